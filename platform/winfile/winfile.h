@@ -1,0 +1,90 @@
+// The integer-handle file interface (_lopen, _lcreat, _lread, _lwrite,
+// _llseek, _lclose) over POSIX, with one replaceable implementation behind it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace winfile {
+
+/// A file handle: positive when valid.
+using HFILE = int;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+/// Open modes of _lopen.
+inline constexpr int OF_READ = 0;
+inline constexpr int OF_WRITE = 1;
+inline constexpr int OF_READWRITE = 2;
+
+/// Origins of _llseek.
+inline constexpr int FILE_BEGIN = 0;
+inline constexpr int FILE_CURRENT = 1;
+inline constexpr int FILE_END = 2;
+
+/// Names one file on one device: two handles with equal identities are open
+/// on the same file, whatever paths reached it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// The file service. The real implementation works on the disk; tests
+/// install fakes that inject faults.
+class FileInterface {
+ public:
+  virtual ~FileInterface() = default;
+
+  /// Opens an existing file (not a directory) with OF_READ, OF_WRITE or
+  /// OF_READWRITE, never emptying it, positioned at its start.
+  /// Returns a positive handle, or HFILE_ERROR.
+  virtual HFILE Open(const char* path, int mode) = 0;
+
+  /// Creates a file, or empties an existing one, open for writing at 0.
+  /// Only attribute 0 (a normal file, mode 0666 before the umask) exists.
+  /// Returns a positive handle, or HFILE_ERROR.
+  virtual HFILE Create(const char* path, int attribute) = 0;
+
+  /// Reads up to count bytes. Returns the count read, fewer than asked
+  /// only at the end of the file, 0 at the end, or -1 on any error.
+  virtual std::int64_t Read(HFILE file, void* buffer, std::int64_t count) = 0;
+
+  /// Writes count bytes. Returns the count accepted; fewer than asked means
+  /// the write, or an earlier deferred write, failed.
+  virtual std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) = 0;
+
+  /// Moves to offset from origin. Returns the new position, or HFILE_ERROR.
+  virtual std::int64_t Seek(HFILE file, std::int64_t offset, int origin) = 0;
+
+  /// Writes what is pending and releases the handle. Returns 0, or
+  /// HFILE_ERROR when a write of this handle failed at any time.
+  virtual HFILE Close(HFILE file) = 0;
+
+  /// Tells which file the handle is open on. Returns false on error.
+  virtual bool Identify(HFILE file, FileIdentity* identity) = 0;
+};
+
+/// The implementation over POSIX.
+FileInterface& RealFileInterface();
+
+/// Installs the implementation behind the _l calls and returns the previous
+/// one; nullptr installs the real one.
+FileInterface* SetFileInterface(FileInterface* files);
+
+/// The implementation behind the _l calls.
+FileInterface& CurrentFileInterface();
+
+HFILE _lopen(const char* path, int mode);
+HFILE _lcreat(const char* path, int attribute);
+std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
+std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
+std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
+HFILE _lclose(HFILE file);
+bool GetFileIdentity(HFILE file, FileIdentity* identity);
+
+/// A pulse the real implementation gives before each system call it makes,
+/// so that a user interface waiting on a long copy can keep painting.
+/// Empty by default; returns the previous pulse.
+std::function<void()> SetIoPulse(std::function<void()> pulse);
+
+}  // namespace winfile
