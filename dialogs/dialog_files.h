@@ -1,0 +1,22 @@
+// File questions both dialogs ask, through the file layer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "cstring.h"
+#include "winfile.h"
+
+/// What opening a file for reading tells.
+struct FileProbe {
+  bool opened = false;        ///< the file exists and can be read
+  std::int64_t length = -1;   ///< its length, or -1 when it could not be measured
+  std::optional<winfile::FileIdentity> identity;  ///< which file it is
+};
+
+/// Opens path for reading, measures it by seeking to its end, and closes it.
+FileProbe ProbeFile(const CString& path);
+
+/// Lets the user choose a file to open, with title, starting in the folder
+/// of initialPath. Returns the chosen full path, or nullopt when cancelled.
+std::optional<CString> BrowseForFile(const char* title, const CString& initialPath);

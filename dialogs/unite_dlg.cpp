@@ -1,0 +1,106 @@
+#include "unite_dlg.h"
+
+#include <vector>
+
+#include "copy_range.h"
+#include "dialog_files.h"
+#include "format.h"
+#include "piece_names.h"
+#include "progress_scale.h"
+#include "resource.h"
+
+using namespace winfile;
+
+CUniteDlg::CUniteDlg(CWnd* parent) : CDialog(IDD_UNITE, parent) {}
+
+CUniteDlg::~CUniteDlg() = default;
+
+void CUniteDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PROGRESS, m_wndProgress);
+  DDX_Text(pDX, IDC_SOURCE, m_strSource);
+  DDX_Text(pDX, IDC_TARGET, m_strTarget);
+}
+
+const MessageMap& CUniteDlg::GetThisMessageMap() {
+  static const MessageMap map(&CDialog::GetThisMessageMap(), {
+                                                                 ON_BN_CLICKED(IDOK, &CUniteDlg::OnOkClicked),
+                                                                 ON_BN_CLICKED(IDC_BROWSE, &CUniteDlg::OnBrowse),
+                                                             });
+  return map;
+}
+
+void CUniteDlg::OnBrowse() {
+  const std::optional<CString> chosen = BrowseForFile("Select file", m_strSource);
+  if (!chosen) return;
+  m_strSource = *chosen;
+  GetDlgItem(IDC_SOURCE)->SetWindowText(m_strSource);
+  GetDlgItem(IDC_TARGET)->SetWindowText(DefaultTargetName(m_strSource));
+}
+
+void CUniteDlg::OnOkClicked() {
+  CString text;
+  GetDlgItem(IDC_SOURCE)->GetWindowText(text);
+  const CString pieceBase = PieceBaseFromName(text);
+  CString output;
+  GetDlgItem(IDC_TARGET)->GetWindowText(output);
+
+  const FileProbe existing = ProbeFile(output);
+
+  // Count the consecutive pieces from piece 1; none of them may be the output.
+  std::int64_t count = 0;
+  for (;;) {
+    const CString name = BuildPieceName(pieceBase, count + 1);
+    const FileProbe piece = ProbeFile(name);
+    if (!piece.opened) break;
+    if (existing.identity && piece.identity && *piece.identity == *existing.identity) {
+      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name),
+                 "Error", MB_OK);
+      return;
+    }
+    ++count;
+  }
+
+  bool confirmed = false;
+  if (existing.opened) {
+    if (MessageBox(wsprintfA("File %s alread exists, overwrite it ?", output), "Warning", MB_YESNOCANCEL) != IDYES) {
+      return;
+    }
+    confirmed = true;
+  }
+
+  const ProgressScale scale(count);
+  m_wndProgress.SetRange32(1, scale.High());
+  m_wndProgress.SetPos(0);
+
+  std::int64_t offset = 0;
+  for (std::int64_t n = 1;; ++n) {
+    const CString name = BuildPieceName(pieceBase, n);
+    const FileProbe piece = ProbeFile(name);
+    if (!piece.opened) {
+      MessageBox("Uniting files finished...", "Information", MB_OK);
+      m_wndProgress.SetPos(0);
+      return;
+    }
+    if (piece.length < 0) {
+      MessageBox(wsprintfA("Error reading file %s", name), "Error", MB_OK);
+      MessageBox("Error occured...", "Error", MB_OK);
+      return;
+    }
+    if (n == 1 && confirmed) {
+      // Empty the confirmed output, so that it ends up holding exactly the pieces.
+      const HFILE emptied = _lcreat(output, 0);
+      if (emptied <= 0 || _lclose(emptied) == HFILE_ERROR) {
+        MessageBox(wsprintfA("Error creating output file %s", output), "Error", MB_OK);
+        MessageBox("Error occured...", "Error", MB_OK);
+        return;
+      }
+    }
+    if (CopyFileRange(nullptr, name, output, 0, offset, -1, false) == -1) {
+      MessageBox("Error occured...", "Error", MB_OK);
+      return;
+    }
+    offset += piece.length;
+    m_wndProgress.SetPos(scale.Position(n));
+  }
+}

@@ -1,0 +1,114 @@
+#include "busy.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "winfile.h"
+
+namespace {
+
+/// Drops user input aimed at busy windows.
+class InputBlocker : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!IsUserInput(event->type())) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget) {
+      // Window-level events arrive for the QWindow; find its widget.
+      if (auto* window = qobject_cast<QWindow*>(watched)) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (top->windowHandle() == window) widget = top;
+        }
+      }
+    }
+    return widget && AfxIsBusy(widget->window());
+  }
+
+  static bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::Close:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+struct BusyState {
+  std::vector<QPointer<QWidget>> windows;
+  InputBlocker* blocker = nullptr;
+  std::function<void()> previousPulse;
+  std::chrono::steady_clock::time_point lastPump{};
+  bool pumping = false;
+};
+
+BusyState& State() {
+  static BusyState state;
+  return state;
+}
+
+}  // namespace
+
+BusyScope::BusyScope(HWND window) : window_(window) {
+  BusyState& state = State();
+  if (state.windows.empty()) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+      state.blocker = new InputBlocker;
+      app->installEventFilter(state.blocker);
+    }
+    state.previousPulse = winfile::SetIoPulse(&AfxPumpWhileBusy);
+    state.lastPump = std::chrono::steady_clock::now();
+  }
+  state.windows.emplace_back(window);
+  if (window) window->setCursor(Qt::BusyCursor);
+}
+
+BusyScope::~BusyScope() {
+  BusyState& state = State();
+  auto it = std::find(state.windows.begin(), state.windows.end(), QPointer<QWidget>(window_));
+  if (it != state.windows.end()) state.windows.erase(it);
+  if (window_ && !AfxIsBusy(window_)) window_->unsetCursor();
+  if (state.windows.empty()) {
+    winfile::SetIoPulse(std::move(state.previousPulse));
+    delete state.blocker;
+    state.blocker = nullptr;
+  }
+}
+
+bool AfxIsBusy(HWND window) {
+  if (!window) return false;
+  const auto& windows = State().windows;
+  return std::any_of(windows.begin(), windows.end(), [window](const QPointer<QWidget>& w) { return w == window; });
+}
+
+void AfxPumpWhileBusy() {
+  BusyState& state = State();
+  if (state.windows.empty() || state.pumping || !state.blocker) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - state.lastPump < std::chrono::milliseconds(20)) return;
+  state.pumping = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  state.lastPump = std::chrono::steady_clock::now();
+  state.pumping = false;
+}

@@ -1,0 +1,27 @@
+// Keeping a window alive while a command handler runs synchronously: the
+// window takes no user input, but keeps painting.
+#pragma once
+
+#include "afx_types.h"
+
+/// While alive, user input to window (mouse, keys, closing) is dropped,
+/// and AfxPumpWhileBusy lets it paint. Boxes and dialogs opened meanwhile
+/// take input as usual. Scopes nest.
+class BusyScope {
+ public:
+  explicit BusyScope(HWND window);
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  HWND window_;
+};
+
+/// True while window is inside a BusyScope.
+bool AfxIsBusy(HWND window);
+
+/// Lets busy windows paint and answer the window system: handles pending
+/// events (user input to busy windows is dropped), at most every few
+/// milliseconds. Does nothing when no window is busy.
+void AfxPumpWhileBusy();

@@ -1,0 +1,114 @@
+// CWnd: a window of the program, over a Qt widget.
+#pragma once
+
+#include <QMetaObject>
+
+#include "afx_types.h"
+#include "cmdtarget.h"
+#include "cstring.h"
+#include "msgbox.h"
+
+// ShowWindow commands.
+inline constexpr int SW_HIDE = 0;
+inline constexpr int SW_SHOWNORMAL = 1;
+inline constexpr int SW_SHOW = 5;
+
+/// Creation parameters handed to PreCreateWindow and OnCreate.
+struct CREATESTRUCT {
+  DWORD style = 0;
+  DWORD dwExStyle = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
+  CString lpszName;
+  CWnd* parent = nullptr;
+  void* lpCreateParams = nullptr;
+};
+
+/// A widget that has a window procedure of its own (a window class), such as
+/// the progress bar. Messages a CWnd does not handle end up here.
+class WindowProcedure {
+ public:
+  virtual ~WindowProcedure() = default;
+  /// Handles message; returns true and sets *result when it did.
+  virtual bool ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) = 0;
+};
+
+/// Sends message to window hwnd and returns its result: to the window's
+/// CWnd when it has one, else to its window class.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+/// What a window does with a message nobody else handled.
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+/// The control id of a child window, 0 when it has none.
+int GetWindowId(HWND hwnd);
+void SetWindowId(HWND hwnd, int id);
+
+class CWnd : public CCmdTarget {
+ public:
+  static const CRuntimeClass runtimeClass;
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+  CWnd() = default;
+  ~CWnd() override;
+
+  /// The window, or nullptr when none is attached.
+  HWND m_hWnd = nullptr;
+  HWND GetSafeHwnd() const { return m_hWnd; }
+
+  /// The CWnd attached to hwnd; a wrapper of the framework's, living as long
+  /// as the window, when none is. nullptr for nullptr.
+  static CWnd* FromHandle(HWND hwnd);
+  /// The CWnd attached to hwnd, or nullptr.
+  static CWnd* FromHandlePermanent(HWND hwnd);
+
+  /// Binds this object to hwnd until Detach or the window's end.
+  bool Attach(HWND hwnd);
+  HWND Detach();
+  /// Binds this object to the child control id of parent.
+  bool SubclassDlgItem(UINT id, CWnd* parent);
+
+  /// A message box owned by this window. Returns the button chosen.
+  int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK) const;
+
+  /// The child control id, or nullptr.
+  CWnd* GetDlgItem(int id) const;
+  int GetDlgCtrlID() const { return GetWindowId(m_hWnd); }
+  CWnd* GetParent() const;
+
+  /// The whole text of the window.
+  void GetWindowText(CString& text) const;
+  /// At most maxCount - 1 bytes of the text, zero-terminated; returns the count.
+  int GetWindowText(char* buffer, int maxCount) const;
+  int GetWindowTextLength() const;
+  void SetWindowText(const char* text);
+
+  LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+  }
+  /// Paints what is invalid at once.
+  void UpdateWindow() const;
+  bool ShowWindow(int command) const;
+  bool EnableWindow(bool enable = true) const;
+  bool IsWindowEnabled() const;
+  bool IsWindowVisible() const;
+  CWnd* SetFocus() const;
+
+  /// The window procedure: the message map first, then DefWindowProc.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  /// WM_COMMAND: id in the low word of wParam, notification code in the high word.
+  virtual bool OnCommand(WPARAM wParam, LPARAM lParam);
+  virtual bool PreCreateWindow(CREATESTRUCT& cs);
+  virtual bool DestroyWindow();
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+ protected:
+  /// Finds and runs the message-map entry of message; true when one ran.
+  virtual bool OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  /// Called when the window has gone.
+  virtual void PostNcDestroy() {}
+
+ private:
+  QMetaObject::Connection destroyed_;
+};

@@ -1,0 +1,332 @@
+#include "dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <charconv>
+
+#include "afx_globals.h"
+#include "busy.h"
+#include "dialog_window.h"
+#include "progress.h"
+#include "qt_text.h"
+
+const CRuntimeClass CDialog::runtimeClass{"CDialog", nullptr, &CWnd::runtimeClass};
+
+namespace {
+
+constexpr const char kStyleProperty[] = "afxStyle";
+
+int MulDiv(int value, int numerator, int denominator) {
+  return static_cast<int>((static_cast<long long>(value) * numerator + denominator / 2) / denominator);
+}
+
+QFont DialogFont(const DLGTEMPLATE& dlg) {
+  QFont font = QApplication::font();
+  if ((dlg.style & DS_SETFONT) && dlg.typeface &&
+      QFontDatabase::families().contains(QString::fromUtf8(dlg.typeface), Qt::CaseInsensitive)) {
+    font = QFont(QString::fromUtf8(dlg.typeface));
+    font.setPointSize(dlg.pointSize);
+  }
+  return font;
+}
+
+bool TakesFocus(QWidget* w) {
+  return w->isVisibleTo(w->window()) && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+}
+
+DWORD StyleOf(QWidget* w) { return w->property(kStyleProperty).toUInt(); }
+
+}  // namespace
+
+DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(width / 26 + 1) / 2, metrics.height()};
+}
+
+// --- DialogWindow ---------------------------------------------------------
+
+DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner, const DLGTEMPLATE& dlg)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint),
+      dialog_(dialog) {
+  setWindowTitle(ToQString(dlg.caption ? dlg.caption : ""));
+  setFont(DialogFont(dlg));
+  const DialogBaseUnits units = DialogBaseUnitsOf(font());
+  baseX_ = units.x;
+  baseY_ = units.y;
+  setFixedSize(MulDiv(dlg.cx, baseX_, 4), MulDiv(dlg.cy, baseY_, 8));
+  setSizeGripEnabled(false);
+  QWidget* previous = nullptr;
+  for (const DLGITEMTEMPLATE& item : dlg.items) {
+    QWidget* control = CreateControl(item);
+    controls_.push_back(control);
+    if (control->focusPolicy() != Qt::NoFocus) {
+      if (previous) QWidget::setTabOrder(previous, control);
+      previous = control;
+    }
+  }
+}
+
+QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
+  const std::string_view cls = item.windowClass ? item.windowClass : "";
+  const QString text = ToQString(item.text ? item.text : "");
+  const bool tabStop = item.style & WS_TABSTOP;
+  QWidget* control = nullptr;
+  if (cls == "BUTTON") {
+    auto* button = new QPushButton(text, this);
+    button->setAutoDefault(true);
+    button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    button->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    const int id = item.id;
+    QObject::connect(button, &QPushButton::clicked, this, [this, id, button] { SendCommand(id, button); });
+    control = button;
+  } else if (cls == "EDIT") {
+    auto* edit = new QLineEdit(text, this);
+    edit->setReadOnly(item.style & ES_READONLY);
+    edit->setFrame(item.style & WS_BORDER);
+    edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    edit->setMaxLength(1 << 20);
+    control = edit;
+  } else if (cls == "STATIC") {
+    auto* label = new QLabel(this);
+    label->setFocusPolicy(Qt::NoFocus);
+    if ((item.style & SS_TYPEMASK) == SS_ICON) {
+      const QImage image = AfxLoadIconImage(item.resource, 32);
+      label->setPixmap(QPixmap::fromImage(image));
+      label->setFixedSize(32, 32);  // an icon static takes the icon's size
+    } else {
+      label->setTextFormat(Qt::PlainText);
+      label->setText(text);
+      label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      label->setWordWrap((item.style & SS_TYPEMASK) == SS_LEFT);
+    }
+    control = label;
+  } else if (cls == "msctls_progress32") {
+    auto* bar = new ProgressBarWidget(this);
+    bar->setWindowTitle(text);  // kept as the window text, not shown
+    bar->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
+    control = bar;
+  } else {
+    control = new QWidget(this);  // a class this framework does not know: an empty window
+    control->setWindowTitle(text);
+  }
+  SetWindowId(control, item.id);
+  control->setProperty(kStyleProperty, static_cast<unsigned>(item.style));
+  control->move(MulDiv(item.x, baseX_, 4), MulDiv(item.y, baseY_, 8));
+  if ((cls != "STATIC") || (item.style & SS_TYPEMASK) != SS_ICON) {
+    control->setFixedSize(MulDiv(item.cx, baseX_, 4), MulDiv(item.cy, baseY_, 8));
+  }
+  control->setEnabled(!(item.style & WS_DISABLED));
+  control->setVisible(item.style & WS_VISIBLE);
+  return control;
+}
+
+void DialogWindow::FocusFirstTabStop() {
+  for (QWidget* control : controls_) {
+    if ((StyleOf(control) & WS_TABSTOP) && TakesFocus(control)) {
+      control->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
+}
+
+void DialogWindow::Place(const DLGTEMPLATE& dlg) {
+  QWidget* owner = parentWidget();
+  if (dlg.style & DS_CENTER) {
+    QRect area;
+    if (owner && owner->isVisible()) {
+      area = owner->window()->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      area = screen->availableGeometry();
+    }
+    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    return;
+  }
+  const QPoint origin = owner ? owner->window()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+  move(origin + QPoint(MulDiv(dlg.x, baseX_, 4), MulDiv(dlg.y, baseY_, 8)));
+}
+
+void DialogWindow::SendCommand(int id, QWidget* control) {
+  ::SendMessage(this, WM_COMMAND, (static_cast<WPARAM>(BN_CLICKED) << 16) | static_cast<WORD>(id),
+                reinterpret_cast<LPARAM>(control));
+}
+
+void DialogWindow::MoveInGroup(QWidget* from, bool forward) {
+  const auto at = std::find(controls_.begin(), controls_.end(), from);
+  if (at == controls_.end()) return;
+  // The group: from the control with WS_GROUP at or before `from` up to the next one.
+  auto first = at;
+  while (first != controls_.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+  auto last = at + 1;
+  while (last != controls_.end() && !(StyleOf(*last) & WS_GROUP)) ++last;
+  const auto count = last - first;
+  auto index = at - first;
+  for (std::ptrdiff_t step = 1; step < count; ++step) {
+    index = (index + (forward ? 1 : count - 1)) % count;
+    QWidget* candidate = *(first + index);
+    if (TakesFocus(candidate)) {
+      candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return;
+    }
+  }
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* event) {
+  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      SendCommand(IDCANCEL, nullptr);
+      return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+      // Enter presses the default button, or sends IDOK when there is none.
+      for (QWidget* control : controls_) {
+        auto* button = qobject_cast<QPushButton*>(control);
+        if (button && button->isDefault() && button->isEnabled() && button->isVisible()) {
+          button->click();
+          return;
+        }
+      }
+      SendCommand(IDOK, nullptr);
+      return;
+    }
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      if (plain && focusWidget()) {
+        MoveInGroup(focusWidget(), event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (!AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
+}
+
+void DialogWindow::reject() {
+  if (!AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
+}
+
+// --- data exchange --------------------------------------------------------
+
+void CDataExchange::Fail(int id) {
+  failed_ = true;
+  if (CWnd* control = m_pDlgWnd->GetDlgItem(id)) control->SetFocus();
+}
+
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
+  if (!control.m_hWnd) control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
+}
+
+void DDX_Text(CDataExchange* pDX, int id, CString& value) {
+  CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (!control) return;
+  if (pDX->m_bSaveAndValidate) {
+    control->GetWindowText(value);
+  } else {
+    control->SetWindowText(value);
+  }
+}
+
+void DDX_Text(CDataExchange* pDX, int id, std::int64_t& value) {
+  CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id);
+  if (!control) return;
+  if (!pDX->m_bSaveAndValidate) {
+    control->SetWindowText(std::to_string(value).c_str());
+    return;
+  }
+  CString text;
+  control->GetWindowText(text);
+  std::string_view digits = text.view();
+  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  std::int64_t parsed = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+    ShowMessageBox(pDX->m_pDlgWnd, "Please enter an integer.", AfxGetAppName(), MB_OK);
+    pDX->Fail(id);
+    return;
+  }
+  value = parsed;
+}
+
+// --- CDialog --------------------------------------------------------------
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+  Detach();
+  window_.reset();
+}
+
+INT_PTR CDialog::DoModal() {
+  const DLGTEMPLATE* dlg = AfxFindDialogTemplate(static_cast<int>(m_nIDTemplate));
+  if (!dlg || m_hWnd) return -1;
+  CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
+  window_ = std::make_unique<DialogWindow>(this, owner ? owner->GetSafeHwnd() : nullptr, *dlg);
+  Attach(window_.get());
+  result_ = -1;
+  ended_ = false;
+  if (OnInitDialog()) window_->FocusFirstTabStop();
+  window_->Place(*dlg);
+  if (!ended_) {
+    window_->setWindowModality(Qt::ApplicationModal);
+    window_->exec();
+  }
+  Detach();
+  window_.reset();
+  return result_;
+}
+
+void CDialog::EndDialog(int result) {
+  result_ = result;
+  ended_ = true;
+  if (window_) window_->Finish(result);
+}
+
+bool CDialog::OnInitDialog() {
+  UpdateData(false);
+  return true;
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+  CDataExchange dx(this, saveAndValidate);
+  DoDataExchange(&dx);
+  return !dx.failed();
+}
+
+void CDialog::OnOK() {
+  if (!UpdateData(true)) return;
+  EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  BusyScope busy(m_hWnd);
+  return CWnd::OnCommand(wParam, lParam);
+}
+
+const MessageMap& CDialog::GetThisMessageMap() {
+  static const MessageMap map(&CWnd::GetThisMessageMap(), {
+                                                              ON_COMMAND(IDOK, &CDialog::OnOK),
+                                                              ON_COMMAND(IDCANCEL, &CDialog::OnCancel),
+                                                          });
+  return map;
+}

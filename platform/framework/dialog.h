@@ -1,0 +1,87 @@
+// CDialog: a modal dialog box built from a dialog template, and the data
+// exchange that fills its fields.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "cwnd.h"
+#include "resources.h"
+
+class CDialog;
+class DialogWindow;
+
+/// One run of data exchange: to the controls (load) or from them (save).
+class CDataExchange {
+ public:
+  CDataExchange(CDialog* dialog, bool saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  CDialog* m_pDlgWnd;
+  bool m_bSaveAndValidate;
+  /// Marks the exchange failed; the control id gets the focus.
+  void Fail(int id);
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+/// Binds control id to control (attaches the window once).
+void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
+/// The text of control id and value.
+void DDX_Text(CDataExchange* pDX, int id, CString& value);
+/// The text of control id as a decimal number and value; saving a text
+/// that is not one fails the exchange with "Please enter an integer.".
+void DDX_Text(CDataExchange* pDX, int id, std::int64_t& value);
+
+class CDialog : public CWnd {
+ public:
+  static const CRuntimeClass runtimeClass;
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+  /// A dialog on template templateId; with no parent, the main window owns it.
+  explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+  ~CDialog() override;
+
+  /// Shows the dialog and runs until EndDialog. Returns the value given to
+  /// EndDialog, or -1 when the dialog could not be made.
+  virtual INT_PTR DoModal();
+  /// Ends the modal run with result.
+  void EndDialog(int result);
+
+  /// Fills the fields (data exchange to the controls). Returns true to give
+  /// the focus to the first tab stop.
+  virtual bool OnInitDialog();
+  /// IDOK: saves the fields and ends with IDOK when that succeeds.
+  virtual void OnOK();
+  /// IDCANCEL: ends with IDCANCEL.
+  virtual void OnCancel();
+  /// Runs data exchange; returns false when saving failed.
+  bool UpdateData(bool saveAndValidate = true);
+
+  /// A command runs with the dialog busy: it takes no input but keeps painting.
+  bool OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+  UINT m_nIDHelp = 0;
+
+ protected:
+  virtual void DoDataExchange(CDataExchange*) {}
+
+  UINT m_nIDTemplate;
+  CWnd* m_pParentWnd;
+
+ private:
+  friend class DialogWindow;
+  std::unique_ptr<DialogWindow> window_;
+  int result_ = -1;
+  bool ended_ = false;
+};
+
+/// Pixels per dialog unit for a font: x per 4 units, y per 8 units.
+struct DialogBaseUnits {
+  int x = 0;
+  int y = 0;
+};
+DialogBaseUnits DialogBaseUnitsOf(const class QFont& font);

@@ -1,0 +1,39 @@
+// The Qt window of a CDialog, built from its dialog template.
+#pragma once
+
+#include <QDialog>
+#include <vector>
+
+#include "resources.h"
+
+class CDialog;
+
+class DialogWindow : public QDialog {
+ public:
+  DialogWindow(CDialog* dialog, QWidget* owner, const DLGTEMPLATE& dlg);
+
+  /// The controls in template (tab) order.
+  const std::vector<QWidget*>& controls() const { return controls_; }
+  /// Gives the focus to the first visible, enabled tab stop.
+  void FocusFirstTabStop();
+  /// Places the window as the template says: centred, or at its x, y.
+  void Place(const DLGTEMPLATE& dlg);
+  /// Ends the modal loop (the framework's EndDialog).
+  void Finish(int result) { QDialog::done(result); }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  QWidget* CreateControl(const DLGITEMTEMPLATE& item);
+  void SendCommand(int id, QWidget* control);
+  void MoveInGroup(QWidget* from, bool forward);
+
+  CDialog* dialog_;
+  int baseX_ = 0;
+  int baseY_ = 0;
+  std::vector<QWidget*> controls_;
+  std::vector<DWORD> styles_;
+};

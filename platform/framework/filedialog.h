@@ -1,0 +1,61 @@
+// CFileDialog: the file dialog, in open mode. Every file dialog goes through
+// one replaceable function, so tests can script the choice.
+#pragma once
+
+#include <functional>
+
+#include "cwnd.h"
+
+/// The settings a caller may change before DoModal.
+struct OPENFILENAME {
+  CString lpstrTitle;
+  CString lpstrInitialDir;
+  DWORD Flags = 0;
+};
+
+/// One file dialog to run.
+struct FileDialogRequest {
+  bool openFileDialog = true;
+  CString title;
+  CString initialDir;   ///< a folder, or a file whose folder is meant
+  CString defaultExt;
+  CString fileName;
+  CString filter;       ///< "Description|pattern;pattern|...", the framework's form
+  DWORD flags = 0;
+  HWND parent = nullptr;
+};
+
+struct FileDialogResult {
+  int result = IDCANCEL;  ///< IDOK when a file was chosen
+  CString path;           ///< the chosen file's full path
+};
+
+using FileDialogHandler = std::function<FileDialogResult(const FileDialogRequest&)>;
+
+/// Installs the handler behind every file dialog and returns the previous
+/// one; an empty handler installs the real one (a Qt file dialog).
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
+/// The real handler.
+FileDialogResult QtFileDialog(const FileDialogRequest& request);
+
+/// The Qt name filters of a filter in the framework's bar-separated form:
+/// "All files|*.*||" gives {"All files (*)"}.
+QStringList QtNameFilters(const CString& filter);
+
+class CFileDialog {
+ public:
+  CFileDialog(bool openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,
+              DWORD flags = 0, const char* filter = nullptr, CWnd* parent = nullptr);
+
+  OPENFILENAME m_ofn;
+
+  /// Runs the dialog. Returns IDOK when a file was chosen, else IDCANCEL.
+  INT_PTR DoModal();
+  /// The full path of the chosen file.
+  CString GetPathName() const { return path_; }
+
+ private:
+  FileDialogRequest request_;
+  CString path_;
+};

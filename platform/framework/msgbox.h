@@ -1,0 +1,46 @@
+// Message boxes. Every message box of the program goes through
+// ShowMessageBox, so tests can script the answers and read what was shown.
+#pragma once
+
+#include <functional>
+
+#include "afx_types.h"
+#include "cstring.h"
+
+class CWnd;
+
+// Buttons.
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_OKCANCEL = 0x1;
+inline constexpr UINT MB_YESNOCANCEL = 0x3;
+inline constexpr UINT MB_YESNO = 0x4;
+inline constexpr UINT MB_TYPEMASK = 0xF;
+// Icons (the program's own boxes show none).
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
+inline constexpr UINT MB_ICONMASK = 0xF0;
+
+/// One message box to show.
+struct MessageBoxRequest {
+  const CWnd* owner = nullptr;  ///< the owner window, or none
+  HWND ownerWindow = nullptr;   ///< its window at the time of the box
+  CString text;
+  CString caption;
+  UINT type = MB_OK;
+};
+
+/// Shows a box and returns the answer (IDOK, IDYES, IDNO, IDCANCEL).
+using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+
+/// Shows text and caption with the buttons of type, owned by owner's window
+/// or by none; the first button is the default. Returns the button chosen.
+int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type);
+
+/// Installs the handler behind ShowMessageBox and returns the previous one;
+/// an empty handler installs the real one (a Qt message box).
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+/// The real handler: a modal Qt message box.
+int QtMessageBox(const MessageBoxRequest& request);

@@ -1,0 +1,81 @@
+#include "progress.h"
+
+#include <algorithm>
+
+#include "busy.h"
+
+const CRuntimeClass CProgressCtrl::runtimeClass{"CProgressCtrl", nullptr, &CWnd::runtimeClass};
+
+namespace {
+constexpr int kScale = 10000;  // the bar's own resolution
+}
+
+ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
+  setRange(0, kScale);
+  setValue(0);
+  setTextVisible(false);
+}
+
+void ProgressBarWidget::SetPosition(long long position) {
+  if (low_ <= high_) position = std::clamp<long long>(position, low_, high_);
+  position_ = static_cast<int>(position);
+  Show();
+}
+
+void ProgressBarWidget::Show() {
+  int value = 0;
+  if (high_ > low_) {
+    const long long done = static_cast<long long>(position_) - low_;
+    const long long span = static_cast<long long>(high_) - low_;
+    value = static_cast<int>(std::clamp<long long>(done * kScale / span, 0, kScale));
+  }
+  if (value != this->value()) {
+    setValue(value);
+    AfxPumpWhileBusy();
+  }
+}
+
+bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const int previous = position_;
+  switch (message) {
+    case PBM_SETRANGE:
+      *result = MAKELPARAM(static_cast<unsigned>(low_), static_cast<unsigned>(high_));
+      low_ = LOWORD(static_cast<std::uintptr_t>(lParam));
+      high_ = HIWORD(static_cast<std::uintptr_t>(lParam));
+      SetPosition(position_);
+      return true;
+    case PBM_SETRANGE32:
+      *result = MAKELPARAM(static_cast<unsigned>(low_), static_cast<unsigned>(high_));
+      low_ = static_cast<int>(wParam);
+      high_ = static_cast<int>(lParam);
+      SetPosition(position_);
+      return true;
+    case PBM_SETPOS:
+      SetPosition(static_cast<int>(wParam));
+      *result = previous;
+      return true;
+    case PBM_DELTAPOS:
+      SetPosition(static_cast<long long>(position_) + static_cast<int>(wParam));
+      *result = previous;
+      return true;
+    case PBM_SETSTEP:
+      *result = step_;
+      step_ = static_cast<int>(wParam);
+      return true;
+    case PBM_STEPIT: {
+      long long next = static_cast<long long>(position_) + step_;
+      if (next > high_) next = low_;  // starts over, as the control does
+      SetPosition(next);
+      *result = previous;
+      return true;
+    }
+    case PBM_GETRANGE:
+      *result = wParam ? low_ : high_;
+      return true;
+    case PBM_GETPOS:
+      *result = position_;
+      return true;
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,58 @@
+// The progress bar control ("msctls_progress32") and CProgressCtrl.
+#pragma once
+
+#include <QProgressBar>
+
+#include "cwnd.h"
+
+inline constexpr UINT WM_USER = 0x0400;
+inline constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: low bound in the low word, high in the high word
+inline constexpr UINT PBM_SETPOS = WM_USER + 2;      ///< wParam: the position; returns the previous one
+inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;    ///< wParam: added to the position
+inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
+inline constexpr UINT PBM_STEPIT = WM_USER + 5;
+inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low bound, lParam: high bound (32-bit)
+inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    ///< wParam true: the low bound, false: the high bound
+inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+
+/// The progress bar window: a range, a position kept inside it, and a bar
+/// filled in proportion. An empty or one-point range shows an empty bar.
+class ProgressBarWidget : public QProgressBar, public WindowProcedure {
+ public:
+  explicit ProgressBarWidget(QWidget* parent = nullptr);
+
+  bool ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+  int low() const { return low_; }
+  int high() const { return high_; }
+  int position() const { return position_; }
+
+ private:
+  void SetPosition(long long position);
+  void Show();
+
+  int low_ = 0;
+  int high_ = 100;
+  int position_ = 0;
+  int step_ = 10;
+};
+
+class CProgressCtrl : public CWnd {
+ public:
+  static const CRuntimeClass runtimeClass;
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+
+  /// A 16-bit range (PBM_SETRANGE).
+  void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high))); }
+  void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), high); }
+  void GetRange(int& low, int& high) const {
+    low = static_cast<int>(SendMessage(PBM_GETRANGE, 1));
+    high = static_cast<int>(SendMessage(PBM_GETRANGE, 0));
+  }
+  /// Returns the previous position.
+  int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
+  int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
+  int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
+  int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
+  int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
+};

@@ -1,0 +1,46 @@
+// Dialog templates 130 (Divide file) and 131 (Unite File).
+#include "quarnel_resources.h"
+#include "resource.h"
+
+namespace {
+
+constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFONT | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
+
+constexpr DLGITEMTEMPLATE kDivideItems[] = {
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 95, 50, 14, IDOK, "OK"},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 95, 50, 14, IDCANCEL, "Close"},
+    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, ""},
+    {"STATIC", kLabel, 0, 21, 22, 54, 8, IDC_STATIC, "Divide file"},
+    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, "into"},
+    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, ""},
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 21, 54, 48, 8, IDC_STATIC, "File size (each)"},
+    {"EDIT", kEdit, 0, 89, 52, 40, 14, IDC_PIECE_SIZE, ""},
+    {"STATIC", kLabel, 0, 137, 56, 10, 8, IDC_STATIC, "KB"},
+    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
+    {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, "Progress"},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, "Browse..."},
+    {"STATIC", kChild | SS_ICON, 0, 304, 68, 20, 20, IDC_STATIC, "", IDI_DIVIDE},
+};
+
+constexpr DLGITEMTEMPLATE kUniteItems[] = {
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 102, 84, 50, 14, IDOK, "OK"},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 164, 84, 50, 14, IDCANCEL, "Close"},
+    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, ""},
+    {"STATIC", kLabel, 0, 21, 22, 29, 8, IDC_STATIC, "Unite file"},
+    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, "into"},
+    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, ""},
+    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 58, 196, 14, IDC_PROGRESS, "Progress1"},
+    {"STATIC", kLabel, 0, 21, 62, 32, 12, IDC_STATIC, "Progress"},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, "Browse..."},
+    {"STATIC", kChild | SS_ICON, 0, 305, 53, 21, 20, IDC_STATIC, "", IDI_UNITE},
+};
+
+}  // namespace
+
+const DLGTEMPLATE kDivideDialog{kDialogStyle, WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Divide file", 8, "MS Sans Serif",
+                                kDivideItems};
+const DLGTEMPLATE kUniteDialog{kDialogStyle, WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Unite File", 8, "MS Sans Serif",
+                               kUniteItems};

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "copy_range.h"
+#include "cwnd.h"
+#include "scripted_boxes.h"
+#include "winfile.h"
+
+namespace fs = std::filesystem;
+using winfile::FileInterface;
+using winfile::HFILE;
+
+namespace {
+
+/// Passes every call to the real file layer and records what was asked.
+class RecordingFiles : public FileInterface {
+ public:
+  RecordingFiles() : real_(winfile::RealFileInterface()) { previous_ = winfile::SetFileInterface(this); }
+  ~RecordingFiles() override { winfile::SetFileInterface(previous_); }
+
+  HFILE Open(const char* path, int mode) override { return Track(real_.Open(path, mode)); }
+  HFILE Create(const char* path, int attribute) override { return Track(real_.Create(path, attribute)); }
+  std::int64_t Read(HFILE f, void* b, std::int64_t n) override {
+    reads.push_back(n);
+    return real_.Read(f, b, n);
+  }
+  std::int64_t Write(HFILE f, const void* b, std::int64_t n) override {
+    writes.push_back(n);
+    return real_.Write(f, b, n);
+  }
+  std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
+  HFILE Close(HFILE f) override {
+    open_.erase(f);
+    return real_.Close(f);
+  }
+  bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
+
+  std::size_t open_handles() const { return open_.size(); }
+  std::vector<std::int64_t> reads, writes;
+
+ private:
+  HFILE Track(HFILE f) {
+    if (f > 0) open_.insert(f);
+    return f;
+  }
+  FileInterface& real_;
+  FileInterface* previous_ = nullptr;
+  std::set<HFILE> open_;
+};
+
+std::string Pattern(std::size_t size, unsigned seed = 7) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
+  return bytes;
+}
+
+class CopyFileRangeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quarnel-copy-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::int64_t Copy(std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t count, bool ask,
+                    const CWnd* owner = nullptr) {
+    return CopyFileRange(owner, Path("source"), Path("target"), sourceOffset, targetOffset, count, ask);
+  }
+
+  fs::path dir_;
+  ScriptedMessageBoxes boxes_;
+};
+
+}  // namespace
+
+TEST_F(CopyFileRangeTest, CopiesTheAskedRangeIntoANewTarget) {
+  const std::string source = Pattern(3 * 2048 + 100);
+  struct Case {
+    std::int64_t offset, count;
+    std::int64_t result;
+    std::vector<std::int64_t> reads;   // the size asked of each read
+    std::vector<std::int64_t> writes;  // the size of each write
+  } cases[] = {
+      {0, 0, 0, {}, {}},
+      {0, -2, 0, {}, {}},
+      {0, -5000, 0, {}, {}},
+      {0, 1, 1, {1}, {1}},
+      {10, 2047, 2047, {2047}, {2047}},
+      {0, 2048, 2048, {2048}, {2048}},
+      {0, 2 * 2048 + 904, 2 * 2048 + 904, {2048, 2048, 904}, {2048, 2048, 904}},
+      {0, -1, 6244, {2048, 2048, 2048, 2048}, {2048, 2048, 2048, 100}},
+      {2053, -1, 4191, {2048, 2048, 2048}, {2048, 2048, 95}},
+      {6000, 5000, 244, {2048, 2048}, {244}},  // more than is left: up to the end, no message
+      {6244, 100, 0, {100}, {}},
+      {6294, -1, 0, {2048}, {}},
+  };
+  ASSERT_EQ(source.size(), 6244u);
+  Write("source", source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("offset " + std::to_string(c.offset) + " count " + std::to_string(c.count));
+    fs::remove(Path("target"));
+    RecordingFiles files;
+    EXPECT_EQ(Copy(c.offset, 0, c.count, true), c.result);
+    EXPECT_EQ(files.reads, c.reads);
+    EXPECT_EQ(files.writes, c.writes);
+    EXPECT_EQ(files.open_handles(), 0u);
+    ASSERT_TRUE(fs::exists(Path("target"))) << "the target is created even when nothing is copied";
+    const auto from = static_cast<std::size_t>(std::min<std::int64_t>(c.offset, 6244));
+    EXPECT_EQ(Read("target"), source.substr(from, static_cast<std::size_t>(c.result)));
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(CopyFileRangeTest, EmptySourceToTheEndLeavesAnEmptyTarget) {
+  Write("source", "");
+  EXPECT_EQ(Copy(0, 0, -1, false), 0);
+  EXPECT_EQ(Read("target"), "");
+  EXPECT_TRUE(fs::exists(Path("target")));
+}
+
+TEST_F(CopyFileRangeTest, AskFlagOnAsksBeforeReplacingAnExistingTarget) {
+  const std::string source = Pattern(5000);
+  const std::string old = Pattern(9000, 3);
+  CWnd owner;
+  struct Case {
+    int answer;
+    std::int64_t result;
+    std::string expected;
+  } cases[] = {
+      {IDYES, 3000, source.substr(100, 3000)},
+      {IDNO, -1, old},
+      {IDCANCEL, -1, old},
+  };
+  Write("source", source);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Write("target", old);
+    boxes_.clear();
+    boxes_.Answer(c.answer);
+    RecordingFiles files;
+    EXPECT_EQ(Copy(100, 0, 3000, true, &owner), c.result);
+    EXPECT_EQ(Read("target"), c.expected);
+    EXPECT_EQ(files.open_handles(), 0u);
+    EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"File " + Path("target") + " alread exists, overwrite it ?",
+                                                      "Warning", MB_YESNOCANCEL, &owner}}))
+        << "one question, no further box";
+  }
+}
+
+TEST_F(CopyFileRangeTest, YesWithNothingToCopyLeavesTheTargetEmpty) {
+  Write("source", Pattern(100));
+  Write("target", Pattern(100, 1));
+  boxes_.Answer(IDYES);
+  EXPECT_EQ(Copy(0, 0, 0, true), 0);
+  EXPECT_EQ(Read("target"), "");
+}
+
+TEST_F(CopyFileRangeTest, AskFlagOffWritesIntoAnExistingTargetAtTheOffset) {
+  const std::string source = Pattern(3000);
+  const std::string old = Pattern(10000, 5);
+  Write("source", source);
+
+  Write("target", old);
+  EXPECT_EQ(Copy(0, 4000, -1, false), 3000);
+  EXPECT_EQ(Read("target"), old.substr(0, 4000) + source + old.substr(7000)) << "the tail stays";
+
+  Write("target", old);
+  EXPECT_EQ(Copy(0, 10000, -1, false), 3000);
+  EXPECT_EQ(Read("target"), old + source) << "an offset at the end appends";
+
+  fs::remove(Path("target"));
+  EXPECT_EQ(Copy(0, 4000, -1, false), 3000);
+  EXPECT_EQ(Read("target"), source) << "a new target is written from its start";
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(CopyFileRangeTest, AMissingSourceIsReportedAndNothingIsCreated) {
+  CWnd owner;
+  RecordingFiles files;
+  EXPECT_EQ(Copy(0, 0, -1, true, &owner), -1);
+  EXPECT_FALSE(fs::exists(Path("target")));
+  EXPECT_EQ(files.open_handles(), 0u);
+  EXPECT_EQ(boxes_.shown(),
+            (std::vector<ShownBox>{{"Error opening file " + Path("source"), "Error", MB_OK, &owner}}));
+}
+
+TEST_F(CopyFileRangeTest, ATargetThatCannotBeCreatedIsReported) {
+  Write("source", Pattern(10));
+  RecordingFiles files;
+  const std::string target = Path("no-such-folder/target");
+  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), target, 0, 0, -1, false), -1);
+  EXPECT_EQ(files.open_handles(), 0u) << "the source is closed";
+  EXPECT_EQ(boxes_.shown(),
+            (std::vector<ShownBox>{{"Error creating output file " + target, "Error", MB_OK, nullptr}}));
+}
+
+TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
+  // A path far beyond 255 bytes, through nested folders.
+  fs::path deep = dir_;
+  for (int i = 0; i < 6; ++i) deep /= std::string(100, static_cast<char>('a' + i));
+  fs::create_directories(deep);
+  const std::string source = (deep / (std::string(200, 's') + "_1")).string();
+  const std::string target = (deep / (std::string(200, 't') + "_1")).string();
+  std::ofstream(source, std::ios::binary) << Pattern(5000);
+  EXPECT_EQ(CopyFileRange(nullptr, source, target, 0, 0, -1, true), 5000);
+
+  boxes_.Answer(IDNO);
+  EXPECT_EQ(CopyFileRange(nullptr, source, target, 0, 0, -1, true), -1);
+  EXPECT_EQ(CopyFileRange(nullptr, source + "x", target, 0, 0, -1, true), -1);
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"File " + target + " alread exists, overwrite it ?",
+                                                      "Error opening file " + source + "x"}));
+}

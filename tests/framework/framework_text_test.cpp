@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "format.h"
+#include "qt_text.h"
+#include "scripted_boxes.h"
+#include "cwnd.h"
+
+TEST(FormatText, ReplacesEachPercentSInOrderAndNeverCuts) {
+  const std::string longPath(5000, 'x');
+  struct Case {
+    std::string format;
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {"Error opening file %s", {"/a/b"}, "Error opening file /a/b"},
+      {"File %s alread exists, overwrite it ?", {longPath}, "File " + longPath + " alread exists, overwrite it ?"},
+      {"%s and %s", {"one", "two"}, "one and two"},
+      {"100%% %d %s", {"done"}, "100% %d done"},
+      {"missing %s", {}, "missing "},
+      {"trailing %", {}, "trailing %"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> views(c.args.begin(), c.args.end());
+    CString out;
+    switch (views.size()) {
+      case 0: out = wsprintfA(c.format); break;
+      case 1: out = wsprintfA(c.format, views[0]); break;
+      default: out = wsprintfA(c.format, views[0], views[1]); break;
+    }
+    EXPECT_EQ(out.str(), c.expected) << c.format;
+  }
+}
+
+TEST(QtText, AnyByteSequenceRoundTrips) {
+  const std::string samples[] = {
+      "plain.txt", "caf\xc3\xa9", "\xff\xfe" "bad", "half \xc3", "\xed\xa0\x80 surrogate",
+      "emoji \xf0\x9f\x98\x80", std::string("nul\0inside", 10),
+  };
+  for (const std::string& bytes : samples) {
+    EXPECT_EQ(FromQString(ToQString(bytes)).str(), bytes);
+  }
+  EXPECT_EQ(ToQString(std::string("caf\xc3\xa9")), QString::fromUtf8("caf\xc3\xa9"));
+}
+
+TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
+  CWnd owner;
+  ScriptedMessageBoxes boxes;
+  boxes.Answer(IDNO);
+  EXPECT_EQ(owner.MessageBox("question", "Warning", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(ShowMessageBox(nullptr, "told", "Information", MB_OK), IDOK);
+  EXPECT_EQ(owner.MessageBox("no caption"), IDOK);
+  EXPECT_EQ(boxes.shown(), (std::vector<ShownBox>{{"question", "Warning", MB_YESNOCANCEL, &owner},
+                                                  {"told", "Information", MB_OK, nullptr},
+                                                  {"no caption", "Error", MB_OK, &owner}}));
+}

@@ -1,0 +1,36 @@
+#include "scripted_boxes.h"
+
+#include <gtest/gtest.h>
+
+void PrintTo(const ShownBox& box, std::ostream* os) {
+  *os << "{\"" << box.text << "\", \"" << box.caption << "\", type " << box.type << ", owner " << box.owner << "}";
+}
+
+ScriptedMessageBoxes::ScriptedMessageBoxes() {
+  previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& request) { return Respond(request); });
+}
+
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
+  SetMessageBoxHandler(std::move(previous_));
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted answers were never asked for";
+}
+
+std::vector<std::string> ScriptedMessageBoxes::texts() const {
+  std::vector<std::string> out;
+  for (const ShownBox& box : shown_) out.push_back(box.text);
+  return out;
+}
+
+int ScriptedMessageBoxes::Respond(const MessageBoxRequest& request) {
+  ShownBox box{request.text.str(), request.caption.str(), request.type, request.owner};
+  shown_.push_back(box);
+  if (probe_) probe_(box);
+  if (!answers_.empty()) {
+    const int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  if ((request.type & MB_TYPEMASK) == MB_OK) return IDOK;
+  ADD_FAILURE() << "no answer scripted for the box \"" << box.text << "\"";
+  return IDCANCEL;
+}
