@@ -226,3 +226,91 @@ TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"File " + target + " alread exists, overwrite it ?",
                                                       "Error opening file " + source + "x"}));
 }
+
+// --- failures of the disk, through the fault-injecting file layer ---------
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include "fault_winfile.h"
+
+namespace {
+
+using winfile::FaultWinFile;
+using winfile::FileCall;
+
+/// The paths closed so far, in order.
+std::vector<std::string> ClosedPaths(const FaultWinFile& fake) {
+  std::vector<std::string> paths;
+  for (const FileCall& call : fake.calls()) {
+    if (call.op == FileCall::Op::kClose) paths.push_back(call.path);
+  }
+  return paths;
+}
+
+TEST_F(CopyFileRangeTest, AWriteShortfallClosesBothFilesThenSaysTheDiskMayBeFull) {
+  const std::string source = Pattern(5000);
+  Write("source", source);
+  FaultWinFile fake;
+  winfile::ScopedFileInterface install(&fake);
+  fake.FailWritesAfter(Path("target"), 3000);
+  std::vector<std::string> closedAtBox;
+  boxes_.OnEachBox([&](const ShownBox&) { closedAtBox = ClosedPaths(fake); });
+  CWnd owner;
+  EXPECT_EQ(Copy(0, 0, -1, false, &owner), -1);
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Disk may be full", "Error", MB_OK, &owner}}));
+  EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
+  EXPECT_EQ(Read("target"), source.substr(0, 3000)) << "what was written stays";
+}
+
+TEST_F(CopyFileRangeTest, AReadErrorEndsTheCopyAsAFailure) {
+  const std::string source = Pattern(9000);
+  Write("source", source);
+  for (const std::int64_t count : {std::int64_t{-1}, std::int64_t{8000}}) {
+    SCOPED_TRACE(count);
+    boxes_.clear();
+    FaultWinFile fake;
+    winfile::ScopedFileInterface install(&fake);
+    fake.FailReadAt(Path("source"), 4100);
+    std::vector<std::string> closedAtBox;
+    boxes_.OnEachBox([&](const ShownBox&) { closedAtBox = ClosedPaths(fake); });
+    EXPECT_EQ(Copy(0, 0, count, false), -1);
+    EXPECT_EQ(boxes_.shown(),
+              (std::vector<ShownBox>{{"Error reading file " + Path("source"), "Error", MB_OK, nullptr}}));
+    EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
+    EXPECT_EQ(Read("target"), source.substr(0, 4096)) << "the blocks before the bad spot stay";
+  }
+}
+
+/// Lowers the largest file this process may write, for the life of the object.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  sighandler_t previous_;
+};
+
+TEST_F(CopyFileRangeTest, AWriteThatFailsOnlyWhenTheTargetIsClosedIsNoSuccess) {
+  // The file layer keeps these bytes in memory until the close, and the
+  // close is where the disk refuses them.
+  Write("source", Pattern(100 * 1024));
+  {
+    FileSizeLimit limit(64 * 1024);
+    EXPECT_EQ(Copy(0, 0, -1, false), -1);
+  }
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Disk may be full"}));
+}
+
+}  // namespace

@@ -25,12 +25,12 @@ int ScriptedMessageBoxes::Respond(const MessageBoxRequest& request) {
   ShownBox box{request.text.str(), request.caption.str(), request.type, request.owner};
   shown_.push_back(box);
   if (probe_) probe_(box);
+  if ((request.type & MB_TYPEMASK) == MB_OK) return IDOK;
   if (!answers_.empty()) {
     const int answer = answers_.front();
     answers_.pop_front();
     return answer;
   }
-  if ((request.type & MB_TYPEMASK) == MB_OK) return IDOK;
   ADD_FAILURE() << "no answer scripted for the box \"" << box.text << "\"";
   return IDCANCEL;
 }

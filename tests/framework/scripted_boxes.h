@@ -24,8 +24,8 @@ struct ShownBox {
 void PrintTo(const ShownBox& box, std::ostream* os);
 
 /// While alive, every message box goes here instead of the screen. A box
-/// with only an OK button is answered IDOK unless an answer is queued; any
-/// other box without a queued answer fails the test and gets IDCANCEL.
+/// with only an OK button is answered IDOK; any other box takes the next
+/// queued answer, and without one fails the test and gets IDCANCEL.
 class ScriptedMessageBoxes {
  public:
   ScriptedMessageBoxes();
@@ -33,7 +33,7 @@ class ScriptedMessageBoxes {
   ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
   ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
-  /// Queues the answer to the next box that needs one.
+  /// Queues the answer to the next box that has more than an OK button.
   void Answer(int result) { answers_.push_back(result); }
   /// Runs probe at each box, before it is answered (to look at the program's
   /// state while the box is up).

@@ -1,0 +1,445 @@
+#include "posix_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+namespace winfile {
+
+static_assert(sizeof(off_t) == 8, "offsets must be 64-bit");
+
+namespace {
+
+/// The most one read or write call moves (Linux's own limit).
+constexpr std::int64_t kMaxTransfer = 0x7ffff000;
+
+std::size_t PageSize() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  return page > 0 ? static_cast<std::size_t>(page) : 4096;
+}
+
+struct FreeBytes {
+  void operator()(std::byte* bytes) const { std::free(bytes); }
+};
+using Buffer = std::unique_ptr<std::byte[], FreeBytes>;
+
+/// The system calls this file makes, each after the pulse, retrying EINTR.
+int SysOpen(const char* path, int flags, mode_t mode) {
+  for (;;) {
+    GiveIoPulse();
+    const int fd = ::open(path, flags, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+ssize_t SysRead(int fd, void* buffer, std::int64_t count) {
+  const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
+  for (;;) {
+    GiveIoPulse();
+    const ssize_t got = ::read(fd, buffer, size);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+ssize_t SysWrite(int fd, const void* buffer, std::int64_t count) {
+  const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
+  for (;;) {
+    GiveIoPulse();
+    const ssize_t put = ::write(fd, buffer, size);
+    if (put >= 0 || errno != EINTR) return put;
+  }
+}
+
+off_t SysSeek(int fd, off_t offset, int whence) {
+  GiveIoPulse();
+  return ::lseek(fd, offset, whence);
+}
+
+bool SysStat(int fd, struct stat* status) {
+  GiveIoPulse();
+  return ::fstat(fd, status) == 0;
+}
+
+/// Closes fd. Not retried on EINTR: Linux has released fd by then.
+bool SysClose(int fd) {
+  GiveIoPulse();
+  return ::close(fd) == 0;
+}
+
+/// Closes fd on a path that already fails, keeping that failure's errno.
+void CloseAfterFailure(int fd) {
+  const int failure = errno;
+  SysClose(fd);
+  errno = failure;
+}
+
+/// Moves fd above the standard streams. Returns the descriptor to use, or -1
+/// with fd closed.
+int AboveStandardStreams(int fd) {
+  if (fd > STDERR_FILENO) return fd;
+  GiveIoPulse();
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  if (high < 0) {
+    CloseAfterFailure(fd);
+    return -1;
+  }
+  if (!SysClose(fd)) {
+    CloseAfterFailure(high);
+    return -1;
+  }
+  return high;
+}
+
+/// Reads until count bytes, the end of the file or an error. Returns the
+/// count read (with *at_end set when the end was seen), or -1 when an error
+/// came before any byte.
+std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, bool* at_end) {
+  std::int64_t done = 0;
+  *at_end = false;
+  while (done < count) {
+    const ssize_t got = SysRead(fd, buffer + done, count - done);
+    if (got < 0) return done > 0 ? done : -1;
+    if (got == 0) {
+      *at_end = true;
+      break;
+    }
+    done += got;
+  }
+  return done;
+}
+
+/// Writes count bytes. Returns the count written, fewer on error (errno set).
+std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count) {
+  std::int64_t done = 0;
+  while (done < count) {
+    const ssize_t put = SysWrite(fd, buffer + done, count - done);
+    if (put < 0) break;
+    if (put == 0) {
+      errno = EIO;
+      break;
+    }
+    done += put;
+  }
+  return done;
+}
+
+}  // namespace
+
+/// One open handle. Its buffer holds either read-ahead bytes of the file
+/// from window_start (window_length of them) or bytes still to be written
+/// at window_start (pending of them), never both.
+struct PosixFileInterface::OpenFile {
+  int fd = -1;
+  bool readable = false;
+  bool writable = false;
+  Buffer buffer;
+  std::int64_t capacity = 0;
+  std::int64_t position = 0;  ///< Where the next read or write happens.
+  std::int64_t kernel = 0;    ///< The descriptor's own offset.
+  std::int64_t window_start = 0;
+  std::int64_t window_length = 0;
+  std::int64_t pending = 0;
+  int failure = 0;  ///< errno of the first failed write; sticks.
+
+  /// Moves the descriptor's offset to offset. Returns false on error.
+  bool SeekKernel(std::int64_t offset) {
+    if (kernel == offset) return true;
+    const off_t moved = SysSeek(fd, offset, SEEK_SET);
+    if (moved < 0) return false;
+    kernel = moved;
+    return true;
+  }
+
+  /// Records a failed write; later writes accept nothing.
+  void Fail() {
+    if (failure == 0) failure = errno != 0 ? errno : EIO;
+    position = kernel;
+  }
+
+  /// Writes what is pending. Returns the count of pending bytes written
+  /// (through *written) and false when not all of them were.
+  bool Flush(std::int64_t* written = nullptr) {
+    std::int64_t put = 0;
+    const std::int64_t count = pending;
+    pending = 0;
+    if (count > 0 && SeekKernel(window_start)) {
+      put = WriteFully(fd, buffer.get(), count);
+      kernel += put;
+    }
+    if (written) *written = put;
+    if (put == count) return true;
+    Fail();
+    return false;
+  }
+
+  bool InWindow(std::int64_t offset) const {
+    return window_length > 0 && offset >= window_start &&
+           offset <= window_start + window_length;
+  }
+};
+
+PosixFileInterface::PosixFileInterface(std::size_t buffer_size) {
+  const std::size_t page = PageSize();
+  buffer_size_ = std::max<std::size_t>(1, (buffer_size + page - 1) / page) * page;
+}
+
+PosixFileInterface::~PosixFileInterface() {
+  for (std::size_t handle = 0; handle < files_.size(); ++handle) {
+    if (files_[handle]) Close(static_cast<HFILE>(handle));
+  }
+}
+
+HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable) {
+  fd = AboveStandardStreams(fd);
+  if (fd < 0) return HFILE_ERROR;
+  Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(PageSize(), buffer_size_)));
+  if (!buffer) {
+    CloseAfterFailure(fd);
+    errno = ENOMEM;
+    return HFILE_ERROR;
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->readable = readable;
+  file->writable = writable;
+  file->buffer = std::move(buffer);
+  file->capacity = static_cast<std::int64_t>(buffer_size_);
+  const auto slot = static_cast<std::size_t>(fd);
+  if (files_.size() <= slot) files_.resize(slot + 1);
+  files_[slot] = std::move(file);
+  return fd;
+}
+
+PosixFileInterface::OpenFile* PosixFileInterface::Find(HFILE file) {
+  if (file < 0 || static_cast<std::size_t>(file) >= files_.size() ||
+      !files_[static_cast<std::size_t>(file)]) {
+    errno = EBADF;
+    return nullptr;
+  }
+  return files_[static_cast<std::size_t>(file)].get();
+}
+
+HFILE PosixFileInterface::Open(const char* path, int mode) {
+  int access = 0;
+  switch (mode) {
+    case OF_READ: access = O_RDONLY; break;
+    case OF_WRITE: access = O_WRONLY; break;
+    case OF_READWRITE: access = O_RDWR; break;
+    default: errno = EINVAL; return HFILE_ERROR;
+  }
+  if (!path) {
+    errno = EFAULT;
+    return HFILE_ERROR;
+  }
+  const int fd = SysOpen(path, access | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat status {};
+  if (!SysStat(fd, &status)) {
+    CloseAfterFailure(fd);
+    return HFILE_ERROR;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    CloseAfterFailure(fd);
+    return HFILE_ERROR;
+  }
+  return Adopt(fd, mode != OF_WRITE, mode != OF_READ);
+}
+
+HFILE PosixFileInterface::Create(const char* path, int attribute) {
+  if (attribute != 0) {
+    errno = EINVAL;
+    return HFILE_ERROR;
+  }
+  if (!path) {
+    errno = EFAULT;
+    return HFILE_ERROR;
+  }
+  const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return HFILE_ERROR;
+  return Adopt(fd, false, true);
+}
+
+std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t count) {
+  OpenFile* file = Find(handle);
+  if (!file) return -1;
+  if (!file->readable) {
+    errno = EBADF;
+    return -1;
+  }
+  if (count < 0 || (count > 0 && !buffer)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (file->pending > 0 && !file->Flush()) return -1;
+
+  auto* out = static_cast<std::byte*>(buffer);
+  const std::int64_t start = file->position;
+  std::int64_t done = 0;
+  bool at_end = false;
+  while (done < count) {
+    const std::int64_t offset = file->position - file->window_start;
+    if (file->window_length > 0 && offset >= 0 && offset < file->window_length) {
+      const std::int64_t take = std::min(count - done, file->window_length - offset);
+      std::memcpy(out + done, file->buffer.get() + offset, static_cast<std::size_t>(take));
+      done += take;
+      file->position += take;
+      continue;
+    }
+    // Whole buffers go straight to the caller; the rest through the buffer.
+    const bool direct = count - done >= file->capacity;
+    if (!direct) file->window_length = 0;
+    std::int64_t got = -1;
+    if (file->SeekKernel(file->position)) {
+      got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
+                   : ReadFully(file->fd, file->buffer.get(), file->capacity, &at_end);
+    }
+    if (got < 0) {
+      file->position = start;
+      return -1;
+    }
+    file->kernel = file->position + got;
+    if (direct) {
+      done += got;
+      file->position += got;
+    } else {
+      file->window_start = file->position;
+      file->window_length = got;
+    }
+    if (got == 0) break;
+  }
+  return done;
+}
+
+std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::int64_t count) {
+  OpenFile* file = Find(handle);
+  if (!file) return -1;
+  if (!file->writable) {
+    errno = EBADF;
+    return -1;
+  }
+  if (count < 0 || (count > 0 && !buffer)) {
+    errno = EINVAL;
+    return -1;
+  }
+  if (file->failure != 0) {
+    errno = file->failure;
+    return 0;
+  }
+  file->window_length = 0;
+
+  const auto* in = static_cast<const std::byte*>(buffer);
+  std::int64_t done = 0;     // Bytes of this call taken.
+  std::int64_t reached = 0;  // Bytes of this call known to be in the file.
+  std::int64_t mine = file->pending;  // Where this call's bytes begin in the buffer.
+  while (done < count) {
+    if (file->pending == 0) {
+      file->window_start = file->position;
+      mine = 0;
+      if (count - done >= file->capacity) {
+        std::int64_t put = 0;
+        if (file->SeekKernel(file->position)) {
+          put = WriteFully(file->fd, in + done, count - done);
+          file->kernel += put;
+        }
+        reached += put;
+        done += put;
+        file->position += put;
+        if (done < count) {
+          file->Fail();
+          return reached;
+        }
+        break;
+      }
+    }
+    const std::int64_t take = std::min(count - done, file->capacity - file->pending);
+    std::memcpy(file->buffer.get() + file->pending, in + done, static_cast<std::size_t>(take));
+    file->pending += take;
+    file->position += take;
+    done += take;
+    if (file->pending == file->capacity) {
+      std::int64_t put = 0;
+      const bool ok = file->Flush(&put);
+      reached += std::max<std::int64_t>(0, put - mine);
+      if (!ok) return reached;
+    }
+  }
+  return count;
+}
+
+std::int64_t PosixFileInterface::Seek(HFILE handle, std::int64_t offset, int origin) {
+  OpenFile* file = Find(handle);
+  if (!file) return HFILE_ERROR;
+  std::int64_t target = 0;
+  switch (origin) {
+    case FILE_BEGIN:
+      target = offset;
+      break;
+    case FILE_CURRENT:
+      if (offset > 0 && file->position > std::numeric_limits<std::int64_t>::max() - offset) {
+        errno = EOVERFLOW;
+        return HFILE_ERROR;
+      }
+      target = file->position + offset;
+      break;
+    case FILE_END: {
+      if (file->pending > 0 && !file->Flush()) return HFILE_ERROR;
+      const off_t moved = SysSeek(file->fd, offset, SEEK_END);
+      if (moved < 0) return HFILE_ERROR;
+      file->kernel = moved;
+      target = moved;
+      break;
+    }
+    default:
+      errno = EINVAL;
+      return HFILE_ERROR;
+  }
+  if (target < 0) {
+    errno = EINVAL;
+    return HFILE_ERROR;
+  }
+  if (target == file->position || file->InWindow(target)) {
+    file->position = target;
+    return target;
+  }
+  if (file->pending > 0 && !file->Flush()) return HFILE_ERROR;
+  file->window_length = 0;
+  if (!file->SeekKernel(target)) return HFILE_ERROR;
+  file->position = target;
+  return target;
+}
+
+HFILE PosixFileInterface::Close(HFILE handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return HFILE_ERROR;
+  const std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
+  const bool flushed = closing->Flush();
+  const bool closed = SysClose(closing->fd);
+  if (closing->failure != 0) {
+    errno = closing->failure;
+    return HFILE_ERROR;
+  }
+  return flushed && closed ? 0 : HFILE_ERROR;
+}
+
+bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {
+  OpenFile* file = Find(handle);
+  if (!file) return false;
+  if (!identity) {
+    errno = EFAULT;
+    return false;
+  }
+  struct stat status {};
+  if (!SysStat(file->fd, &status)) return false;
+  identity->device = static_cast<std::uint64_t>(status.st_dev);
+  identity->inode = static_cast<std::uint64_t>(status.st_ino);
+  return true;
+}
+
+}  // namespace winfile

@@ -1,0 +1,66 @@
+// The file interface over POSIX descriptors, with one buffer per handle.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "winfile.h"
+
+namespace winfile {
+
+/// Buffer size of each handle of RealFileInterface(): the smallest within 5%
+/// of the fastest in bench_winfile (see bench/README.md).
+inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+
+/// The real file interface. A handle is its file's descriptor, always above 2
+/// so that no file lands on a standard stream, and opened close-on-exec.
+///
+/// Each handle buffers: reads fill its buffer ahead and writes collect in it,
+/// so a read or write smaller than the buffer is a memory copy. Transfers of
+/// a whole buffer or more bypass it. A seek inside the read-ahead window
+/// keeps the window; any other seek writes what is pending first.
+///
+/// A failure sets errno. A read returns -1 when any byte it needs cannot be
+/// read. A failed write (also a deferred one) sticks to its handle: the write
+/// that meets it returns only the count of its own bytes that reached the
+/// file, later writes return 0 and Close returns HFILE_ERROR.
+///
+/// One thread only; the I/O pulse must not call back into this interface.
+class PosixFileInterface : public FileInterface {
+ public:
+  /// buffer_size is rounded up to whole pages (at least one).
+  explicit PosixFileInterface(std::size_t buffer_size = kDefaultBufferSize);
+  /// Writes what is pending and closes the handles left open.
+  ~PosixFileInterface() override;
+  PosixFileInterface(const PosixFileInterface&) = delete;
+  PosixFileInterface& operator=(const PosixFileInterface&) = delete;
+
+  HFILE Open(const char* path, int mode) override;
+  HFILE Create(const char* path, int attribute) override;
+  std::int64_t Read(HFILE file, void* buffer, std::int64_t count) override;
+  std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
+  HFILE Close(HFILE file) override;
+  bool Identify(HFILE file, FileIdentity* identity) override;
+
+  /// The buffer size of each handle, in bytes.
+  std::size_t buffer_size() const { return buffer_size_; }
+
+  struct OpenFile;
+
+ private:
+  /// Takes over fd (closing it on failure). Returns the handle or HFILE_ERROR.
+  HFILE Adopt(int fd, bool readable, bool writable);
+  /// The open file of a handle, or nullptr (errno EBADF).
+  OpenFile* Find(HFILE file);
+
+  std::size_t buffer_size_;
+  std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
+};
+
+/// Gives the I/O pulse, if one is set; called before each system call.
+void GiveIoPulse();
+
+}  // namespace winfile

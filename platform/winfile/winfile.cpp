@@ -1,0 +1,78 @@
+#include "winfile.h"
+
+#include <utility>
+
+#include "posix_file.h"
+
+namespace winfile {
+
+namespace {
+
+/// The installed implementation; nullptr stands for the real one.
+constinit FileInterface* g_files = nullptr;
+
+/// The pulse; nullptr while none is set, so that giving it costs one test.
+constinit std::function<void()>* g_pulse = nullptr;
+
+}  // namespace
+
+FileInterface& RealFileInterface() {
+  // Never destroyed, so that it outlives every other static object.
+  static PosixFileInterface* const real = new PosixFileInterface();
+  return *real;
+}
+
+FileInterface* SetFileInterface(FileInterface* files) {
+  FileInterface* const previous = &CurrentFileInterface();
+  g_files = files;
+  return previous;
+}
+
+FileInterface& CurrentFileInterface() {
+  return g_files ? *g_files : RealFileInterface();
+}
+
+HFILE _lopen(const char* path, int mode) {
+  return CurrentFileInterface().Open(path, mode);
+}
+
+HFILE _lcreat(const char* path, int attribute) {
+  return CurrentFileInterface().Create(path, attribute);
+}
+
+std::int64_t _lread(HFILE file, void* buffer, std::int64_t count) {
+  return CurrentFileInterface().Read(file, buffer, count);
+}
+
+std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count) {
+  return CurrentFileInterface().Write(file, buffer, count);
+}
+
+std::int64_t _llseek(HFILE file, std::int64_t offset, int origin) {
+  return CurrentFileInterface().Seek(file, offset, origin);
+}
+
+HFILE _lclose(HFILE file) {
+  return CurrentFileInterface().Close(file);
+}
+
+bool GetFileIdentity(HFILE file, FileIdentity* identity) {
+  return CurrentFileInterface().Identify(file, identity);
+}
+
+std::function<void()> SetIoPulse(std::function<void()> pulse) {
+  std::function<void()> previous;
+  if (g_pulse) {
+    previous = std::move(*g_pulse);
+    delete g_pulse;
+    g_pulse = nullptr;
+  }
+  if (pulse) g_pulse = new std::function<void()>(std::move(pulse));
+  return previous;
+}
+
+void GiveIoPulse() {
+  if (g_pulse) (*g_pulse)();
+}
+
+}  // namespace winfile

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dialog_driver.h"
+#include "resource.h"
+#include "scripted_boxes.h"
+#include "test_files.h"
+#include "unite_dlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class UniteDialogTest : public ::testing::Test {
+ protected:
+  /// Runs a fresh dialog: Browse chooses piece (when given), the output
+  /// field gets output (when given), then OK.
+  void Unite(const std::string& piece, const std::optional<std::string>& output,
+             const std::function<void(DialogDriver&)>& more = {}) {
+    CUniteDlg dialog;
+    dialog_ = &dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      if (!piece.empty()) {
+        files_.Choose(piece);
+        d.Click(IDC_BROWSE);
+      }
+      if (output) d.Type(IDC_TARGET, *output);
+      d.Click(IDOK);
+      if (more) more(d);
+      EXPECT_TRUE(d.Running()) << "OK leaves the dialog open";
+    });
+    dialog_ = nullptr;
+  }
+
+  void WatchProgress() {
+    boxes_.OnEachBox([this](const ShownBox&) {
+      if (dialog_) atBox_.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+    });
+  }
+
+  std::string MakePieces(const std::string& base, std::initializer_list<int> numbers, std::size_t size = 1500) {
+    std::string all;
+    for (int n : numbers) {
+      const std::string bytes = Pattern(size, static_cast<unsigned>(n));
+      dir_.Write(base + std::to_string(n), bytes);
+      all += bytes;
+    }
+    return all;
+  }
+
+  TempFolder dir_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  CUniteDlg* dialog_ = nullptr;
+  std::vector<ProgressState> atBox_;
+};
+
+TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {
+  const std::string all = MakePieces("data_", {1, 2, 3});
+  WatchProgress();
+  CUniteDlg dialog;
+  dialog_ = &dialog;
+  RunModal(dialog, [&](DialogDriver& d) {
+    EXPECT_EQ(dialog.m_hWnd->windowTitle().toStdString(), "Unite File");
+    EXPECT_EQ(d.Text(IDC_TARGET), "") << "the output field opens empty";
+    files_.Choose(dir_.Path("data_3"));
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(d.Text(IDC_SOURCE), dir_.Path("data_3"));
+    EXPECT_EQ(d.Text(IDC_TARGET), dir_.Path("result"));
+    d.Click(IDOK);
+    EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{1, 3, 1})) << "0 after the report, kept in the range";
+  });
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Uniting files finished...", "Information", MB_OK, &dialog}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 3, 3}}));
+  EXPECT_EQ(dir_.Read("result"), all);
+  EXPECT_EQ(files_.requests().at(0).title.str(), "Select file");
+}
+
+TEST_F(UniteDialogTest, AGapEndsTheUniting) {
+  const std::string first = MakePieces("data_", {1, 2});
+  MakePieces("data_", {4});
+  WatchProgress();
+  Unite(dir_.Path("data_1"), std::nullopt);
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished..."}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 2, 2}}));
+  EXPECT_EQ(dir_.Read("result"), first);
+}
+
+TEST_F(UniteDialogTest, WithoutPieceOneNothingIsWrittenEvenAfterYes) {
+  MakePieces("data_", {2, 3});
+  dir_.Write("out", "keep me");
+  WatchProgress();
+  boxes_.Answer(IDYES);
+  Unite(dir_.Path("data_2"), dir_.Path("out"));
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"File " + dir_.Path("out") + " alread exists, overwrite it ?",
+                                                      "Uniting files finished..."}));
+  EXPECT_EQ(atBox_.back(), (ProgressState{1, 0, 0}));
+  EXPECT_EQ(dir_.Read("out"), "keep me");
+  EXPECT_FALSE(dir_.Exists("result"));
+}
+
+TEST_F(UniteDialogTest, AnExistingOutputIsReplacedOnlyAfterYes) {
+  const std::string all = MakePieces("data_", {1, 2});
+  const std::string old = Pattern(10000, 99);
+  struct Case {
+    int answer;
+    std::string expected;
+  } cases[] = {{IDYES, all}, {IDNO, old}, {IDCANCEL, old}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dir_.Write("out", old);
+    boxes_.clear();
+    boxes_.Answer(c.answer);
+    CUniteDlg dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      files_.Choose(dir_.Path("data_1"));
+      d.Click(IDC_BROWSE);
+      d.Type(IDC_TARGET, dir_.Path("out"));
+      d.Click(IDOK);
+      if (c.answer != IDYES) {
+        EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
+      }
+    });
+    EXPECT_EQ(dir_.Read("out"), c.expected) << "a longer output is cut to exactly the pieces";
+    EXPECT_EQ(boxes_.shown().front(), (ShownBox{"File " + dir_.Path("out") + " alread exists, overwrite it ?",
+                                                "Warning", MB_YESNOCANCEL, &dialog}));
+    EXPECT_EQ(boxes_.shown().size(), c.answer == IDYES ? 2u : 1u);
+  }
+}
+
+TEST_F(UniteDialogTest, ASecondOkAsksAboutTheOutputOfTheFirst) {
+  const std::string all = MakePieces("data_", {1, 2});
+  boxes_.Answer(IDYES);
+  Unite(dir_.Path("data_1"), std::nullopt, [](DialogDriver& d) { d.Click(IDOK); });
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished...",
+                                                      "File " + dir_.Path("result") + " alread exists, overwrite it ?",
+                                                      "Uniting files finished..."}));
+  EXPECT_EQ(dir_.Read("result"), all);
+}
+
+TEST_F(UniteDialogTest, AnEmptyOutputFieldCannotBeCreated) {
+  MakePieces("data_", {1});
+  CUniteDlg dialog;
+  RunModal(dialog, [&](DialogDriver& d) {
+    files_.Choose(dir_.Path("data_1"));
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_TARGET, "");
+    d.Click(IDOK);
+  });
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file ", "Error", MB_OK, nullptr},
+                                                   {"Error occured...", "Error", MB_OK, &dialog}}));
+}
+
+TEST_F(UniteDialogTest, AnOutputThatIsOneOfThePiecesIsRefused) {
+  const std::string all = MakePieces("data_", {1, 2});
+  fs::create_directory_symlink(dir_.path(), dir_.path() / "link");
+  for (const std::string& output : {dir_.Path("data_2"), dir_.Path("link/data_1")}) {
+    SCOPED_TRACE(output);
+    boxes_.clear();
+    Unite(dir_.Path("data_1"), output);
+    ASSERT_EQ(boxes_.shown().size(), 1u);
+    EXPECT_EQ(boxes_.shown()[0].caption, "Error");
+    EXPECT_NE(boxes_.shown()[0].text.find("is the piece"), std::string::npos) << boxes_.shown()[0].text;
+    EXPECT_EQ(dir_.Read("data_1") + dir_.Read("data_2"), all);
+  }
+}
+
+TEST_F(UniteDialogTest, ANameWithoutUnderscoreIsItsOwnPieceBase) {
+  const std::string all = MakePieces("data", {1, 2});
+  dir_.Write("data", "the chosen file");
+  Unite(dir_.Path("data"), dir_.Path("joined"));
+  EXPECT_EQ(dir_.Read("joined"), all);
+}
+
+TEST_F(UniteDialogTest, EmptyPiecesAddNothingButMoveTheBar) {
+  dir_.Write("p_1", "abc");
+  dir_.Write("p_2", "");
+  dir_.Write("p_3", "def");
+  WatchProgress();
+  Unite(dir_.Path("p_1"), dir_.Path("joined"));
+  EXPECT_EQ(dir_.Read("joined"), "abcdef");
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 3, 3}}));
+}
+
+TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
+  const int count = 65540;
+  for (int n = 1; n <= count; ++n) std::ofstream(dir_.Path("p_" + std::to_string(n)));
+  WatchProgress();
+  Unite(dir_.Path("p_1"), dir_.Path("joined"));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, count, count}}));
+  EXPECT_EQ(fs::file_size(dir_.Path("joined")), 0u);
+}
+
+TEST_F(UniteDialogTest, PiecesWrittenByKestroUniteByteIdentical) {
+#ifndef KESTRO_PATH
+  GTEST_SKIP() << "kestro is not part of this build";
+#else
+  const std::string source = Pattern(3 * 1024 * 7 + 0, 42);  // an exact multiple: kestro adds an empty piece
+  dir_.Write("source", source);
+  const std::string command = std::string(KESTRO_PATH) + " '" + dir_.Path("source") + "' '" + dir_.Path("part") +
+                              "' 7 < /dev/null > /dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  ASSERT_TRUE(dir_.Exists("part_4"));
+  EXPECT_EQ(fs::file_size(dir_.Path("part_4")), 0u);
+  Unite(dir_.Path("part_2"), dir_.Path("back"));
+  EXPECT_EQ(dir_.Read("back"), source);
+#endif
+}
+
+}  // namespace

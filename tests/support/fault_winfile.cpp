@@ -1,0 +1,112 @@
+#include "fault_winfile.h"
+
+#include <algorithm>
+#include <cerrno>
+
+namespace winfile {
+
+void FaultWinFile::FailWritesAfter(const std::string& path, std::int64_t bytes) {
+  full_path_ = path;
+  space_left_ = std::max<std::int64_t>(0, bytes);
+}
+
+void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset) {
+  bad_spots_.emplace_back(path, offset);
+}
+
+void FaultWinFile::Heal() {
+  full_path_.reset();
+  bad_spots_.clear();
+}
+
+int FaultWinFile::CountOf(FileCall::Op op) const {
+  return static_cast<int>(
+      std::count_if(calls_.begin(), calls_.end(), [op](const FileCall& c) { return c.op == op; }));
+}
+
+HFILE FaultWinFile::Track(HFILE file, const char* path) {
+  if (file > 0) handles_[file] = Handle{path ? path : "", 0, false};
+  return file;
+}
+
+void FaultWinFile::Log(FileCall::Op op, HFILE file, std::int64_t count, std::int64_t result) {
+  const auto it = handles_.find(file);
+  calls_.push_back(FileCall{op, file, it != handles_.end() ? it->second.path : "", count, result});
+}
+
+HFILE FaultWinFile::Open(const char* path, int mode) {
+  const HFILE file = Track(inner_.Open(path, mode), path);
+  calls_.push_back(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
+  return file;
+}
+
+HFILE FaultWinFile::Create(const char* path, int attribute) {
+  const HFILE file = Track(inner_.Create(path, attribute), path);
+  calls_.push_back(FileCall{FileCall::Op::kCreate, file, path ? path : "", attribute, file});
+  return file;
+}
+
+std::int64_t FaultWinFile::Read(HFILE file, void* buffer, std::int64_t count) {
+  std::int64_t result = 0;
+  const auto it = handles_.find(file);
+  const bool bad = it != handles_.end() && count > 0 &&
+                   std::any_of(bad_spots_.begin(), bad_spots_.end(), [&](const auto& spot) {
+                     return Matches(spot.first, it->second.path) &&
+                            spot.second >= it->second.position &&
+                            spot.second - it->second.position < count;
+                   });
+  if (bad) {
+    errno = EIO;
+    result = -1;
+  } else {
+    result = inner_.Read(file, buffer, count);
+    if (result > 0 && it != handles_.end()) it->second.position += result;
+  }
+  Log(FileCall::Op::kRead, file, count, result);
+  return result;
+}
+
+std::int64_t FaultWinFile::Write(HFILE file, const void* buffer, std::int64_t count) {
+  const auto it = handles_.find(file);
+  std::int64_t result = 0;
+  if (it != handles_.end() && it->second.failed) {
+    errno = ENOSPC;
+  } else {
+    const bool limited = it != handles_.end() && full_path_ && Matches(*full_path_, it->second.path);
+    const std::int64_t allowed = limited ? std::min(count, space_left_) : count;
+    result = allowed > 0 || !limited ? inner_.Write(file, buffer, allowed) : 0;
+    if (result > 0 && limited) space_left_ -= result;
+    if (result > 0 && it != handles_.end()) it->second.position += result;
+    if (limited && result < count) {
+      it->second.failed = true;
+      errno = ENOSPC;
+    }
+  }
+  Log(FileCall::Op::kWrite, file, count, result);
+  return result;
+}
+
+std::int64_t FaultWinFile::Seek(HFILE file, std::int64_t offset, int origin) {
+  const std::int64_t result = inner_.Seek(file, offset, origin);
+  const auto it = handles_.find(file);
+  if (result >= 0 && it != handles_.end()) it->second.position = result;
+  Log(FileCall::Op::kSeek, file, offset, result);
+  return result;
+}
+
+HFILE FaultWinFile::Close(HFILE file) {
+  HFILE result = inner_.Close(file);
+  const auto it = handles_.find(file);
+  if (it != handles_.end() && it->second.failed) result = HFILE_ERROR;
+  Log(FileCall::Op::kClose, file, 0, result);
+  if (it != handles_.end()) handles_.erase(it);
+  return result;
+}
+
+bool FaultWinFile::Identify(HFILE file, FileIdentity* identity) {
+  const bool result = inner_.Identify(file, identity);
+  Log(FileCall::Op::kIdentify, file, 0, result ? 1 : 0);
+  return result;
+}
+
+}  // namespace winfile

@@ -1,0 +1,90 @@
+// A file interface for tests: forwards to another one (the real one by
+// default), injects a full disk or a bad spot, and logs every call.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "winfile.h"
+
+namespace winfile {
+
+/// Installs an implementation for the life of the object, then puts the
+/// previous one back.
+class ScopedFileInterface {
+ public:
+  explicit ScopedFileInterface(FileInterface* files) : previous_(SetFileInterface(files)) {}
+  ~ScopedFileInterface() { SetFileInterface(previous_); }
+  ScopedFileInterface(const ScopedFileInterface&) = delete;
+  ScopedFileInterface& operator=(const ScopedFileInterface&) = delete;
+
+ private:
+  FileInterface* previous_;
+};
+
+/// One call that reached the fake, with its result.
+struct FileCall {
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kIdentify };
+  Op op;
+  HFILE file;          ///< The handle (for Open and Create: the result).
+  std::string path;    ///< The path the handle was opened with.
+  std::int64_t count;  ///< Read/Write: count asked; Seek: offset; Open/Create: mode/attribute.
+  std::int64_t result;
+};
+
+/// Forwards every call and injects faults in the manner of the real layer:
+/// a full disk makes the write that meets it come up short, later writes of
+/// that handle accept 0 bytes, and its Close returns HFILE_ERROR; a bad spot
+/// makes every read that needs its byte return -1.
+class FaultWinFile : public FileInterface {
+ public:
+  /// Matches every path in FailWritesAfter and FailReadAt.
+  static constexpr const char* kAnyFile = "*";
+
+  explicit FaultWinFile(FileInterface& inner = RealFileInterface()) : inner_(inner) {}
+
+  /// From now on, writes to path (or to any file) accept `bytes` more bytes
+  /// in all, then the disk is full.
+  void FailWritesAfter(const std::string& path, std::int64_t bytes);
+  /// Reads of path (or of any file) that need the byte at offset return -1.
+  void FailReadAt(const std::string& path, std::int64_t offset);
+  /// Removes every injected fault; handles that failed stay failed.
+  void Heal();
+
+  /// Every call so far, in order.
+  const std::vector<FileCall>& calls() const { return calls_; }
+  /// The number of logged calls of one kind.
+  int CountOf(FileCall::Op op) const;
+
+  HFILE Open(const char* path, int mode) override;
+  HFILE Create(const char* path, int attribute) override;
+  std::int64_t Read(HFILE file, void* buffer, std::int64_t count) override;
+  std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
+  std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
+  HFILE Close(HFILE file) override;
+  bool Identify(HFILE file, FileIdentity* identity) override;
+
+ private:
+  struct Handle {
+    std::string path;
+    std::int64_t position = 0;
+    bool failed = false;
+  };
+  static bool Matches(const std::string& pattern, const std::string& path) {
+    return pattern == kAnyFile || pattern == path;
+  }
+  HFILE Track(HFILE file, const char* path);
+  void Log(FileCall::Op op, HFILE file, std::int64_t count, std::int64_t result);
+
+  FileInterface& inner_;
+  std::map<HFILE, Handle> handles_;
+  std::optional<std::string> full_path_;
+  std::int64_t space_left_ = 0;
+  std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
+  std::vector<FileCall> calls_;
+};
+
+}  // namespace winfile

@@ -1,0 +1,292 @@
+// Reading, writing and seeking through the buffers of the real layer.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <gtest/gtest.h>
+
+#include "fault_winfile.h"
+#include "posix_file.h"
+#include "test_files.h"
+
+namespace winfile {
+namespace {
+
+using testfiles::Bytes;
+using testfiles::FileSize;
+using testfiles::Pattern;
+using testfiles::PulseCounter;
+using testfiles::ReadFileBytes;
+using testfiles::TempDir;
+using testfiles::WriteFileBytes;
+
+constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+
+/// Writes bytes through the layer in blocks of block; returns false on a short write.
+bool WriteInBlocks(HFILE file, const Bytes& bytes, std::size_t block) {
+  for (std::size_t done = 0; done < bytes.size(); done += block) {
+    const auto count = static_cast<std::int64_t>(std::min(block, bytes.size() - done));
+    if (_lwrite(file, bytes.data() + done, count) != count) return false;
+  }
+  return true;
+}
+
+TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
+  TempDir dir;
+  const std::size_t buffers[] = {4096, 12288, 65536};
+  const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 12288, 3 * 12288 + 1000, 200000};
+  const std::size_t blocks[] = {2048, 3000, 70000};
+  for (const std::size_t buffer : buffers) {
+    PosixFileInterface files(buffer);
+    ScopedFileInterface use(&files);
+    for (const std::size_t size : sizes) {
+      for (const std::size_t block : blocks) {
+        SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", file " << size
+                                        << ", block " << block);
+        const std::string path = dir / "file";
+        const Bytes bytes = Pattern(size, static_cast<unsigned>(size + block));
+
+        const HFILE out = _lcreat(path.c_str(), 0);
+        ASSERT_GT(out, 0);
+        EXPECT_TRUE(WriteInBlocks(out, bytes, block));
+        ASSERT_EQ(_lclose(out), 0);
+        ASSERT_EQ(ReadFileBytes(path), bytes);
+
+        const HFILE in = _lopen(path.c_str(), OF_READ);
+        ASSERT_GT(in, 0);
+        Bytes back(size + block);
+        std::size_t done = 0;
+        for (;;) {
+          const std::int64_t got = _lread(in, back.data() + done, static_cast<std::int64_t>(block));
+          ASSERT_EQ(got, static_cast<std::int64_t>(std::min(block, size - done)))
+              << "short of the end at " << done;
+          if (got == 0) break;
+          done += static_cast<std::size_t>(got);
+        }
+        back.resize(done);
+        EXPECT_EQ(back, bytes);
+        EXPECT_EQ(_lclose(in), 0);
+      }
+    }
+  }
+}
+
+/// A file of 100000 bytes read through buffers of 16 KiB.
+class SeekTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFileBytes(path_, contents_); }
+
+  Bytes Expected(std::size_t from, std::size_t count) const {
+    return Bytes(contents_.begin() + static_cast<std::ptrdiff_t>(from),
+                 contents_.begin() + static_cast<std::ptrdiff_t>(from + count));
+  }
+  /// Reads count bytes; a shorter result is kept as it came.
+  Bytes Read(HFILE file, std::size_t count) {
+    Bytes bytes(count);
+    const std::int64_t got = _lread(file, bytes.data(), static_cast<std::int64_t>(count));
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+  }
+
+  TempDir dir_;
+  const std::string path_ = dir_ / "file";
+  const Bytes contents_ = Pattern(100000);
+  PosixFileInterface files_{16384};
+  ScopedFileInterface use_{&files_};
+};
+
+TEST_F(SeekTest, SeekInsideTheReadWindowKeepsIt) {
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(Read(file, 2048), Expected(0, 2048));
+  PulseCounter pulses;
+  EXPECT_EQ(_llseek(file, 100, FILE_BEGIN), 100);
+  EXPECT_EQ(Read(file, 100), Expected(100, 100));
+  EXPECT_EQ(_llseek(file, -50, FILE_CURRENT), 150);
+  EXPECT_EQ(Read(file, 2048), Expected(150, 2048));
+  EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 2198);
+  EXPECT_EQ(pulses.Take(), 0) << "a seek inside the window went to the system";
+  EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(SeekTest, SeeksOutsideTheWindowReadTheRightBytes) {
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  const struct {
+    std::int64_t offset;
+    int origin;
+    std::int64_t position;
+    std::size_t count;  // bytes the read of 2048 must give
+  } steps[] = {
+      {50000, FILE_BEGIN, 50000, 2048}, {0, FILE_BEGIN, 0, 2048},
+      {-100, FILE_END, 99900, 100},     {0, FILE_END, 100000, 0},
+      {-60000, FILE_CURRENT, 40000, 2048}, {16383, FILE_BEGIN, 16383, 2048},
+      {200000, FILE_BEGIN, 200000, 0},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.position);
+    ASSERT_EQ(_llseek(file, step.offset, step.origin), step.position);
+    const Bytes got = Read(file, 2048);
+    if (step.count == 0) {
+      EXPECT_TRUE(got.empty());
+    } else {
+      EXPECT_EQ(got, Expected(static_cast<std::size_t>(step.position), step.count));
+    }
+  }
+  EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(SeekTest, BadSeeksFailAndKeepThePosition) {
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  ASSERT_EQ(_llseek(file, 3000, FILE_BEGIN), 3000);
+  EXPECT_EQ(_llseek(file, -1, FILE_BEGIN), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, -3001, FILE_CURRENT), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, -100001, FILE_END), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, INT64_MAX, FILE_CURRENT), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, 0, 3), HFILE_ERROR);
+  EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 3000);
+  EXPECT_EQ(Read(file, 10), Expected(3000, 10));
+  EXPECT_EQ(_lclose(file), 0);
+}
+
+TEST_F(SeekTest, SeeksBetweenWritesPlaceTheBytes) {
+  const HFILE file = _lopen(path_.c_str(), OF_WRITE);
+  ASSERT_GT(file, 0);
+  const Bytes a = Pattern(5000, 2), b = Pattern(2048, 3), c = Pattern(10, 4);
+  ASSERT_EQ(_lwrite(file, a.data(), 5000), 5000);
+  EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 5000);
+  ASSERT_EQ(_llseek(file, 1000, FILE_BEGIN), 1000);
+  ASSERT_EQ(_lwrite(file, b.data(), 2048), 2048);
+  ASSERT_EQ(_llseek(file, 10, FILE_END), 100010);
+  ASSERT_EQ(_lwrite(file, c.data(), 10), 10);
+  EXPECT_EQ(_lclose(file), 0);
+
+  Bytes expected = contents_;
+  std::copy(a.begin(), a.end(), expected.begin());
+  std::copy(b.begin(), b.end(), expected.begin() + 1000);
+  expected.resize(100010, 0);
+  expected.insert(expected.end(), c.begin(), c.end());
+  EXPECT_EQ(ReadFileBytes(path_), expected);
+}
+
+TEST_F(SeekTest, FileEndCountsPendingWrites) {
+  const HFILE file = _lcreat((dir_ / "new").c_str(), 0);
+  ASSERT_GT(file, 0);
+  const Bytes bytes = Pattern(5000, 5);
+  ASSERT_EQ(_lwrite(file, bytes.data(), 5000), 5000);
+  EXPECT_EQ(_llseek(file, 0, FILE_END), 5000);
+  EXPECT_EQ(_llseek(file, -904, FILE_END), 4096);
+  ASSERT_EQ(_lwrite(file, bytes.data(), 2048), 2048);
+  EXPECT_EQ(_llseek(file, 0, FILE_END), 6144);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(FileSize(dir_ / "new"), 6144);
+}
+
+TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
+  const HFILE file = _lopen(path_.c_str(), OF_READWRITE);
+  ASSERT_GT(file, 0);
+  const Bytes patch = Pattern(50, 6);
+  EXPECT_EQ(Read(file, 100), Expected(0, 100));
+  ASSERT_EQ(_lwrite(file, patch.data(), 50), 50);
+  EXPECT_EQ(Read(file, 50), Expected(150, 50));
+  ASSERT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
+  Bytes expected = Expected(0, 300);
+  std::copy(patch.begin(), patch.end(), expected.begin() + 100);
+  EXPECT_EQ(Read(file, 300), expected);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(FileSize(path_), 100000);
+}
+
+TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
+  TempDir dir;
+  PosixFileInterface files(65536);
+  ScopedFileInterface use(&files);
+  const std::string path = dir / "sparse";
+  const std::int64_t far = 5 * kGiB + 123;
+  const Bytes block = Pattern(2048, 8);
+
+  const HFILE out = _lcreat(path.c_str(), 0);
+  ASSERT_GT(out, 0);
+  ASSERT_EQ(_llseek(out, far, FILE_BEGIN), far);
+  ASSERT_EQ(_lwrite(out, block.data(), 2048), 2048);
+  EXPECT_EQ(_llseek(out, 0, FILE_END), far + 2048);
+  ASSERT_EQ(_lclose(out), 0);
+  EXPECT_EQ(FileSize(path), far + 2048);
+
+  const HFILE in = _lopen(path.c_str(), OF_READ);
+  ASSERT_GT(in, 0);
+  EXPECT_EQ(_llseek(in, 0, FILE_END), far + 2048);
+  ASSERT_EQ(_llseek(in, far, FILE_BEGIN), far);
+  Bytes back(4096);
+  EXPECT_EQ(_lread(in, back.data(), 4096), 2048);
+  back.resize(2048);
+  EXPECT_EQ(back, block);
+  ASSERT_EQ(_llseek(in, 2 * kGiB + 7, FILE_BEGIN), 2 * kGiB + 7);
+  Bytes hole(16, 0xff);
+  EXPECT_EQ(_lread(in, hole.data(), 16), 16);
+  EXPECT_EQ(hole, Bytes(16, 0));
+  EXPECT_EQ(_llseek(in, 0, FILE_CURRENT), 2 * kGiB + 23);
+  EXPECT_EQ(_lclose(in), 0);
+}
+
+/// A 1 MiB file and a layer with 64 KiB buffers.
+class BufferingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { WriteFileBytes(path_, contents_); }
+
+  TempDir dir_;
+  const std::string path_ = dir_ / "file";
+  const Bytes contents_ = Pattern(1 << 20);
+  PosixFileInterface files_{65536};
+  ScopedFileInterface use_{&files_};
+};
+
+TEST_F(BufferingTest, BlockReadsAreMemoryCopies) {
+  PulseCounter pulses;
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  EXPECT_GE(pulses.Take(), 1) << "no pulse before the open";
+  Bytes back(contents_.size());
+  for (std::size_t done = 0; done < back.size(); done += 2048) {
+    ASSERT_EQ(_lread(file, back.data() + done, 2048), 2048);
+  }
+  EXPECT_EQ(back, contents_);
+  EXPECT_LE(pulses.Take(), (1 << 20) / 65536 + 1);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(pulses.Take(), 1);
+}
+
+TEST_F(BufferingTest, BlockWritesAreMemoryCopies) {
+  const HFILE file = _lcreat(path_.c_str(), 0);
+  ASSERT_GT(file, 0);
+  PulseCounter pulses;
+  for (std::size_t done = 0; done < contents_.size(); done += 2048) {
+    ASSERT_EQ(_lwrite(file, contents_.data() + done, 2048), 2048);
+  }
+  EXPECT_LE(pulses.Take(), (1 << 20) / 65536);
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadFileBytes(path_), contents_);
+}
+
+TEST_F(BufferingTest, ReadsComeFromTheBufferAndWritesWait) {
+  const HFILE in = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(in, 0);
+  Bytes block(2048);
+  ASSERT_EQ(_lread(in, block.data(), 2048), 2048);
+  ASSERT_EQ(::truncate(path_.c_str(), 0), 0);
+  ASSERT_EQ(_lread(in, block.data(), 2048), 2048) << "the second block was not read ahead";
+  EXPECT_EQ(block, Bytes(contents_.begin() + 2048, contents_.begin() + 4096));
+  EXPECT_EQ(_lclose(in), 0);
+
+  const HFILE out = _lopen(path_.c_str(), OF_WRITE);
+  ASSERT_GT(out, 0);
+  ASSERT_EQ(_lwrite(out, block.data(), 2048), 2048);
+  EXPECT_EQ(FileSize(path_), 0) << "the write was not held back";
+  EXPECT_EQ(_lclose(out), 0);
+  EXPECT_EQ(ReadFileBytes(path_), block);
+}
+
+}  // namespace
+}  // namespace winfile
