@@ -17,8 +17,14 @@ const MessageMap& CCmdTarget::GetThisMessageMap() {
   return map;
 }
 
+void* AfxCommandQuery() {
+  static char marker;
+  return &marker;
+}
+
 bool CCmdTarget::OnCmdMsg(UINT id, UINT code, void* extra) {
   const MessageMapEntry* entry = GetMessageMap()->Find(WM_COMMAND, code, id);
   if (!entry) return false;
+  if (code == CN_COMMAND && extra == AfxCommandQuery()) return true;
   return entry->call(*this, id, extra) != 0;
 }

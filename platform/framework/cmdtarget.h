@@ -110,6 +110,10 @@ class CCmdUI {
   }
 };
 
+/// Passed as extra with CN_COMMAND to ask whether a handler exists, without
+/// running it.
+void* AfxCommandQuery();
+
 /// An object that receives commands through its message map.
 class CCmdTarget : public CObject {
  public:
@@ -118,7 +122,8 @@ class CCmdTarget : public CObject {
 
   /// Runs the handler of command id with notification code (CN_COMMAND,
   /// BN_CLICKED, CN_UPDATE_COMMAND_UI with extra a CCmdUI*). Returns true
-  /// when a handler ran.
+  /// when a handler ran; with CN_COMMAND and extra AfxCommandQuery(), only
+  /// tells whether one would.
   virtual bool OnCmdMsg(UINT id, UINT code, void* extra);
 
   static const MessageMap& GetThisMessageMap();

@@ -1,0 +1,18 @@
+// KESTRO: divides one file into numbered pieces of a given size in KB.
+#pragma once
+
+#include <cstdint>
+
+/// Fills the existing, empty piece piece_name with up to piece_size bytes
+/// of source_file_name from source_offset on, 24,576 bytes at a time.
+/// Returns the count written, below piece_size at the end of the source;
+/// or -1 after a failure it has reported ("\nError allocating memory...",
+/// "Error reading file %s", "Error writing file %s"), the piece keeping what
+/// was written before it.
+std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
+                        std::int64_t source_offset, std::int64_t piece_size);
+
+/// The whole run of `KESTRO source_file_name dest_file_name [size]`.
+/// Returns the exit status: 0 after the last piece, 1 after any refusal or
+/// failure, which it has reported on standard output.
+int kestro_main(int argc, char** argv);

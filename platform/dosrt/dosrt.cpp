@@ -1,0 +1,96 @@
+// The DOS calls: mode checks and translation to the installed runtime.
+#include "dosrt/dosrt.h"
+
+#include <cerrno>
+
+namespace dosrt {
+namespace {
+
+DosRuntime* g_runtime = nullptr;
+
+/// True when a call with these flags works in binary mode.
+bool IsBinary(int flags) {
+  return (flags & O_BINARY) != 0 || _fmode == O_BINARY;
+}
+
+}  // namespace
+
+DosRuntime* SetDosRuntime(DosRuntime* runtime) {
+  DosRuntime* previous = &CurrentDosRuntime();
+  g_runtime = runtime;
+  return previous;
+}
+
+DosRuntime& CurrentDosRuntime() {
+  return g_runtime ? *g_runtime : RealDosRuntime();
+}
+
+int open(const char* path, int access) {
+  const int posix_access = access & ~O_BINARY;
+  if (!IsBinary(access) || (posix_access & ~O_ACCMODE) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  return CurrentDosRuntime().Open(path, posix_access);
+}
+
+int creat(const char* path, int amode) {
+  if (_fmode != O_BINARY || (amode & ~(S_IREAD | S_IWRITE)) != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  const mode_t permissions = (amode & S_IWRITE) ? 0666 : 0444;
+  return CurrentDosRuntime().Creat(path, permissions);
+}
+
+std::int64_t read(int handle, void* buffer, std::int64_t count) {
+  return CurrentDosRuntime().Read(handle, buffer, count);
+}
+
+std::int64_t write(int handle, const void* buffer, std::int64_t count) {
+  return CurrentDosRuntime().Write(handle, buffer, count);
+}
+
+std::int64_t lseek(int handle, std::int64_t offset, int whence) {
+  return CurrentDosRuntime().Lseek(handle, offset, whence);
+}
+
+int close(int handle) { return CurrentDosRuntime().Close(handle); }
+
+void* farmalloc(std::size_t size) {
+  return CurrentDosRuntime().FarMalloc(size);
+}
+
+void farfree(void* block) { CurrentDosRuntime().FarFree(block); }
+
+char* ltoa(std::int64_t value, char* string, int radix) {
+  char* out = string;
+  if (radix < 2 || radix > 36) {
+    *out = '\0';
+    return string;
+  }
+  // Work on the magnitude as unsigned so that the lowest value has one.
+  std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+  if (value < 0 && radix == 10) {
+    *out++ = '-';
+    magnitude = 0 - magnitude;
+  }
+  char digits[kLtoaBufferSize];
+  int count = 0;
+  do {
+    digits[count++] = "0123456789abcdefghijklmnopqrstuvwxyz"[magnitude % radix];
+    magnitude /= radix;
+  } while (magnitude != 0);
+  while (count > 0)
+    *out++ = digits[--count];
+  *out = '\0';
+  return string;
+}
+
+int bioskey(int cmd) {
+  if (cmd != 0)
+    return -1;
+  return CurrentDosRuntime().ReadKey();
+}
+
+}  // namespace dosrt

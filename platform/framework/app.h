@@ -1,0 +1,105 @@
+// CWinApp: the one application object, its settings and its start-up.
+#pragma once
+
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "cmdtarget.h"
+#include "cstring.h"
+
+class CDocTemplate;
+class CDocument;
+class CWnd;
+class QSettings;
+
+/// What the command line asks for.
+class CCommandLineInfo {
+ public:
+  enum ShellCommand { FileNew, FileOpen, FileNothing };
+  ShellCommand m_nShellCommand = FileNew;
+  CString m_strFileName;
+  /// Takes one argument: the first that is not a switch ("-..") names the file.
+  virtual void ParseParam(const char* param, bool isSwitch, bool isLast);
+  virtual ~CCommandLineInfo() = default;
+};
+
+/// The most recently used files, newest first.
+class CRecentFileList {
+ public:
+  CRecentFileList(const char* section, const char* entryFormat, int size)
+      : section_(section), entryFormat_(entryFormat), size_(size) {}
+  /// Puts path first, dropping an older copy and the oldest beyond the size.
+  void Add(const char* path);
+  void Remove(int index);
+  int GetSize() const { return size_; }
+  const std::vector<CString>& files() const { return files_; }
+  void ReadList(QSettings& settings);
+  void WriteList(QSettings& settings) const;
+
+ private:
+  CString EntryName(int index) const;
+  CString section_;
+  CString entryFormat_;
+  int size_;
+  std::vector<CString> files_;
+};
+
+class CWinApp : public CCmdTarget {
+ public:
+  /// The one application object; without a name the application takes it
+  /// from string AFX_IDS_APP_TITLE.
+  explicit CWinApp(const char* appName = nullptr);
+  ~CWinApp() override;
+
+  virtual bool InitInstance();
+  /// Runs the message loop until the main window is gone; returns the exit code.
+  virtual int Run();
+  /// Stores the settings. Returns the exit code.
+  virtual int ExitInstance();
+
+  /// Gives dialogs and controls the 3-D look (the Fusion style).
+  bool Enable3dControls();
+  /// Keeps the settings per user under key, in a subkey named after the application.
+  void SetRegistryKey(const char* key);
+  /// Loads the standard settings, with a recent-file list of maxFiles entries.
+  void LoadStdProfileSettings(UINT maxFiles = 4);
+  void SaveStdProfileSettings();
+
+  void AddDocTemplate(CDocTemplate* docTemplate);
+  void ParseCommandLine(CCommandLineInfo& info);
+  /// Carries out the command line. Returns false when start-up must stop.
+  bool ProcessShellCommand(CCommandLineInfo& info);
+  virtual CDocument* OpenDocumentFile(const char* path);
+  virtual void AddToRecentFileList(const char* path);
+
+  CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
+  bool WriteProfileString(const char* section, const char* entry, const char* value);
+  /// The settings store, or nullptr before SetRegistryKey.
+  QSettings* settings() const { return settings_.get(); }
+
+  void OnFileNew();
+  void OnFileOpen();
+  void OnAppExit();
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+  CString m_pszAppName;
+  CString m_pszRegistryKey;
+  CString m_pszProfileName;
+  CWnd* m_pMainWnd = nullptr;
+  std::unique_ptr<CRecentFileList> m_pRecentFileList;
+  QStringList m_arguments;  ///< the command line, the program's name first
+
+ private:
+  std::vector<std::unique_ptr<CDocTemplate>> templates_;
+  std::unique_ptr<QSettings> settings_;
+};
+
+/// The one application object, or nullptr.
+CWinApp* AfxGetApp();
+
+/// The program's entry: sets up Qt, runs InitInstance and the message loop.
+/// Returns the exit code: non-zero when start-up failed.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,204 @@
+#include "bars.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "afx_ids.h"
+#include "frame.h"
+#include "lock_keys.h"
+#include "qt_text.h"
+#include "resources.h"
+
+const CRuntimeClass CControlBar::runtimeClass{"CControlBar", nullptr, &CWnd::runtimeClass};
+const CRuntimeClass CToolBar::runtimeClass{"CToolBar", nullptr, &CControlBar::runtimeClass};
+const CRuntimeClass CStatusBar::runtimeClass{"CStatusBar", nullptr, &CControlBar::runtimeClass};
+
+namespace {
+
+constexpr const char kCommandProperty[] = "afxCommand";
+
+/// The "prompt\ntooltip" row of a command, split.
+std::pair<QString, QString> PromptAndTip(UINT id) {
+  CString text;
+  AfxLoadString(id, text);
+  const int newline = text.Find('\n');
+  if (newline < 0) return {ToQString(text), QString()};
+  return {ToQString(text.Left(newline)), ToQString(text.Mid(newline + 1))};
+}
+
+Qt::ToolBarAreas AreasOf(DWORD style) {
+  Qt::ToolBarAreas areas;
+  if (style & CBRS_ALIGN_TOP) areas |= Qt::TopToolBarArea;
+  if (style & CBRS_ALIGN_BOTTOM) areas |= Qt::BottomToolBarArea;
+  if (style & CBRS_ALIGN_LEFT) areas |= Qt::LeftToolBarArea;
+  if (style & CBRS_ALIGN_RIGHT) areas |= Qt::RightToolBarArea;
+  return areas;
+}
+
+}  // namespace
+
+// --- CToolBar ---------------------------------------------------------------
+
+QToolBar* CToolBar::toolBar() const { return qobject_cast<QToolBar*>(m_hWnd); }
+
+bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
+  frame_ = dynamic_cast<CFrameWnd*>(parent);
+  auto* window = parent ? qobject_cast<QMainWindow*>(parent->m_hWnd) : nullptr;
+  if (!frame_ || !window || m_hWnd) return false;
+  auto* bar = new QToolBar(window);
+  bar->setObjectName(QStringLiteral("toolbar%1").arg(id));
+  SetWindowId(bar, static_cast<int>(id));
+  Attach(bar);
+  m_dwStyle = style & ~(WS_CHILD | WS_VISIBLE);
+  bar->setMovable(false);
+  bar->setFloatable(false);
+  bar->setAllowedAreas(Qt::NoToolBarArea);
+  window->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+  bar->setVisible(style & WS_VISIBLE);
+  frame_->AddControlBar(this);
+  ApplyStyle();
+  return true;
+}
+
+bool CToolBar::LoadToolBar(UINT id) {
+  QToolBar* bar = toolBar();
+  const TOOLBARTEMPLATE* layout = AfxFindToolbar(static_cast<int>(id));
+  const QImage bitmap = AfxLoadBitmap(static_cast<int>(id));
+  if (!bar || !layout || bitmap.isNull()) return false;
+  bar->setIconSize(QSize(layout->width, layout->height));
+  int image = 0;
+  for (const UINT command : layout->items) {
+    if (command == ID_SEPARATOR) {
+      bar->addSeparator();
+      continue;
+    }
+    QImage face = bitmap.copy(image * layout->width, 0, layout->width, layout->height)
+                      .convertToFormat(QImage::Format_ARGB32);
+    ++image;
+    // Light grey is the button face: it lets the button show through.
+    for (int y = 0; y < face.height(); ++y) {
+      for (int x = 0; x < face.width(); ++x) {
+        if (face.pixel(x, y) == qRgb(192, 192, 192)) face.setPixel(x, y, qRgba(0, 0, 0, 0));
+      }
+    }
+    QAction* action = bar->addAction(QIcon(QPixmap::fromImage(face)), QString());
+    action->setProperty(kCommandProperty, command);
+    QObject::connect(action, &QAction::triggered, bar, [this, command] {
+      if (frame_) frame_->SendMessage(WM_COMMAND, command);
+    });
+    buttons_.push_back(action);
+  }
+  ApplyStyle();
+  return true;
+}
+
+void CToolBar::SetBarStyle(DWORD style) {
+  CControlBar::SetBarStyle(style);
+  ApplyStyle();
+}
+
+void CToolBar::EnableDocking(DWORD style) {
+  CControlBar::EnableDocking(style);
+  ApplyStyle();
+}
+
+void CToolBar::ApplyStyle() {
+  QToolBar* bar = toolBar();
+  if (!bar) return;
+  const bool docking = m_dwDockStyle != 0;
+  bar->setMovable(docking);
+  bar->setFloatable(docking);
+  bar->setAllowedAreas(docking ? AreasOf(m_dwDockStyle) : Qt::NoToolBarArea);
+  for (QAction* action : buttons_) {
+    const auto [prompt, tip] = PromptAndTip(action->property(kCommandProperty).toUInt());
+    action->setText(tip);
+    action->setToolTip((m_dwStyle & CBRS_TOOLTIPS) ? tip : QString());
+    action->setStatusTip((m_dwStyle & CBRS_FLYBY) ? prompt : QString());
+  }
+}
+
+QAction* CToolBar::ButtonFor(UINT id) const {
+  for (QAction* action : buttons_) {
+    if (action->property(kCommandProperty).toUInt() == id) return action;
+  }
+  return nullptr;
+}
+
+// --- CStatusBar -------------------------------------------------------------
+
+QStatusBar* CStatusBar::statusBar() const { return qobject_cast<QStatusBar*>(m_hWnd); }
+
+bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
+  frame_ = dynamic_cast<CFrameWnd*>(parent);
+  auto* window = parent ? qobject_cast<QMainWindow*>(parent->m_hWnd) : nullptr;
+  if (!frame_ || !window || m_hWnd) return false;
+  auto* bar = new QStatusBar(window);
+  bar->setSizeGripEnabled(true);
+  SetWindowId(bar, static_cast<int>(id));
+  Attach(bar);
+  m_dwStyle = style & ~(WS_CHILD | WS_VISIBLE);
+  window->setStatusBar(bar);
+  bar->setVisible(style & WS_VISIBLE);
+  frame_->AddControlBar(this);
+
+  // The lock-key panes follow the keyboard.
+  auto* timer = new QTimer(bar);
+  QObject::connect(timer, &QTimer::timeout, bar, [this] {
+    const LockKeyState keys = QueryLockKeys();
+    for (int i = 0; i < GetCount(); ++i) {
+      std::optional<bool> on;
+      const UINT pane = GetItemID(i);
+      if (pane == ID_INDICATOR_CAPS) on = keys.caps;
+      else if (pane == ID_INDICATOR_NUM) on = keys.num;
+      else if (pane == ID_INDICATOR_SCRL) on = keys.scroll;
+      else continue;
+      CString text;
+      if (on.value_or(false)) AfxLoadString(pane, text);
+      SetPaneText(i, text);
+    }
+  });
+  timer->start(200);
+  return true;
+}
+
+bool CStatusBar::SetIndicators(const UINT* ids, int count) {
+  QStatusBar* bar = statusBar();
+  if (!bar) return false;
+  for (Pane& pane : panes_) delete pane.label;
+  panes_.clear();
+  for (int i = 0; i < count; ++i) {
+    const UINT id = ids[i];
+    auto* label = new QLabel(bar);
+    label->setTextFormat(Qt::PlainText);
+    if (id == ID_SEPARATOR) {
+      label->setMinimumWidth(1);
+      label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      bar->addWidget(label, 1);
+    } else {
+      CString text;
+      if (!AfxLoadString(id, text)) return false;
+      label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      label->setAlignment(Qt::AlignCenter);
+      label->setFixedWidth(QFontMetrics(label->font()).horizontalAdvance(ToQString(text)) + 12);
+      bar->addPermanentWidget(label);
+    }
+    panes_.push_back({id, label});
+  }
+  return true;
+}
+
+CString CStatusBar::GetPaneText(int index) const {
+  if (index < 0 || index >= GetCount() || !panes_[static_cast<std::size_t>(index)].label) return CString();
+  return FromQString(panes_[static_cast<std::size_t>(index)].label->text());
+}
+
+bool CStatusBar::SetPaneText(int index, const char* text) {
+  if (index < 0 || index >= GetCount() || !panes_[static_cast<std::size_t>(index)].label) return false;
+  panes_[static_cast<std::size_t>(index)].label->setText(ToQString(text ? text : ""));
+  return true;
+}

@@ -1,0 +1,205 @@
+#include "doc.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "afx_globals.h"
+#include "app.h"
+#include "format.h"
+#include "frame.h"
+#include "msgbox.h"
+#include "resources.h"
+#include "view.h"
+
+const CRuntimeClass CDocument::runtimeClass{"CDocument", nullptr, &CCmdTarget::runtimeClass};
+
+// --- CFile ----------------------------------------------------------------
+
+bool CFile::Open(const char* path, UINT flags) {
+  Close();
+  const int mode = flags == modeWrite ? winfile::OF_WRITE : flags == modeReadWrite ? winfile::OF_READWRITE : winfile::OF_READ;
+  file_ = winfile::_lopen(path, mode);
+  if (file_ <= 0) {
+    file_ = winfile::HFILE_ERROR;
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+void CFile::Close() {
+  if (file_ > 0) winfile::_lclose(file_);
+  file_ = winfile::HFILE_ERROR;
+}
+
+// --- CDocument ------------------------------------------------------------
+
+CDocument::~CDocument() {
+  for (CView* view : views_) view->m_pDocument = nullptr;
+}
+
+bool CDocument::OnNewDocument() {
+  DeleteContents();
+  m_strPathName.Empty();
+  SetModifiedFlag(false);
+  return true;
+}
+
+bool CDocument::OnOpenDocument(const char* path) {
+  CFile file;
+  if (!file.Open(path, CFile::modeRead)) {
+    const int error = errno;
+    ShowMessageBox(AfxGetMainWnd(), wsprintfA("Cannot open the document %s:\n%s", path, std::strerror(error)),
+                   AfxGetAppName(), MB_OK);
+    return false;
+  }
+  DeleteContents();
+  CArchive archive(&file, CArchive::load);
+  Serialize(archive);
+  archive.Close();
+  SetModifiedFlag(false);
+  return true;
+}
+
+void CDocument::Serialize(CArchive&) {}
+
+void CDocument::SetTitle(const char* title) {
+  m_strTitle = title;
+  UpdateFrameCounts();
+}
+
+void CDocument::SetPathName(const char* path, bool addToRecentFiles) {
+  m_strPathName = path;
+  const int slash = m_strPathName.ReverseFind('/');
+  SetTitle(m_strPathName.Mid(slash + 1));
+  if (addToRecentFiles) {
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+  }
+}
+
+void CDocument::AddView(CView* view) {
+  views_.push_back(view);
+  view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CView* view) {
+  std::erase(views_, view);
+  if (view->m_pDocument == this) view->m_pDocument = nullptr;
+}
+
+void CDocument::UpdateFrameCounts() {
+  for (CView* view : views_) {
+    if (view->m_hWnd) {
+      if (auto* frame = dynamic_cast<FrameWindow*>(view->m_hWnd->window())) frame->frame()->OnUpdateFrameTitle(true);
+    }
+  }
+}
+
+bool CDocument::OnCmdMsg(UINT id, UINT code, void* extra) {
+  if (CCmdTarget::OnCmdMsg(id, code, extra)) return true;
+  return m_pDocTemplate && m_pDocTemplate->OnCmdMsg(id, code, extra);
+}
+
+// --- CDocTemplate ---------------------------------------------------------
+
+CDocTemplate::CDocTemplate(UINT resourceId, const CRuntimeClass* docClass, const CRuntimeClass* frameClass,
+                           const CRuntimeClass* viewClass)
+    : m_nIDResource(resourceId), m_pDocClass(docClass), m_pFrameClass(frameClass), m_pViewClass(viewClass) {
+  AfxLoadString(resourceId, m_strDocStrings);
+}
+
+CDocTemplate::~CDocTemplate() = default;
+
+bool CDocTemplate::GetDocString(CString& text, DocStringIndex index) const {
+  std::string_view rest = m_strDocStrings.view();
+  for (int i = 0; i < index; ++i) {
+    const auto at = rest.find('\n');
+    if (at == std::string_view::npos) {
+      text.Empty();
+      return false;
+    }
+    rest.remove_prefix(at + 1);
+  }
+  text = CString(rest.substr(0, rest.find('\n')));
+  return true;
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc) {
+  CCreateContext context;
+  context.m_pNewViewClass = m_pViewClass;
+  context.m_pCurrentDoc = doc;
+  context.m_pNewDocTemplate = this;
+  CObject* object = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
+  auto* frame = dynamic_cast<CFrameWnd*>(object);
+  if (!frame) {
+    delete object;
+    return nullptr;
+  }
+  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
+    // A frame whose window never came is ours to delete; one that came deleted itself.
+    if (!frame->m_hWnd) delete frame;
+    return nullptr;
+  }
+  return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, bool makeVisible) {
+  frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+// --- CSingleDocTemplate ---------------------------------------------------
+
+CSingleDocTemplate::~CSingleDocTemplate() {
+  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) {
+    // The frame goes before the document it shows.
+    app->m_pMainWnd->DestroyWindow();
+  }
+  doc_.reset();
+}
+
+CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
+  bool created = false;
+  CFrameWnd* frame = nullptr;
+  if (!doc_) {
+    CObject* object = m_pDocClass ? m_pDocClass->CreateObject() : nullptr;
+    auto* doc = dynamic_cast<CDocument*>(object);
+    if (!doc) {
+      delete object;
+      return nullptr;
+    }
+    doc->m_pDocTemplate = this;
+    doc_.reset(doc);
+    created = true;
+    frame = CreateNewFrame(doc);
+    if (!frame) {
+      ShowMessageBox(nullptr, "Failed to create the main window.", AfxGetAppName(), MB_OK);
+      doc_.reset();
+      return nullptr;
+    }
+  } else if (!doc_->views().empty() && doc_->views().front()->m_hWnd) {
+    frame = dynamic_cast<FrameWindow*>(doc_->views().front()->m_hWnd->window())->frame();
+  }
+  CDocument* doc = doc_.get();
+  if (!path) {
+    CString untitled;
+    if (!GetDocString(untitled, fileNewName) || untitled.IsEmpty()) untitled = "Untitled";
+    doc->SetTitle(untitled);
+    if (!doc->OnNewDocument()) {
+      if (created && frame) frame->DestroyWindow();
+      if (created) doc_.reset();
+      return nullptr;
+    }
+  } else {
+    if (!doc->OnOpenDocument(path)) {
+      if (created && frame) frame->DestroyWindow();
+      if (created) doc_.reset();
+      return nullptr;
+    }
+    doc->SetPathName(path);
+  }
+  CWinApp* app = AfxGetApp();
+  if (created && app && !app->m_pMainWnd) app->m_pMainWnd = frame;
+  if (frame) InitialUpdateFrame(frame, doc, makeVisible);
+  return doc;
+}

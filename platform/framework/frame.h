@@ -1,0 +1,100 @@
+// CFrameWnd: a main window with a menu, accelerators, control bars and a view.
+#pragma once
+
+#include <QMainWindow>
+#include <vector>
+
+#include "bars.h"
+#include "cwnd.h"
+#include "resources.h"
+
+class CDocument;
+class CView;
+struct CCreateContext;
+class FrameWindow;
+
+inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+
+class CFrameWnd : public CWnd {
+ public:
+  static const CRuntimeClass runtimeClass;
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  CFrameWnd();
+  ~CFrameWnd() override;
+
+  /// Makes the frame from resource id (menu, accelerators, icon, title) and
+  /// creates its view from context. Returns false when creation failed.
+  virtual bool LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context);
+
+  bool PreCreateWindow(CREATESTRUCT& cs) override;
+  /// Creates the view; -1 refuses the frame.
+  int OnCreate(CREATESTRUCT* cs);
+
+  /// The edges bars may dock at (CBRS_ALIGN_*).
+  void EnableDocking(DWORD style);
+  /// Docks bar at its own edge (dockBarId 0) or at the edge given.
+  void DockControlBar(CControlBar* bar, UINT dockBarId = 0);
+  CControlBar* GetControlBar(UINT id) const;
+  void ShowControlBar(CControlBar* bar, bool show, bool delay = false);
+  void AddControlBar(CControlBar* bar) { bars_.push_back(bar); }
+
+  /// Shows text in the status bar's message pane.
+  void SetMessageText(const char* text);
+  void SetMessageText(UINT stringId);
+  /// The message pane's text when nothing is highlighted ("Ready").
+  CString IdleMessage() const;
+
+  CView* GetActiveView() const { return m_pViewActive; }
+  CDocument* GetActiveDocument() const;
+  void SetActiveView(CView* view) { m_pViewActive = view; }
+  virtual void OnUpdateFrameTitle(bool addToTitle);
+  virtual void InitialUpdateFrame(CDocument* doc, bool makeVisible);
+
+  /// Commands go to the active view (and its document), the frame, then
+  /// the application.
+  bool OnCmdMsg(UINT id, UINT code, void* extra) override;
+  /// Asks every handler on the way about command id: enabled, checked.
+  void UpdateCommandUI(UINT id, CCmdUI* ui);
+  /// Brings menu items and toolbar buttons up to date.
+  void UpdateAllCommandUI();
+  /// Translates key into a command of the accelerator table; true when it was one.
+  bool TranslateAccelerator(int qtKey, Qt::KeyboardModifiers modifiers);
+
+  bool OnBarCheck(UINT id);
+  void OnUpdateControlBarMenu(CCmdUI* ui);
+  void OnClose();
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+  CString m_strTitle;
+  DWORD m_dwStyle = 0;
+  std::vector<ACCEL> m_accelerators;
+
+ protected:
+  void PostNcDestroy() override;
+  CView* m_pViewActive = nullptr;
+
+ private:
+  friend class FrameWindow;
+  void BuildMenu(const MENUTEMPLATE& menu);
+  CCreateContext* context_ = nullptr;
+  DWORD dockStyle_ = 0;
+  std::vector<CControlBar*> bars_;
+};
+
+/// The Qt window of a CFrameWnd.
+class FrameWindow : public QMainWindow {
+ public:
+  explicit FrameWindow(CFrameWnd* frame);
+  ~FrameWindow() override;
+  CFrameWnd* frame() const { return frame_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  CFrameWnd* frame_;
+};

@@ -1,0 +1,58 @@
+#include "view.h"
+
+#include <QFrame>
+#include <QPainter>
+
+#include "doc.h"
+
+const CRuntimeClass CView::runtimeClass{"CView", nullptr, &CWnd::runtimeClass};
+
+namespace {
+
+/// The view's window: a sunken pane in the window colour that OnDraw paints.
+class ViewWidget : public QFrame {
+ public:
+  ViewWidget(CView* view, QWidget* parent) : QFrame(parent), view_(view) {
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    CDC dc(&painter);
+    view_->OnDraw(&dc);
+  }
+
+ private:
+  CView* view_;
+};
+
+}  // namespace
+
+CView::~CView() {
+  if (m_pDocument) m_pDocument->RemoveView(this);
+}
+
+bool CView::Create(CWnd* parent, UINT id, CDocument* document) {
+  CREATESTRUCT cs;
+  cs.style = WS_CHILD | WS_VISIBLE;
+  cs.dwExStyle = WS_EX_CLIENTEDGE;
+  cs.parent = parent;
+  if (!PreCreateWindow(cs)) return false;
+  auto* widget = new ViewWidget(this, parent ? parent->m_hWnd : nullptr);
+  SetWindowId(widget, static_cast<int>(id));
+  Attach(widget);
+  if (document) document->AddView(this);
+  return true;
+}
+
+bool CView::OnCmdMsg(UINT id, UINT code, void* extra) {
+  if (CWnd::OnCmdMsg(id, code, extra)) return true;
+  return m_pDocument && m_pDocument->OnCmdMsg(id, code, extra);
+}
+
+void CView::PostNcDestroy() { delete this; }

@@ -1,0 +1,16 @@
+// The About box.
+#pragma once
+
+#include "dialog.h"
+
+class CAboutDlg : public CDialog {
+ public:
+  CAboutDlg();
+  ~CAboutDlg() override;
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override;
+};

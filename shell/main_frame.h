@@ -1,0 +1,28 @@
+// The main window of quarnel: menu, toolbar, status bar, and the Divide and
+// Unite commands.
+#pragma once
+
+#include "bars.h"
+#include "frame.h"
+
+class CMainFrame : public CFrameWnd {
+ public:
+  static const CRuntimeClass runtimeClass;
+  const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
+  CMainFrame();
+  ~CMainFrame() override;
+
+  bool PreCreateWindow(CREATESTRUCT& cs) override;
+  /// Builds the toolbar and the status bar; -1 when one cannot be made.
+  int OnCreate(CREATESTRUCT* cs);
+  /// File > Divide...: a fresh divide dialog.
+  void OnDivide();
+  /// File > Unite...: a fresh unite dialog.
+  void OnUnite();
+
+  static const MessageMap& GetThisMessageMap();
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+  CStatusBar m_wndStatusBar;
+  CToolBar m_wndToolBar;
+};

@@ -1,0 +1,179 @@
+// The DOS run-time layer: file calls, ltoa and key decoding.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <deque>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dosrt/dosrt.h"
+#include "dosrt/keymap.h"
+#include "test_support.h"
+
+namespace kestro_test {
+namespace {
+
+struct LtoaCase {
+  std::int64_t value;
+  int radix;
+  const char* text;
+};
+
+TEST(DosrtLtoa, WritesEveryValue) {
+  const LtoaCase cases[] = {
+      {0, 10, "0"},
+      {9, 10, "9"},
+      {10, 10, "10"},
+      {-1, 10, "-1"},
+      {std::numeric_limits<std::int64_t>::max(), 10, "9223372036854775807"},
+      {std::numeric_limits<std::int64_t>::min(), 10, "-9223372036854775808"},
+      {255, 16, "ff"},
+      {5, 1, ""},
+  };
+  for (const LtoaCase& c : cases) {
+    char text[dosrt::kLtoaBufferSize];
+    EXPECT_STREQ(dosrt::ltoa(c.value, text, c.radix), c.text) << c.value;
+  }
+}
+
+/// Binary mode on, as kestro sets it, for the length of a test.
+class DosrtFileTest : public testing::Test {
+ protected:
+  void SetUp() override { dosrt::_fmode = dosrt::O_BINARY; }
+  void TearDown() override { dosrt::_fmode = 0; }
+  TempDir dir_;
+};
+
+struct CreatCase {
+  int amode;
+  mode_t umask;
+  mode_t permissions;
+};
+
+TEST_F(DosrtFileTest, CreatMakesAnOrdinaryEmptyFile) {
+  const CreatCase cases[] = {
+      {S_IREAD | S_IWRITE, 022, 0644},
+      {S_IREAD | S_IWRITE, 0, 0666},
+      {S_IREAD, 0, 0444},
+  };
+  for (const CreatCase& c : cases) {
+    const std::string path = dir_.Join("file");
+    unlink(path.c_str());
+    const mode_t saved = umask(c.umask);
+    const int handle = dosrt::creat(path.c_str(), c.amode);
+    umask(saved);
+    ASSERT_GT(handle, 0);
+    EXPECT_EQ(dosrt::close(handle), 0);
+    struct stat info;
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, c.permissions) << std::oct << c.amode;
+  }
+  const std::string path = dir_.Join("full");
+  WriteFile(path, "content");
+  const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(dosrt::close(handle), 0);
+  EXPECT_EQ(ReadFile(path), "") << "creat empties an existing file";
+}
+
+TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
+  const std::string path = dir_.Join("file");
+  WriteFile(path, "abcdef");
+  const int handle = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(dosrt::write(handle, "XY", 2), 2);
+  EXPECT_EQ(dosrt::close(handle), 0);
+  EXPECT_EQ(ReadFile(path), "XYcdef");
+}
+
+TEST_F(DosrtFileTest, TextModeIsRefused) {
+  const std::string path = dir_.Join("file");
+  WriteFile(path, "x");
+  dosrt::_fmode = 0;
+  EXPECT_EQ(dosrt::open(path.c_str(), O_RDONLY), -1);
+  EXPECT_EQ(dosrt::creat(path.c_str(), S_IREAD | S_IWRITE), -1);
+  const int handle = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(dosrt::close(handle), 0);
+  EXPECT_EQ(ReadFile(path), "x");
+}
+
+TEST_F(DosrtFileTest, OffsetsPast4GiB) {
+  constexpr std::int64_t kFar = (std::int64_t{5} << 30) + 3;
+  const std::string path = dir_.Join("sparse");
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_EQ(pwrite(fd, "Z", 1, kFar), 1);
+  close(fd);
+  const int handle = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(dosrt::lseek(handle, kFar, SEEK_SET), kFar);
+  char byte[4] = {};
+  EXPECT_EQ(dosrt::read(handle, byte, 4), 1);
+  EXPECT_EQ(byte[0], 'Z');
+  EXPECT_EQ(dosrt::read(handle, byte, 4), 0) << "end of the file";
+  EXPECT_EQ(dosrt::close(handle), 0);
+}
+
+/// Terminal bytes in bursts: a burst arrives at once, the next one later.
+class FakeKeyBytes : public dosrt::KeyBytes {
+ public:
+  explicit FakeKeyBytes(const std::vector<std::string>& bursts) {
+    for (const std::string& burst : bursts)
+      bursts_.emplace_back(burst.begin(), burst.end());
+  }
+  int Next() override {
+    while (!bursts_.empty() && bursts_.front().empty())
+      bursts_.pop_front();
+    return Following();
+  }
+  int Following() override {
+    if (bursts_.empty() || bursts_.front().empty())
+      return -1;
+    const unsigned char byte = static_cast<unsigned char>(bursts_.front().front());
+    bursts_.front().pop_front();
+    return byte;
+  }
+
+ private:
+  std::deque<std::deque<char>> bursts_;
+};
+
+struct KeyCase {
+  std::vector<std::string> bursts;
+  std::vector<int> keys;  ///< The keystrokes, in order, before -1.
+};
+
+TEST(DosrtKeys, UsLayoutKeyWords) {
+  const KeyCase cases[] = {
+      {{"yYnN"}, {0x1579, 0x1559, 0x316E, 0x314E}},
+      {{"\x19\x0e"}, {0x1519, 0x310E}},  // Ctrl+Y, Ctrl+N
+      {{"\r\t\x7f\b "}, {0x1C0D, 0x0F09, 0x0E08, 0x0E08, 0x3920}},
+      {{"1!0)=+"}, {0x0231, 0x0221, 0x0B30, 0x0B29, 0x0D3D, 0x0D2B}},
+      {{"`~\\|/?;:"}, {0x2960, 0x297E, 0x2B5C, 0x2B7C, 0x352F, 0x353F, 0x273B, 0x273A}},
+      {{"\x1b", "y"}, {0x011B, 0x1579}},           // Esc alone
+      {{"\x1by\x1b" "1"}, {0x1500, 0x7800}},        // Alt+Y, Alt+1
+      {{"\x1b[Ay"}, {0x4800, 0x1579}},               // Up
+      {{"\x1b[1;5C"}, {0x4D00}},                     // Ctrl+Right
+      {{"\x1b[15~\x1b[24~\x1b[3~"}, {0x3F00, 0x8600, 0x5300}},  // F5, F12, Delete
+      {{"\x1bOP\x1b[[A"}, {0x3B00, 0x3B00}},        // F1 two ways
+      {{"\x1b["}, {0x1A00}},                          // Alt+[
+      {{"\xc3\xa9n"}, {0x0000, 0x316E}},             // UTF-8 as one keystroke
+      {{"\xe2\x82\xac\xf0\x9f\x98\x80y"}, {0x0000, 0x0000, 0x1579}},
+      {{}, {}},
+  };
+  for (const KeyCase& c : cases) {
+    FakeKeyBytes bytes(c.bursts);
+    std::vector<int> keys;
+    for (int key; (key = dosrt::ReadKeystroke(bytes)) != -1;)
+      keys.push_back(key);
+    EXPECT_EQ(keys, c.keys) << testing::PrintToString(c.bursts);
+  }
+}
+
+}  // namespace
+}  // namespace kestro_test
