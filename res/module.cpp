@@ -5,8 +5,21 @@
 namespace {
 
 constexpr NumberedResource<const DLGTEMPLATE*> kDialogs[] = {
+    {IDD_ABOUTBOX, &kAboutDialog},
     {IDD_DIVIDE, &kDivideDialog},
     {IDD_UNITE, &kUniteDialog},
+};
+
+constexpr NumberedResource<const MENUTEMPLATE*> kMenus[] = {
+    {IDR_MAINFRAME, &kMainMenu},
+};
+
+const NumberedResource<std::span<const ACCEL>> kAccelerators[] = {
+    {IDR_MAINFRAME, kMainAccelerators},
+};
+
+constexpr NumberedResource<const TOOLBARTEMPLATE*> kToolbars[] = {
+    {IDR_MAINFRAME, &kMainToolbar},
 };
 
 constexpr FileResource kIcons[] = {
@@ -21,20 +34,19 @@ constexpr FileResource kBitmaps[] = {
 
 const ResourceModule kModule{
     .dialogs = kDialogs,
-    .menus = {},
-    .accelerators = {},
-    .toolbars = {},
+    .menus = kMenus,
+    .accelerators = kAccelerators,
+    .toolbars = kToolbars,
     .icons = kIcons,
     .bitmaps = kBitmaps,
-    .strings = {},
-    .version = nullptr,
+    .strings = kStringTable,
+    .version = &kVersionInfo,
 };
 
 const bool kRegistered = AfxRegisterResourceModule(&kModule);
 
 }  // namespace
 
-/// Quarnel's resource module (registered at start-up already).
 const ResourceModule& QuarnelResources() {
   (void)kRegistered;
   return kModule;

@@ -1,6 +1,8 @@
 #include "afx_globals.h"
 
+#include "afx_ids.h"
 #include "app.h"
+#include "resources.h"
 
 namespace {
 CWnd* g_mainWnd = nullptr;
@@ -15,5 +17,12 @@ CWnd* AfxGetMainWnd() {
   return g_mainWnd;
 }
 void AfxSetMainWnd(CWnd* wnd) { g_mainWnd = wnd; }
-const char* AfxGetAppName() { return AppName(); }
+const char* AfxGetAppName() {
+  if (CWinApp* app = AfxGetApp()) {
+    // Without a name of its own, the application is named by string AFX_IDS_APP_TITLE.
+    if (app->m_pszAppName.IsEmpty()) AfxLoadString(AFX_IDS_APP_TITLE, app->m_pszAppName);
+    return app->m_pszAppName;
+  }
+  return AppName();
+}
 void AfxSetAppName(const CString& name) { AppName() = name; }

@@ -75,7 +75,7 @@ void CRecentFileList::WriteList(QSettings& settings) const {
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 
 CWinApp::~CWinApp() {
-  templates_.clear();
+  CloseAllDocuments();
   if (g_app == this) g_app = nullptr;
 }
 
@@ -101,7 +101,7 @@ bool CWinApp::Enable3dControls() {
 
 void CWinApp::SetRegistryKey(const char* key) {
   m_pszRegistryKey = key;
-  m_pszProfileName = m_pszAppName;
+  m_pszProfileName = AfxGetAppName();
   settings_ = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, ToQString(m_pszRegistryKey),
                                           ToQString(m_pszProfileName));
 }
@@ -119,6 +119,12 @@ void CWinApp::SaveStdProfileSettings() {
 }
 
 void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) { templates_.emplace_back(docTemplate); }
+
+void CWinApp::CloseAllDocuments() {
+  if (m_pMainWnd) m_pMainWnd->DestroyWindow();
+  m_pMainWnd = nullptr;
+  templates_.clear();
+}
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) {
   bool switches = true;
@@ -193,9 +199,7 @@ int AfxWinMain(int argc, char** argv) {
     return 1;
   }
   app->m_arguments = QApplication::arguments();
-  if (app->m_pszAppName.IsEmpty()) AfxLoadString(AFX_IDS_APP_TITLE, app->m_pszAppName);
-  AfxSetAppName(app->m_pszAppName);
-  QApplication::setApplicationName(ToQString(app->m_pszAppName));
+  QApplication::setApplicationName(ToQString(AfxGetAppName()));
   if (!app->InitInstance()) {
     app->ExitInstance();
     return 1;

@@ -67,6 +67,8 @@ class CWinApp : public CCmdTarget {
   void SaveStdProfileSettings();
 
   void AddDocTemplate(CDocTemplate* docTemplate);
+  /// Closes the main window and every document, and forgets the templates.
+  void CloseAllDocuments();
   void ParseCommandLine(CCommandLineInfo& info);
   /// Carries out the command line. Returns false when start-up must stop.
   bool ProcessShellCommand(CCommandLineInfo& info);

@@ -18,7 +18,8 @@ namespace {
 class InputBlocker : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (!IsUserInput(event->type())) return false;
+    // Only what comes from the user; the program's own events pass.
+    if (!event->spontaneous() || !IsUserInput(event->type())) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget) {
       // Window-level events arrive for the QWindow; find its widget.

@@ -213,13 +213,27 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
+void DialogWindow::Finish(int result) {
+  // Hiding ends the modal loop; no close request goes through the window
+  // system, which a busy window would not take.
+  finishing_ = true;
+  setResult(result);
+  hide();
+  finishing_ = false;
+}
+
 void DialogWindow::closeEvent(QCloseEvent* event) {
+  // Ending the dialog closes its window; any other close asks for IDCANCEL.
+  if (finishing_) {
+    event->accept();
+    return;
+  }
   event->ignore();
   if (!AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
 }
 
 void DialogWindow::reject() {
-  if (!AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
+  if (!finishing_ && !AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
 }
 
 // --- data exchange --------------------------------------------------------

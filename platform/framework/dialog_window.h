@@ -19,7 +19,7 @@ class DialogWindow : public QDialog {
   /// Places the window as the template says: centred, or at its x, y.
   void Place(const DLGTEMPLATE& dlg);
   /// Ends the modal loop (the framework's EndDialog).
-  void Finish(int result) { QDialog::done(result); }
+  void Finish(int result);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -32,6 +32,7 @@ class DialogWindow : public QDialog {
   void MoveInGroup(QWidget* from, bool forward);
 
   CDialog* dialog_;
+  bool finishing_ = false;
   int baseX_ = 0;
   int baseY_ = 0;
   std::vector<QWidget*> controls_;

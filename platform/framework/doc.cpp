@@ -137,8 +137,7 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc) {
     return nullptr;
   }
   if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
-    // A frame whose window never came is ours to delete; one that came deleted itself.
-    if (!frame->m_hWnd) delete frame;
+    delete frame;
     return nullptr;
   }
   return frame;

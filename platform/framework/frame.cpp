@@ -144,7 +144,8 @@ bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   const LRESULT created = SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
   context_ = nullptr;
   if (created == -1) {
-    DestroyWindow();
+    // The window goes; the frame object stays its creator's to delete.
+    delete Detach();
     return false;
   }
   OnUpdateFrameTitle(true);

@@ -23,7 +23,9 @@ class CFrameWnd : public CWnd {
   ~CFrameWnd() override;
 
   /// Makes the frame from resource id (menu, accelerators, icon, title) and
-  /// creates its view from context. Returns false when creation failed.
+  /// creates its view from context. Returns false when creation failed; the
+  /// object is then still the caller's. Once made, the frame deletes itself
+  /// when its window goes.
   virtual bool LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context);
 
   bool PreCreateWindow(CREATESTRUCT& cs) override;

@@ -1,0 +1,117 @@
+// The string table: its rows, the texts Quarnel shows, and the form of the
+// command rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "quarnel_resources.h"
+#include "resource.h"
+
+namespace {
+
+std::string Row(UINT id) {
+  CString text;
+  EXPECT_TRUE(AfxLoadString(id, text)) << "no row " << id;
+  return std::string(static_cast<const char*>(text));
+}
+
+TEST(StringTable, HoldsExactlyTheFortyTwoRowsInAscendingOrder) {
+  const std::vector<UINT> expected = {
+      128,   32771, 57344, 57345, 57600, 57601, 57602, 57603, 57604, 57632, 57633, 57634, 57635, 57636,
+      57637, 57640, 57641, 57642, 57643, 57644, 57653, 57664, 57665, 57680, 57681, 59136, 59137, 59138,
+      59139, 59140, 59141, 59392, 59393, 61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203};
+  std::vector<UINT> ids;
+  for (const STRINGTABLEENTRY& entry : AfxStringTable()) ids.push_back(entry.id);
+  EXPECT_EQ(ids, expected);
+}
+
+struct FixedRow {
+  UINT id;
+  const char* text;
+};
+
+void PrintTo(const FixedRow& row, std::ostream* out) { *out << "row " << row.id; }
+
+class FixedText : public testing::TestWithParam<FixedRow> {};
+
+TEST_P(FixedText, IsTheRowsText) { EXPECT_EQ(Row(GetParam().id), GetParam().text); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FixedText,
+    testing::Values(FixedRow{128, "Quarnel\n\n\n\n\n\n\n\n"}, FixedRow{32771, "Unite files into one large file\nUnite"},
+                    FixedRow{57344, "Quarnel"}, FixedRow{57345, "Ready"},
+                    FixedRow{57601, "Divide / split file into smaller pieces\nSplit"},
+                    FixedRow{57603, "Unite splitted files into one larger file\nUnite"},
+                    FixedRow{57664, "Display program information, version number and copyright\nAbout"},
+                    FixedRow{57665, "Quit the application; prompts to save documents\nExit"},
+                    FixedRow{59136, "EXT"}, FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"},
+                    FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"}, FixedRow{59141, "REC"},
+                    FixedRow{59392, "Show or hide the toolbar\nToggle ToolBar"},
+                    FixedRow{59393, "Show or hide the status bar\nToggle StatusBar"}),
+    [](const testing::TestParamInfo<FixedRow>& row) { return "Row" + std::to_string(row.param.id); });
+
+TEST(StringTable, DocumentStringIsTheTitleFollowedByEightEmptyFields) {
+  const std::string text = Row(IDR_MAINFRAME);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  EXPECT_EQ(text.substr(0, text.find('\n')), Row(AFX_IDS_APP_TITLE));
+}
+
+/// Rows of commands: a non-empty prompt, one "\n", a non-empty tooltip.
+void ExpectPromptAndTooltip(UINT id) {
+  const std::string text = Row(id);
+  const auto newline = text.find('\n');
+  ASSERT_NE(newline, std::string::npos) << id << ": " << text;
+  EXPECT_GT(newline, 0u) << id << " has no prompt";
+  EXPECT_LT(newline + 1, text.size()) << id << " has no tooltip";
+  EXPECT_EQ(text.find('\n', newline + 1), std::string::npos) << id << ": " << text;
+}
+
+TEST(StringTable, FrameworkCommandRowsHoldPromptAndTooltip) {
+  for (const UINT id : {ID_FILE_NEW, ID_FILE_CLOSE, ID_FILE_SAVE_AS, ID_EDIT_CLEAR, ID_EDIT_CLEAR_ALL, ID_EDIT_COPY,
+                        ID_EDIT_CUT, ID_EDIT_FIND, ID_EDIT_PASTE, ID_EDIT_REPEAT, ID_EDIT_REPLACE, ID_EDIT_SELECT_ALL,
+                        ID_EDIT_UNDO, ID_EDIT_REDO, ID_WINDOW_SPLIT, ID_NEXT_PANE, ID_PREV_PANE}) {
+    ExpectPromptAndTooltip(id);
+  }
+}
+
+TEST(StringTable, WindowMenuRowsHoldAPromptOnly) {
+  for (const UINT id : {AFX_IDS_SCSIZE, AFX_IDS_SCMOVE, AFX_IDS_SCMINIMIZE, AFX_IDS_SCMAXIMIZE, AFX_IDS_SCNEXTWINDOW,
+                        AFX_IDS_SCPREVWINDOW, AFX_IDS_SCCLOSE, AFX_IDS_SCRESTORE, AFX_IDS_SCTASKLIST}) {
+    const std::string text = Row(id);
+    EXPECT_FALSE(text.empty()) << id;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << id << ": " << text;
+  }
+}
+
+TEST(StringTable, OfferedCommandsRowsHoldPromptAndTooltip) {
+  std::vector<UINT> offered;
+  for (const MENUPOPUPTEMPLATE& popup : kMainMenu.popups) {
+    for (const MENUITEMTEMPLATE& item : popup.items) offered.push_back(item.id);
+  }
+  for (const UINT id : kMainToolbar.items) {
+    if (id != ID_SEPARATOR) offered.push_back(id);
+  }
+  ASSERT_FALSE(offered.empty());
+  for (const UINT id : offered) ExpectPromptAndTooltip(id);
+}
+
+TEST(StringTable, ToolbarButtonsHaveTheirTooltips) {
+  const auto tooltip = [](UINT id) {
+    const std::string text = Row(id);
+    return text.substr(text.find('\n') + 1);
+  };
+  EXPECT_EQ(tooltip(ID_FILE_OPEN), "Split");
+  EXPECT_EQ(tooltip(ID_FILE_UNITE), "Unite");
+  EXPECT_EQ(tooltip(ID_APP_ABOUT), "About");
+}
+
+TEST(StringTable, MissingRowLoadsAsEmptyAndFalse) {
+  CString text = "stale";
+  EXPECT_FALSE(AfxLoadString(1, text));
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+}  // namespace

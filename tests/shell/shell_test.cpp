@@ -1,0 +1,287 @@
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusTipEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "bars.h"
+#include "main_frame.h"
+#include "resource.h"
+#include "scripted_boxes.h"
+#include "tarvex_app.h"
+#include "test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("XDG_CONFIG_HOME", dir_.Path("config").c_str(), 1);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(dir_.Path("config")));
+  }
+  void TearDown() override {
+    theApp.CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  /// Starts the application with args after the program's name.
+  bool Start(const std::vector<std::string>& args = {}) {
+    theApp.m_arguments = QStringList{QStringLiteral("quarnel")};
+    for (const std::string& arg : args) theApp.m_arguments << QString::fromStdString(arg);
+    return theApp.InitInstance();
+  }
+  CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(theApp.m_pMainWnd); }
+  QMainWindow* Window() const { return Frame() ? static_cast<QMainWindow*>(Frame()->m_hWnd) : nullptr; }
+  QWidget* FocusTarget() const {
+    QWidget* focus = Window()->focusWidget();
+    return focus ? focus : Window();
+  }
+  QAction* MenuItem(const std::string& menu, const std::string& item) const {
+    for (QAction* top : Window()->menuBar()->actions()) {
+      if (top->text().toStdString() != menu) continue;
+      for (QAction* action : top->menu()->actions()) {
+        if (action->text().toStdString() == item) return action;
+      }
+    }
+    ADD_FAILURE() << "no menu item " << menu << " > " << item;
+    return nullptr;
+  }
+  QMenu* Menu(const std::string& menu) const {
+    for (QAction* top : Window()->menuBar()->actions()) {
+      if (top->text().toStdString() == menu) return top->menu();
+    }
+    return nullptr;
+  }
+  QToolButton* Button(int index) const {
+    QToolBar* bar = Frame()->m_wndToolBar.toolBar();
+    return qobject_cast<QToolButton*>(bar->widgetForAction(Frame()->m_wndToolBar.buttons().at(static_cast<std::size_t>(index))));
+  }
+  std::string MessagePane() const { return Frame()->m_wndStatusBar.GetPaneText(0).str(); }
+
+  /// Runs trigger; inspect gets the modal window it opened, which is then
+  /// closed with Escape. Returns the window's title ("" when none opened).
+  std::string Opened(const std::function<void()>& trigger, const std::function<void(QWidget*)>& inspect = {}) {
+    std::string title;
+    QTimer::singleShot(0, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      title = modal->windowTitle().toStdString();
+      if (inspect) inspect(modal);
+      QTest::keyClick(modal, Qt::Key_Escape);
+      EXPECT_FALSE(modal->isVisible()) << "Escape ends " << title;
+      if (modal->isVisible()) static_cast<QDialog*>(modal)->done(IDCANCEL);
+    });
+    trigger();
+    QCoreApplication::processEvents();
+    return title;
+  }
+
+  TempFolder dir_;
+  ScriptedMessageBoxes boxes_;
+};
+
+TEST_F(ShellTest, StartsWithAnUntitledDocumentMenuToolbarAndStatusBar) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(Frame(), nullptr);
+  EXPECT_TRUE(Window()->isVisible());
+  EXPECT_EQ(Window()->windowTitle().toStdString(), "Untitled - Quarnel");
+  EXPECT_TRUE(Frame()->m_wndToolBar.m_hWnd->isVisible());
+  EXPECT_TRUE(Frame()->m_wndStatusBar.m_hWnd->isVisible());
+  EXPECT_EQ(MessagePane(), "Ready");
+  ASSERT_EQ(Frame()->m_wndStatusBar.GetCount(), 4);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetItemID(1), ID_INDICATOR_CAPS);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetItemID(2), ID_INDICATOR_NUM);
+  EXPECT_EQ(Frame()->m_wndStatusBar.GetItemID(3), ID_INDICATOR_SCRL);
+  EXPECT_FALSE(Window()->windowIcon().isNull());
+}
+
+TEST_F(ShellTest, TheMenuOffersItsItemsAndTheirCommands) {
+  ASSERT_TRUE(Start());
+  std::vector<std::string> menus;
+  std::vector<std::pair<std::string, unsigned>> items;
+  for (QAction* top : Window()->menuBar()->actions()) {
+    menus.push_back(top->text().toStdString());
+    for (QAction* action : top->menu()->actions()) {
+      items.emplace_back(action->text().toStdString(), action->property("afxCommand").toUInt());
+    }
+  }
+  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&View", "&Help"}));
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, unsigned>>{{"&Divide...\tCtrl+D", 57601},
+                                                                 {"&Unite...\tCtrl+U", 32771},
+                                                                 {"E&xit", 57665},
+                                                                 {"&Toolbar", 59392},
+                                                                 {"&Status Bar", 59393},
+                                                                 {"&About...", 57664}}));
+}
+
+TEST_F(ShellTest, DivideAndUniteOpenFreshDialogsFromKeysMenuAndToolbar) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    std::string name;
+    std::function<void()> trigger;
+    std::string title;
+  } cases[] = {
+      {"Ctrl+D", [&] { QTest::keyClick(FocusTarget(), Qt::Key_D, Qt::ControlModifier); }, "Divide file"},
+      {"File > Divide...", [&] { MenuItem("&File", "&Divide...\tCtrl+D")->trigger(); }, "Divide file"},
+      {"first button", [&] { QTest::mouseClick(Button(0), Qt::LeftButton); }, "Divide file"},
+      {"Ctrl+U", [&] { QTest::keyClick(FocusTarget(), Qt::Key_U, Qt::ControlModifier); }, "Unite File"},
+      {"File > Unite...", [&] { MenuItem("&File", "&Unite...\tCtrl+U")->trigger(); }, "Unite File"},
+      {"second button", [&] { QTest::mouseClick(Button(1), Qt::LeftButton); }, "Unite File"},
+      {"third button", [&] { QTest::mouseClick(Button(2), Qt::LeftButton); }, "About Quarnel"},
+      {"Help > About...", [&] { MenuItem("&Help", "&About...")->trigger(); }, "About Quarnel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Type something, close, open again: the field starts empty again.
+    for (int round = 0; round < 2; ++round) {
+      const std::string title = Opened(c.trigger, [&](QWidget* modal) {
+        if (auto* target = modal->findChild<QLineEdit*>(); target && c.title != "About Quarnel") {
+          auto edits = modal->findChildren<QLineEdit*>();
+          QLineEdit* field = edits.at(1);  // the second field: piece base or output
+          EXPECT_EQ(field->text().toStdString(), "") << "round " << round;
+          field->setText(QStringLiteral("typed"));
+        }
+      });
+      EXPECT_EQ(title, c.title);
+    }
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(ShellTest, TheAboutBoxShowsTheVersion) {
+  ASSERT_TRUE(Start());
+  std::vector<std::string> texts;
+  Opened([&] { MenuItem("&Help", "&About...")->trigger(); },
+         [&](QWidget* modal) {
+           for (QLabel* label : modal->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+         });
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[1], "Quarnel version 1.00");
+}
+
+TEST_F(ShellTest, TheDeadAcceleratorsDoNothing) {
+  ASSERT_TRUE(Start());
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+      {Qt::Key_C, Qt::ControlModifier},     {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_X, Qt::ControlModifier},
+      {Qt::Key_Z, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ControlModifier},
+      {Qt::Key_Insert, Qt::ShiftModifier},  {Qt::Key_Delete, Qt::ShiftModifier},
+      {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_F6, Qt::NoModifier},       {Qt::Key_F6, Qt::ShiftModifier},
+      {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},  // not exactly Ctrl+D
+  };
+  for (const auto& [key, modifiers] : keys) {
+    const std::string title = Opened([&] { QTest::keyClick(FocusTarget(), key, modifiers); });
+    EXPECT_EQ(title, "") << QKeySequence(static_cast<int>(key) | static_cast<int>(modifiers)).toString().toStdString();
+    EXPECT_NE(theApp.m_pMainWnd, nullptr);
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(ShellTest, AltXEndsAtOnce) {
+  ASSERT_TRUE(Start());
+  QPointer<QMainWindow> window = Window();
+  QTest::keyClick(FocusTarget(), Qt::Key_X, Qt::AltModifier);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+  EXPECT_TRUE(boxes_.shown().empty()) << "no question first";
+}
+
+TEST_F(ShellTest, ButtonsShowTooltipsAndTheirPromptsWhileThePointerIsOverThem) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    int button;
+    const char* tip;
+    const char* prompt;
+  } cases[] = {{0, "Split", "Divide / split file into smaller pieces"},
+               {1, "Unite", "Unite files into one large file"},
+               {2, "About", "Display program information, version number and copyright"}};
+  for (const Case& c : cases) {
+    QToolButton* button = Button(c.button);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->toolTip().toStdString(), c.tip);
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_EQ(MessagePane(), c.prompt);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_EQ(MessagePane(), "Ready");
+  }
+}
+
+TEST_F(ShellTest, AHighlightedMenuItemShowsItsPrompt) {
+  ASSERT_TRUE(Start());
+  QAction* exit = MenuItem("&File", "E&xit");
+  exit->showStatusText(Window()->menuBar());  // what a menu of the bar does for its highlighted item
+  EXPECT_EQ(MessagePane(), "Quit the application; prompts to save documents");
+  emit Menu("&File")->aboutToHide();
+  EXPECT_EQ(MessagePane(), "Ready");
+}
+
+TEST_F(ShellTest, ViewCommandsToggleTheBarsAndTheirCheckMarks) {
+  ASSERT_TRUE(Start());
+  struct Case {
+    const char* item;
+    QWidget* bar;
+  } cases[] = {{"&Toolbar", Frame()->m_wndToolBar.m_hWnd}, {"&Status Bar", Frame()->m_wndStatusBar.m_hWnd}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    QAction* item = MenuItem("&View", c.item);
+    emit Menu("&View")->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(c.bar->isVisible());
+    emit Menu("&View")->aboutToShow();
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_TRUE(c.bar->isVisible());
+    emit Menu("&View")->aboutToShow();
+    EXPECT_TRUE(item->isChecked());
+  }
+}
+
+TEST_F(ShellTest, TheToolbarDocksAtEveryEdgeAndFloats) {
+  ASSERT_TRUE(Start());
+  QToolBar* bar = Frame()->m_wndToolBar.toolBar();
+  EXPECT_EQ(Window()->toolBarArea(bar), Qt::TopToolBarArea);
+  EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+  EXPECT_TRUE(bar->isMovable());
+  EXPECT_TRUE(bar->isFloatable());
+  EXPECT_EQ(Frame()->m_wndToolBar.GetBarStyle() & (CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC), 0x34u);
+}
+
+TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
+  dir_.Write("notes.txt", "not read");
+  ASSERT_TRUE(Start({dir_.Path("notes.txt")}));
+  EXPECT_EQ(Window()->windowTitle().toStdString(), "notes.txt - Quarnel");
+  EXPECT_TRUE(boxes_.shown().empty());
+  theApp.ExitInstance();
+  // The recent-file list is stored under the framework's key.
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Quarnel");
+  EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), dir_.Path("notes.txt"));
+  EXPECT_TRUE(fs::exists(dir_.Path("config/Local AppWizard-Generated Applications/Quarnel.conf")));
+}
+
+TEST_F(ShellTest, AFileThatCannotBeOpenedEndsTheStart) {
+  EXPECT_FALSE(Start({dir_.Path("missing.txt")}));
+  ASSERT_EQ(boxes_.shown().size(), 1u);
+  EXPECT_EQ(boxes_.shown()[0].text, "Cannot open the document " + dir_.Path("missing.txt") + ":\nNo such file or directory");
+  EXPECT_EQ(boxes_.shown()[0].caption, "Quarnel");
+  EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+}  // namespace
