@@ -1,0 +1,92 @@
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "dialog_driver.h"
+#include "divide_dlg.h"
+#include "resource.h"
+#include "scripted_boxes.h"
+#include "test_files.h"
+#include "winfile.h"
+
+namespace {
+
+using winfile::FileInterface;
+using winfile::HFILE;
+
+/// The real file layer, with a hook at every write.
+class HookedFiles : public FileInterface {
+ public:
+  explicit HookedFiles(std::function<void()> onWrite)
+      : real_(winfile::RealFileInterface()), onWrite_(std::move(onWrite)) {
+    previous_ = winfile::SetFileInterface(this);
+  }
+  ~HookedFiles() override { winfile::SetFileInterface(previous_); }
+  HFILE Open(const char* p, int m) override { return real_.Open(p, m); }
+  HFILE Create(const char* p, int a) override { return real_.Create(p, a); }
+  std::int64_t Read(HFILE f, void* b, std::int64_t n) override { return real_.Read(f, b, n); }
+  std::int64_t Write(HFILE f, const void* b, std::int64_t n) override {
+    onWrite_();
+    return real_.Write(f, b, n);
+  }
+  std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
+  HFILE Close(HFILE f) override { return real_.Close(f); }
+  bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
+
+ private:
+  FileInterface& real_;
+  std::function<void()> onWrite_;
+  FileInterface* previous_ = nullptr;
+};
+
+TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
+  TempFolder dir;
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  dir.Write("source", Pattern(4 * 1024 * 1024));
+
+  CDivideDlg dialog;
+  int writes = 0;
+  bool eventRan = false;
+  int writesUntilEvent = -1;
+  HookedFiles hooked([&] {
+    ++writes;
+    if (writes == 1) {
+      // The user tries to close the dialog and to type while it divides.
+      QTimer::singleShot(0, [&] { eventRan = true; });
+      DialogDriver d(dialog);
+      QTest::mouseClick(d.Control(IDCANCEL), Qt::LeftButton);
+      QTest::keyClick(dialog.m_hWnd, Qt::Key_Escape);
+      QTest::keyClicks(d.Control(IDC_TARGET), QStringLiteral("typed while busy"));
+    }
+    if (!eventRan && writes < 400) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));  // let time pass, as a slow disk would
+    } else if (writesUntilEvent < 0 && eventRan) {
+      writesUntilEvent = writes;
+    }
+  });
+
+  std::string targetAfter;
+  bool runningAfter = false;
+  RunModal(dialog, [&](DialogDriver& d) {
+    files.Choose(dir.Path("source"));
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_PIECE_SIZE, "1024");
+    d.Click(IDOK);
+    targetAfter = d.Text(IDC_TARGET);
+    runningAfter = d.Running();
+  });
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Successful"}));
+  EXPECT_TRUE(runningAfter) << "the click on Close during the run was dropped";
+  EXPECT_EQ(targetAfter, dir.Path("result")) << "typing during the run was dropped";
+  EXPECT_TRUE(eventRan);
+  EXPECT_GT(writesUntilEvent, 0) << "events were handled while the copy ran, not only after it";
+  EXPECT_LT(writesUntilEvent, 512) << "before the first piece (512 writes) was done";
+  EXPECT_TRUE(dir.Exists("result_4"));
+}
+
+}  // namespace
