@@ -163,9 +163,11 @@ int kestro_main(int argc, char** argv) {
     return 1;
   }
   const char* source_file_name = argv[1];
+  dosrt::FileStat source_file;
   {
     Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
-    if (!source.valid() || !source.Close()) {
+    if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 ||
+        !source.Close()) {
       std::printf("Error opening file %s", source_file_name);
       return 1;
     }
@@ -179,6 +181,15 @@ int kestro_main(int argc, char** argv) {
                                    dosrt::ltoa(piece_number, number_text.data(), 10);
     {
       Handle existing(dosrt::open(piece_name.c_str(), O_RDONLY | dosrt::O_BINARY));
+      dosrt::FileStat piece_file;
+      if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 &&
+          piece_file.st_dev == source_file.st_dev &&
+          piece_file.st_ino == source_file.st_ino) {
+        // Emptying it would destroy what is being divided.
+        std::printf("\nFile %s is the file being divided, not overwritten\n",
+                    piece_name.c_str());
+        return 1;
+      }
       if (existing.valid() && !MayOverwrite(piece_name))
         return 1;
     }  // A handle only read from loses nothing when its close fails.

@@ -57,6 +57,8 @@ std::int64_t lseek(int handle, std::int64_t offset, int whence) {
 
 int close(int handle) { return CurrentDosRuntime().Close(handle); }
 
+int fstat(int handle, FileStat* status) { return CurrentDosRuntime().Fstat(handle, status); }
+
 void* farmalloc(std::size_t size) {
   return CurrentDosRuntime().FarMalloc(size);
 }

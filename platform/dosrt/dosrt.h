@@ -35,6 +35,14 @@ inline int _fmode = 0;
 /// Room ltoa needs for any value in any radix, the terminator included.
 inline constexpr std::size_t kLtoaBufferSize = 66;
 
+/// What fstat tells of an open file: the device and file number that name
+/// it, whatever path reached it, and its length.
+struct FileStat {
+  std::uint64_t st_dev = 0;
+  std::uint64_t st_ino = 0;
+  std::int64_t st_size = 0;
+};
+
 /// The services below the DOS calls. The real implementation works on the
 /// disk, the heap and the controlling terminal; tests install fakes.
 class DosRuntime {
@@ -66,6 +74,8 @@ class DosRuntime {
 
   /// Releases the handle. Returns 0, or -1 when that failed.
   virtual int Close(int handle) = 0;
+  /// Tells which file the handle is open on. Returns 0, or -1.
+  virtual int Fstat(int handle, FileStat* status) = 0;
 
   /// Returns a block of size bytes, or null when no memory is left.
   virtual void* FarMalloc(std::size_t size) = 0;
@@ -110,6 +120,8 @@ std::int64_t lseek(int handle, std::int64_t offset, int whence);
 
 /// Returns 0, or -1 when the handle could not be released cleanly.
 int close(int handle);
+/// Fills status for the open handle. Returns 0, or -1.
+int fstat(int handle, FileStat* status);
 
 /// Returns a block of size bytes, or null when no memory is left.
 void* farmalloc(std::size_t size);

@@ -67,6 +67,15 @@ class PosixRuntime : public DosRuntime {
     return ::lseek(handle, offset, whence);
   }
 
+  int Fstat(int handle, FileStat* status) override {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return -1;
+    status->st_dev = static_cast<std::uint64_t>(st.st_dev);
+    status->st_ino = static_cast<std::uint64_t>(st.st_ino);
+    status->st_size = static_cast<std::int64_t>(st.st_size);
+    return 0;
+  }
+
   int Close(int handle) override {
     // Linux releases the handle even when close reports EINTR.
     if (::close(handle) == 0 || errno == EINTR)

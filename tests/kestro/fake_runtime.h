@@ -85,6 +85,8 @@ class FakeRuntime : public dosrt::DosRuntime {
     return seek_fails ? -1 : real_.Lseek(handle, offset, whence);
   }
 
+  int Fstat(int handle, dosrt::FileStat* status) override { return real_.Fstat(handle, status); }
+
   int Close(int handle) override {
     --open_handles;
     const bool fail = piece_close_fails && !names_[handle].empty();

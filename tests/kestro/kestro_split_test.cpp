@@ -134,6 +134,21 @@ TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   EXPECT_EQ(ReadFile(dir.Join("PART_1")) + ReadFile(dir.Join("PART_2")), source);
 }
 
+TEST(KestroCollision, APieceThatIsTheSourceIsNeverEmptied) {
+  TempDir dir;
+  const std::string source = RandomBytes(3000, 5);
+  WriteFile(dir.Join("data_1"), source);
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.Join("link").c_str()), 0);
+  for (const std::string& dest : {dir.Join("data"), dir.Join("link/data")}) {
+    SCOPED_TRACE(dest);
+    KestroRun run = RunKestro({dir.Join("data_1"), dest, "1"}, {});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "\nFile " + dest + "_1 is the file being divided, not overwritten\n");
+    EXPECT_EQ(ReadFile(dir.Join("data_1")), source);
+    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"data_1", "link"}));
+  }
+}
+
 /// Unmounts a file system when it goes.
 class Mount {
  public:
