@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMouseEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -39,6 +40,58 @@ Qt::ToolBarAreas AreasOf(DWORD style) {
   if (style & CBRS_ALIGN_RIGHT) areas |= Qt::RightToolBarArea;
   return areas;
 }
+
+/// Lets the user reshape a floating toolbar by dragging its right or bottom
+/// edge: drawn taller than wide, its buttons stand in a column; wider than
+/// tall, in a row.
+class FloatingReshaper : public QObject {
+ public:
+  explicit FloatingReshaper(QToolBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (!bar_->isFloating()) return false;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !OnEdge(mouse->position().toPoint())) return false;
+        reshaping_ = true;
+        origin_ = bar_->mapToGlobal(QPoint(0, 0));
+        return true;
+      }
+      case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!reshaping_) {
+          if (OnEdge(mouse->position().toPoint())) {
+            bar_->setCursor(Qt::SizeFDiagCursor);
+          } else {
+            bar_->unsetCursor();
+          }
+          return false;
+        }
+        const QPoint size = mouse->globalPosition().toPoint() - origin_;
+        const Qt::Orientation wanted = size.y() > size.x() ? Qt::Vertical : Qt::Horizontal;
+        if (wanted != bar_->orientation()) {
+          bar_->setOrientation(wanted);
+          bar_->adjustSize();
+        }
+        return true;
+      }
+      case QEvent::MouseButtonRelease:
+        if (!reshaping_) return false;
+        reshaping_ = false;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool OnEdge(QPoint at) const { return at.x() >= bar_->width() - 4 || at.y() >= bar_->height() - 4; }
+
+  QToolBar* bar_;
+  bool reshaping_ = false;
+  QPoint origin_;
+};
 
 }  // namespace
 
@@ -114,6 +167,10 @@ void CToolBar::ApplyStyle() {
   bar->setMovable(docking);
   bar->setFloatable(docking);
   bar->setAllowedAreas(docking ? AreasOf(m_dwDockStyle) : Qt::NoToolBarArea);
+  if ((m_dwStyle & CBRS_SIZE_DYNAMIC) && !bar->property("afxReshaper").toBool()) {
+    new FloatingReshaper(bar);
+    bar->setProperty("afxReshaper", true);
+  }
   for (QAction* action : buttons_) {
     const auto [prompt, tip] = PromptAndTip(action->property(kCommandProperty).toUInt());
     action->setText(tip);
