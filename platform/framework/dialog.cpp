@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <charconv>
 
 #include "afx_globals.h"
@@ -122,7 +123,13 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   control->setProperty(kStyleProperty, static_cast<unsigned>(item.style));
   control->move(MulDiv(item.x, baseX_, 4), MulDiv(item.y, baseY_, 8));
   if ((cls != "STATIC") || (item.style & SS_TYPEMASK) != SS_ICON) {
-    control->setFixedSize(MulDiv(item.cx, baseX_, 4), MulDiv(item.cy, baseY_, 8));
+    int width = MulDiv(item.cx, baseX_, 4);
+    if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().contains(QLatin1Char('\n'))) {
+      // A template sized for another font may be too narrow for its text in
+      // this one: a one-line label grows to the right rather than clip.
+      width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    control->setFixedSize(width, MulDiv(item.cy, baseY_, 8));
   }
   control->setEnabled(!(item.style & WS_DISABLED));
   control->setVisible(item.style & WS_VISIBLE);
@@ -147,7 +154,15 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
       area = screen->availableGeometry();
     }
-    if (area.isValid()) move(area.center() - QPoint(width() / 2, height() / 2));
+    if (!area.isValid()) return;
+    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
+    // Centred on its owner, but never off the screen.
+    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+      const QRect room = screen->availableGeometry();
+      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width() + 1)));
+      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() + 1)));
+    }
+    move(at);
     return;
   }
   const QPoint origin = owner ? owner->window()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);

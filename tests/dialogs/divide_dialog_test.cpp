@@ -76,7 +76,10 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
     EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0}));
     std::vector<std::string> labels;
     for (QLabel* label : dialog.m_hWnd->findChildren<QLabel*>()) {
-      if (!label->text().isEmpty()) labels.push_back(label->text().toStdString());
+      if (label->text().isEmpty()) continue;
+      labels.push_back(label->text().toStdString());
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+          << label->text().toStdString() << " is clipped";
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Divide file", "into", "File size (each)", "KB", "Progress"}));
   });

@@ -1,0 +1,41 @@
+// A private X server (Xvfb) for the tests that need real windows, and
+// xdotool to send it real input.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+/// Starts Xvfb on a display it picks itself, and stops it when destroyed.
+/// The server dies with this process too, so a crashed test leaves none behind.
+class XServer {
+ public:
+  XServer() = default;
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  /// Starts the server with one screen of the given size ("1024x768x24")
+  /// and waits until it takes connections. logPath gets its messages.
+  /// Returns false with error set when it does not come up.
+  bool Start(const std::string& screen, const std::string& logPath, std::string& error);
+  void Stop();
+  /// ":<number>", once started.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+/// The outcome of one xdotool run.
+struct XdoResult {
+  int status = -1;  ///< the exit status; -1 when it did not finish
+  std::string output;
+  std::string errors;
+  bool ok() const { return status == 0; }
+};
+
+/// Runs xdotool with args on $DISPLAY, killing it after timeoutMs.
+XdoResult Xdo(const std::vector<std::string>& args, int timeoutMs = 20000);
