@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -165,7 +166,16 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     move(at);
     return;
   }
-  const QPoint origin = owner ? owner->window()->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
+  // x and y count from the owner's client area, which starts below a menu bar.
+  QPoint origin(0, 0);
+  if (owner) {
+    QWidget* top = owner->window();
+    int below = 0;
+    if (auto* frame = qobject_cast<QMainWindow*>(top); frame && frame->menuWidget() && frame->menuWidget()->isVisible()) {
+      below = frame->menuWidget()->height();
+    }
+    origin = top->mapToGlobal(QPoint(0, below));
+  }
   move(origin + QPoint(MulDiv(dlg.x, baseX_, 4), MulDiv(dlg.y, baseY_, 8)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
 #include <vector>
@@ -64,7 +65,11 @@ int QtMessageBox(const MessageBoxRequest& request) {
       break;
   }
   std::vector<QAbstractButton*> buttons;
-  for (const Choice& choice : choices) buttons.push_back(static_cast<QAbstractButton*>(box.addButton(choice.button)));
+  for (const Choice& choice : choices) {
+    QAbstractButton* button = box.addButton(choice.button);
+    button->setIcon(QIcon());  // plain buttons: the box shows no picture at all
+    buttons.push_back(button);
+  }
   box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
   // Escape and the close box answer Cancel where there is one, else OK.
   for (std::size_t i = 0; i < choices.size(); ++i) {
