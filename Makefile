@@ -19,6 +19,8 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no display here (DISPLAY is not set); quarnel needs a desktop session" >&2; exit 1; fi
 	$(BUILD_DIR)/bin/quarnel
 
 test: build

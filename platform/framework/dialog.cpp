@@ -96,6 +96,15 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
     edit->setFrame(item.style & WS_BORDER);
     edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     edit->setMaxLength(1 << 20);
+    if (!(item.style & ES_AUTOHSCROLL)) {
+      // Without automatic scrolling an edit takes only what it can show.
+      QObject::connect(edit, &QLineEdit::textEdited, edit, [edit] {
+        const int room = edit->contentsRect().width() - 6;
+        while (!edit->text().isEmpty() && edit->fontMetrics().horizontalAdvance(edit->text()) > room) {
+          edit->backspace();
+        }
+      });
+    }
     control = edit;
   } else if (cls == "STATIC") {
     auto* label = new QLabel(this);

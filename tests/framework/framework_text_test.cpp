@@ -55,3 +55,27 @@ TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
                                                   {"told", "Information", MB_OK, nullptr},
                                                   {"no caption", "Error", MB_OK, &owner}}));
 }
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "app.h"
+
+TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {
+  CRecentFileList list("Recent File List", "File%d", 4);
+  for (const char* path : {"/a", "/b", "/c", "/a", "/d", "/e"}) list.Add(path);
+  std::vector<std::string> files;
+  for (const CString& file : list.files()) files.push_back(file.str());
+  EXPECT_EQ(files, (std::vector<std::string>{"/e", "/d", "/a", "/c"}));
+
+  QTemporaryDir dir;
+  QSettings settings(dir.filePath("settings.conf"), QSettings::IniFormat);
+  list.WriteList(settings);
+  EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), "/e");
+  EXPECT_EQ(settings.value("Recent File List/File4").toString().toStdString(), "/c");
+  settings.setValue("Recent File List/File5", "/beyond the size");
+  CRecentFileList again("Recent File List", "File%d", 4);
+  again.ReadList(settings);
+  EXPECT_EQ(again.files().size(), 4u);
+  EXPECT_EQ(again.files().front().str(), "/e");
+}
