@@ -36,11 +36,10 @@ inline int _fmode = 0;
 inline constexpr std::size_t kLtoaBufferSize = 66;
 
 /// What fstat tells of an open file: the device and file number that name
-/// it, whatever path reached it, and its length.
+/// it, whatever path reached it.
 struct FileStat {
   std::uint64_t st_dev = 0;
   std::uint64_t st_ino = 0;
-  std::int64_t st_size = 0;
 };
 
 /// The services below the DOS calls. The real implementation works on the

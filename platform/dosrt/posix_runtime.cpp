@@ -72,7 +72,6 @@ class PosixRuntime : public DosRuntime {
     if (::fstat(handle, &st) != 0) return -1;
     status->st_dev = static_cast<std::uint64_t>(st.st_dev);
     status->st_ino = static_cast<std::uint64_t>(st.st_ino);
-    status->st_size = static_cast<std::int64_t>(st.st_size);
     return 0;
   }
 

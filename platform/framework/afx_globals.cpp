@@ -4,25 +4,15 @@
 #include "app.h"
 #include "resources.h"
 
-namespace {
-CWnd* g_mainWnd = nullptr;
-CString& AppName() {
-  static CString name;
-  return name;
-}
-}  // namespace
-
 CWnd* AfxGetMainWnd() {
-  if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd) return app->m_pMainWnd;
-  return g_mainWnd;
+  CWinApp* app = AfxGetApp();
+  return app ? app->m_pMainWnd : nullptr;
 }
-void AfxSetMainWnd(CWnd* wnd) { g_mainWnd = wnd; }
+
 const char* AfxGetAppName() {
-  if (CWinApp* app = AfxGetApp()) {
-    // Without a name of its own, the application is named by string AFX_IDS_APP_TITLE.
-    if (app->m_pszAppName.IsEmpty()) AfxLoadString(AFX_IDS_APP_TITLE, app->m_pszAppName);
-    return app->m_pszAppName;
-  }
-  return AppName();
+  CWinApp* app = AfxGetApp();
+  if (!app) return "";
+  // Without a name of its own, the application is named by string AFX_IDS_APP_TITLE.
+  if (app->m_pszAppName.IsEmpty()) AfxLoadString(AFX_IDS_APP_TITLE, app->m_pszAppName);
+  return app->m_pszAppName;
 }
-void AfxSetAppName(const CString& name) { AppName() = name; }

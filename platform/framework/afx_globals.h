@@ -8,8 +8,7 @@ class CWnd;
 
 /// The application's main window, or nullptr.
 CWnd* AfxGetMainWnd();
-void AfxSetMainWnd(CWnd* wnd);
 
-/// The application's name, the caption of the framework's own boxes.
+/// The application's name, the caption of the framework's own boxes; empty
+/// without an application object.
 const char* AfxGetAppName();
-void AfxSetAppName(const CString& name);

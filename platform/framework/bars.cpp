@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "afx_ids.h"
+#include "command_items.h"
 #include "frame.h"
 #include "lock_keys.h"
 #include "qt_text.h"
@@ -20,17 +21,6 @@ const CRuntimeClass CToolBar::runtimeClass{"CToolBar", nullptr, &CControlBar::ru
 const CRuntimeClass CStatusBar::runtimeClass{"CStatusBar", nullptr, &CControlBar::runtimeClass};
 
 namespace {
-
-constexpr const char kCommandProperty[] = "afxCommand";
-
-/// The "prompt\ntooltip" row of a command, split.
-std::pair<QString, QString> PromptAndTip(UINT id) {
-  CString text;
-  AfxLoadString(id, text);
-  const int newline = text.Find('\n');
-  if (newline < 0) return {ToQString(text), QString()};
-  return {ToQString(text.Left(newline)), ToQString(text.Mid(newline + 1))};
-}
 
 Qt::ToolBarAreas AreasOf(DWORD style) {
   Qt::ToolBarAreas areas;
@@ -140,7 +130,7 @@ bool CToolBar::LoadToolBar(UINT id) {
       }
     }
     QAction* action = bar->addAction(QIcon(QPixmap::fromImage(face)), QString());
-    action->setProperty(kCommandProperty, command);
+    SetActionCommand(action, command);
     QObject::connect(action, &QAction::triggered, bar, [this, command] {
       if (frame_) frame_->SendMessage(WM_COMMAND, command);
     });
@@ -172,16 +162,17 @@ void CToolBar::ApplyStyle() {
     bar->setProperty("afxReshaper", true);
   }
   for (QAction* action : buttons_) {
-    const auto [prompt, tip] = PromptAndTip(action->property(kCommandProperty).toUInt());
+    const CommandTexts texts = AfxLoadCommandTexts(ActionCommand(action));
+    const QString tip = ToQString(texts.tip);
     action->setText(tip);
     action->setToolTip((m_dwStyle & CBRS_TOOLTIPS) ? tip : QString());
-    action->setStatusTip((m_dwStyle & CBRS_FLYBY) ? prompt : QString());
+    action->setStatusTip((m_dwStyle & CBRS_FLYBY) ? ToQString(texts.prompt) : QString());
   }
 }
 
 QAction* CToolBar::ButtonFor(UINT id) const {
   for (QAction* action : buttons_) {
-    if (action->property(kCommandProperty).toUInt() == id) return action;
+    if (ActionCommand(action) == id) return action;
   }
   return nullptr;
 }

@@ -55,16 +55,15 @@ DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
 
 // --- DialogWindow ---------------------------------------------------------
 
-DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner, const DLGTEMPLATE& dlg)
+DialogWindow::DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                         Qt::WindowCloseButtonHint),
-      dialog_(dialog) {
+                         Qt::WindowCloseButtonHint) {
   setWindowTitle(ToQString(dlg.caption ? dlg.caption : ""));
   setFont(DialogFont(dlg));
   const DialogBaseUnits units = DialogBaseUnitsOf(font());
   baseX_ = units.x;
   baseY_ = units.y;
-  setFixedSize(MulDiv(dlg.cx, baseX_, 4), MulDiv(dlg.cy, baseY_, 8));
+  setFixedSize(PixelsX(dlg.cx), PixelsY(dlg.cy));
   setSizeGripEnabled(false);
   QWidget* previous = nullptr;
   for (const DLGITEMTEMPLATE& item : dlg.items) {
@@ -77,8 +76,12 @@ DialogWindow::DialogWindow(CDialog* dialog, QWidget* owner, const DLGTEMPLATE& d
   }
 }
 
+int DialogWindow::PixelsX(int units) const { return MulDiv(units, baseX_, 4); }
+int DialogWindow::PixelsY(int units) const { return MulDiv(units, baseY_, 8); }
+
 QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   const std::string_view cls = item.windowClass ? item.windowClass : "";
+  const bool iconStatic = cls == "STATIC" && (item.style & SS_TYPEMASK) == SS_ICON;
   const QString text = ToQString(item.text ? item.text : "");
   const bool tabStop = item.style & WS_TABSTOP;
   QWidget* control = nullptr;
@@ -109,7 +112,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   } else if (cls == "STATIC") {
     auto* label = new QLabel(this);
     label->setFocusPolicy(Qt::NoFocus);
-    if ((item.style & SS_TYPEMASK) == SS_ICON) {
+    if (iconStatic) {
       const QImage image = AfxLoadIconImage(item.resource, 32);
       label->setPixmap(QPixmap::fromImage(image));
       label->setFixedSize(32, 32);  // an icon static takes the icon's size
@@ -131,15 +134,15 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   }
   SetWindowId(control, item.id);
   control->setProperty(kStyleProperty, static_cast<unsigned>(item.style));
-  control->move(MulDiv(item.x, baseX_, 4), MulDiv(item.y, baseY_, 8));
-  if ((cls != "STATIC") || (item.style & SS_TYPEMASK) != SS_ICON) {
-    int width = MulDiv(item.cx, baseX_, 4);
+  control->move(PixelsX(item.x), PixelsY(item.y));
+  if (!iconStatic) {
+    int width = PixelsX(item.cx);
     if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().contains(QLatin1Char('\n'))) {
       // A template sized for another font may be too narrow for its text in
       // this one: a one-line label grows to the right rather than clip.
       width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
     }
-    control->setFixedSize(width, MulDiv(item.cy, baseY_, 8));
+    control->setFixedSize(width, PixelsY(item.cy));
   }
   control->setEnabled(!(item.style & WS_DISABLED));
   control->setVisible(item.style & WS_VISIBLE);
@@ -185,7 +188,7 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     }
     origin = top->mapToGlobal(QPoint(0, below));
   }
-  move(origin + QPoint(MulDiv(dlg.x, baseX_, 4), MulDiv(dlg.y, baseY_, 8)));
+  move(origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)));
 }
 
 void DialogWindow::SendCommand(int id, QWidget* control) {
@@ -250,25 +253,18 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
 void DialogWindow::Finish(int result) {
   // Hiding ends the modal loop; no close request goes through the window
   // system, which a busy window would not take.
-  finishing_ = true;
   setResult(result);
   hide();
-  finishing_ = false;
 }
 
 void DialogWindow::closeEvent(QCloseEvent* event) {
-  // Ending the dialog closes its window; any other close asks for IDCANCEL.
-  if (finishing_) {
-    event->accept();
-    return;
-  }
+  // The close box asks for IDCANCEL; while the dialog is busy, the close
+  // request never gets here.
   event->ignore();
-  if (!AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
+  SendCommand(IDCANCEL, nullptr);
 }
 
-void DialogWindow::reject() {
-  if (!finishing_ && !AfxIsBusy(this)) SendCommand(IDCANCEL, nullptr);
-}
+void DialogWindow::reject() { SendCommand(IDCANCEL, nullptr); }
 
 // --- data exchange --------------------------------------------------------
 
@@ -327,7 +323,7 @@ INT_PTR CDialog::DoModal() {
   const DLGTEMPLATE* dlg = AfxFindDialogTemplate(static_cast<int>(m_nIDTemplate));
   if (!dlg || m_hWnd) return -1;
   CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-  window_ = std::make_unique<DialogWindow>(this, owner ? owner->GetSafeHwnd() : nullptr, *dlg);
+  window_ = std::make_unique<DialogWindow>(owner ? owner->GetSafeHwnd() : nullptr, *dlg);
   Attach(window_.get());
   result_ = -1;
   ended_ = false;

@@ -6,11 +6,9 @@
 
 #include "resources.h"
 
-class CDialog;
-
 class DialogWindow : public QDialog {
  public:
-  DialogWindow(CDialog* dialog, QWidget* owner, const DLGTEMPLATE& dlg);
+  DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg);
 
   /// The controls in template (tab) order.
   const std::vector<QWidget*>& controls() const { return controls_; }
@@ -30,11 +28,11 @@ class DialogWindow : public QDialog {
   QWidget* CreateControl(const DLGITEMTEMPLATE& item);
   void SendCommand(int id, QWidget* control);
   void MoveInGroup(QWidget* from, bool forward);
+  /// Pixels of x (or y) dialog units in the dialog's font.
+  int PixelsX(int units) const;
+  int PixelsY(int units) const;
 
-  CDialog* dialog_;
-  bool finishing_ = false;
   int baseX_ = 0;
   int baseY_ = 0;
   std::vector<QWidget*> controls_;
-  std::vector<DWORD> styles_;
 };

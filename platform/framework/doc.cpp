@@ -180,22 +180,23 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
     frame = dynamic_cast<FrameWindow*>(doc_->views().front()->m_hWnd->window())->frame();
   }
   CDocument* doc = doc_.get();
+  bool ready = false;
   if (!path) {
     CString untitled;
     if (!GetDocString(untitled, fileNewName) || untitled.IsEmpty()) untitled = "Untitled";
     doc->SetTitle(untitled);
-    if (!doc->OnNewDocument()) {
-      if (created && frame) frame->DestroyWindow();
-      if (created) doc_.reset();
-      return nullptr;
-    }
-  } else {
-    if (!doc->OnOpenDocument(path)) {
-      if (created && frame) frame->DestroyWindow();
-      if (created) doc_.reset();
-      return nullptr;
-    }
+    ready = doc->OnNewDocument();
+  } else if (doc->OnOpenDocument(path)) {
     doc->SetPathName(path);
+    ready = true;
+  }
+  if (!ready) {
+    // What this call made goes again; a document that was there stays.
+    if (created) {
+      frame->DestroyWindow();
+      doc_.reset();
+    }
+    return nullptr;
   }
   CWinApp* app = AfxGetApp();
   if (created && app && !app->m_pMainWnd) app->m_pMainWnd = frame;

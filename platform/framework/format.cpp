@@ -7,13 +7,13 @@ CString FormatText(std::string_view format, std::initializer_list<std::string_vi
   for (std::size_t i = 0; i < format.size(); ++i) {
     const char ch = format[i];
     if (ch == '%' && i + 1 < format.size()) {
-      const char spec = format[i + 1];
-      if (spec == 's') {
+      const char conversion = format[i + 1];
+      if (conversion == 's') {
         if (next != args.end()) out += *next++;
         ++i;
         continue;
       }
-      if (spec == '%') {
+      if (conversion == '%') {
         out += '%';
         ++i;
         continue;

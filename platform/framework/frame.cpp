@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +9,7 @@
 #include <QTimer>
 
 #include "afx_ids.h"
+#include "command_items.h"
 #include "app.h"
 #include "doc.h"
 #include "qt_text.h"
@@ -18,16 +18,6 @@
 const CRuntimeClass CFrameWnd::runtimeClass{"CFrameWnd", nullptr, &CWnd::runtimeClass};
 
 namespace {
-
-constexpr const char kCommandProperty[] = "afxCommand";
-
-/// The prompt part of a command's string row ("prompt\ntooltip").
-CString PromptOf(UINT id) {
-  CString text;
-  AfxLoadString(id, text);
-  const int newline = text.Find('\n');
-  return newline < 0 ? text : text.Left(newline);
-}
 
 /// The virtual key of a Qt key, or 0 when the tables have none for it.
 WORD VirtualKeyOf(int key) {
@@ -82,10 +72,6 @@ bool FrameWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-void FrameWindow::closeEvent(QCloseEvent* event) {
-  frame_->OnClose();
-  event->accept();
-}
 
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   // The accelerator table acts on keys meant for this window only.
@@ -95,8 +81,7 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   auto* key = static_cast<QKeyEvent*>(event);
   if (event->type() == QEvent::ShortcutOverride) {
     // Keep the keys of the table from Qt's own shortcuts.
-    const bool ours = frame_->TranslateAccelerator(-key->key(), key->modifiers());
-    if (ours) event->accept();
+    if (frame_->FindAccelerator(key->key(), key->modifiers())) event->accept();
     return false;
   }
   return frame_->TranslateAccelerator(key->key(), key->modifiers());
@@ -186,17 +171,12 @@ void CFrameWnd::BuildMenu(const MENUTEMPLATE& menu) {
       }
       QAction* action = qmenu->addAction(ToQString(item.text));
       const UINT id = item.id;
-      action->setProperty(kCommandProperty, id);
-      action->setStatusTip(ToQString(PromptOf(id)));
+      SetActionCommand(action, id);
+      action->setStatusTip(ToQString(AfxLoadCommandTexts(id).prompt));
       QObject::connect(action, &QAction::triggered, window, [this, id] { SendMessage(WM_COMMAND, id); });
     }
     QObject::connect(qmenu, &QMenu::aboutToShow, window, [this, qmenu] {
-      for (QAction* action : qmenu->actions()) {
-        if (!action->property(kCommandProperty).isValid()) continue;
-        ActionCmdUI ui(action);
-        UpdateCommandUI(action->property(kCommandProperty).toUInt(), &ui);
-        ui.Apply();
-      }
+      for (QAction* action : qmenu->actions()) UpdateAction(action);
     });
     QObject::connect(qmenu, &QMenu::aboutToHide, window, [this] { SetMessageText(IdleMessage()); });
   }
@@ -306,36 +286,40 @@ void CFrameWnd::UpdateCommandUI(UINT id, CCmdUI* ui) {
   ui->Enable(OnCmdMsg(id, CN_COMMAND, AfxCommandQuery()));
 }
 
+void CFrameWnd::UpdateAction(QAction* action) {
+  const UINT id = ActionCommand(action);
+  if (id == 0) return;
+  ActionCmdUI ui(action);
+  UpdateCommandUI(id, &ui);
+  ui.Apply();
+}
+
 void CFrameWnd::UpdateAllCommandUI() {
   if (auto* toolbar = dynamic_cast<CToolBar*>(GetControlBar(AFX_IDW_TOOLBAR))) {
-    for (QAction* action : toolbar->buttons()) {
-      ActionCmdUI ui(action);
-      UpdateCommandUI(action->property(kCommandProperty).toUInt(), &ui);
-      ui.Apply();
-    }
+    for (QAction* action : toolbar->buttons()) UpdateAction(action);
   }
 }
 
-bool CFrameWnd::TranslateAccelerator(int qtKey, Qt::KeyboardModifiers modifiers) {
-  // A negative key only asks whether the key is in the table.
-  const bool query = qtKey < 0;
-  const WORD vk = VirtualKeyOf(query ? -qtKey : qtKey);
-  if (vk == 0) return false;
+const ACCEL* CFrameWnd::FindAccelerator(int qtKey, Qt::KeyboardModifiers modifiers) const {
+  const WORD vk = VirtualKeyOf(qtKey);
+  if (vk == 0) return nullptr;
   BYTE held = 0;
   if (modifiers & Qt::ShiftModifier) held |= FSHIFT;
   if (modifiers & Qt::ControlModifier) held |= FCONTROL;
   if (modifiers & Qt::AltModifier) held |= FALT;
   for (const ACCEL& accel : m_accelerators) {
-    if (!(accel.fVirt & FVIRTKEY) || accel.key != vk || (accel.fVirt & (FSHIFT | FCONTROL | FALT)) != held) continue;
-    if (!query) SendMessage(WM_COMMAND, accel.cmd);
-    return true;
+    if ((accel.fVirt & FVIRTKEY) && accel.key == vk && (accel.fVirt & (FSHIFT | FCONTROL | FALT)) == held) {
+      return &accel;
+    }
   }
-  return false;
+  return nullptr;
 }
 
-void CFrameWnd::OnClose() {
-  CWinApp* app = AfxGetApp();
-  if (app && app->m_pMainWnd == this) app->SaveStdProfileSettings();
+bool CFrameWnd::TranslateAccelerator(int qtKey, Qt::KeyboardModifiers modifiers) {
+  const ACCEL* accel = FindAccelerator(qtKey, modifiers);
+  if (!accel) return false;
+  SendMessage(WM_COMMAND, accel->cmd);
+  return true;
 }
 
 void CFrameWnd::PostNcDestroy() {

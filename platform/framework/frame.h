@@ -12,6 +12,7 @@ class CDocument;
 class CView;
 struct CCreateContext;
 class FrameWindow;
+class QAction;
 
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
@@ -59,12 +60,13 @@ class CFrameWnd : public CWnd {
   void UpdateCommandUI(UINT id, CCmdUI* ui);
   /// Brings menu items and toolbar buttons up to date.
   void UpdateAllCommandUI();
-  /// Translates key into a command of the accelerator table; true when it was one.
+  /// The entry of the accelerator table for key with exactly modifiers, or nullptr.
+  const ACCEL* FindAccelerator(int qtKey, Qt::KeyboardModifiers modifiers) const;
+  /// Sends the command of key's accelerator; true when the key has one.
   bool TranslateAccelerator(int qtKey, Qt::KeyboardModifiers modifiers);
 
   bool OnBarCheck(UINT id);
   void OnUpdateControlBarMenu(CCmdUI* ui);
-  void OnClose();
 
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
@@ -80,6 +82,8 @@ class CFrameWnd : public CWnd {
  private:
   friend class FrameWindow;
   void BuildMenu(const MENUTEMPLATE& menu);
+  /// Asks about the command of a menu item or button and sets it accordingly.
+  void UpdateAction(QAction* action);
   CCreateContext* context_ = nullptr;
   DWORD dockStyle_ = 0;
   std::vector<CControlBar*> bars_;
@@ -94,7 +98,6 @@ class FrameWindow : public QMainWindow {
 
  protected:
   bool event(QEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -7,15 +7,21 @@
 
 namespace {
 
-std::optional<bool> NamedIndicator(Display* display, const char* name) {
-  const Atom atom = XInternAtom(display, name, True);
-  if (atom == None) return std::nullopt;
-  Bool on = False;
-  Bool real = False;
-  int index = 0;
-  if (!XkbGetNamedIndicator(display, atom, &index, &on, nullptr, &real)) return std::nullopt;
-  return on == True;
-}
+/// An indicator, with its name's atom asked of the server once.
+struct Indicator {
+  const char* name;
+  Atom atom = None;
+
+  std::optional<bool> State(Display* display) {
+    if (atom == None) atom = XInternAtom(display, name, True);
+    if (atom == None) return std::nullopt;
+    Bool on = False;
+    Bool real = False;
+    int index = 0;
+    if (!XkbGetNamedIndicator(display, atom, &index, &on, nullptr, &real)) return std::nullopt;
+    return on == True;
+  }
+};
 
 }  // namespace
 
@@ -26,8 +32,10 @@ LockKeyState QueryLockKeys() {
   auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
   Display* display = x11 ? x11->display() : nullptr;
   if (!display) return state;
-  state.caps = NamedIndicator(display, "Caps Lock");
-  state.num = NamedIndicator(display, "Num Lock");
-  state.scroll = NamedIndicator(display, "Scroll Lock");
+  // Polled often, always on the application's one display.
+  static Indicator caps{"Caps Lock"}, num{"Num Lock"}, scroll{"Scroll Lock"};
+  state.caps = caps.State(display);
+  state.num = num.State(display);
+  state.scroll = scroll.State(display);
   return state;
 }

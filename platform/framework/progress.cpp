@@ -16,9 +16,9 @@ ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
   setTextVisible(false);
 }
 
-void ProgressBarWidget::SetPosition(long long position) {
-  if (low_ <= high_) position = std::clamp<long long>(position, low_, high_);
-  position_ = static_cast<int>(position);
+void ProgressBarWidget::SetPosition(int position) {
+  if (low_ <= high_) position = std::clamp(position, low_, high_);
+  position_ = position;
   Show();
 }
 
@@ -54,21 +54,6 @@ bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LR
       SetPosition(static_cast<int>(wParam));
       *result = previous;
       return true;
-    case PBM_DELTAPOS:
-      SetPosition(static_cast<long long>(position_) + static_cast<int>(wParam));
-      *result = previous;
-      return true;
-    case PBM_SETSTEP:
-      *result = step_;
-      step_ = static_cast<int>(wParam);
-      return true;
-    case PBM_STEPIT: {
-      long long next = static_cast<long long>(position_) + step_;
-      if (next > high_) next = low_;  // starts over, as the control does
-      SetPosition(next);
-      *result = previous;
-      return true;
-    }
     case PBM_GETRANGE:
       *result = wParam ? low_ : high_;
       return true;

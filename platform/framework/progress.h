@@ -8,9 +8,6 @@
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: low bound in the low word, high in the high word
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;      ///< wParam: the position; returns the previous one
-inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;    ///< wParam: added to the position
-inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
-inline constexpr UINT PBM_STEPIT = WM_USER + 5;
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low bound, lParam: high bound (32-bit)
 inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    ///< wParam true: the low bound, false: the high bound
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
@@ -28,13 +25,12 @@ class ProgressBarWidget : public QProgressBar, public WindowProcedure {
   int position() const { return position_; }
 
  private:
-  void SetPosition(long long position);
+  void SetPosition(int position);
   void Show();
 
   int low_ = 0;
   int high_ = 100;
   int position_ = 0;
-  int step_ = 10;
 };
 
 class CProgressCtrl : public CWnd {
@@ -52,7 +48,4 @@ class CProgressCtrl : public CWnd {
   /// Returns the previous position.
   int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
   int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
-  int OffsetPos(int delta) { return static_cast<int>(SendMessage(PBM_DELTAPOS, static_cast<WPARAM>(delta))); }
-  int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
-  int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };

@@ -131,9 +131,10 @@ std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count) {
 
 }  // namespace
 
-/// One open handle. Its buffer holds either read-ahead bytes of the file
-/// from window_start (window_length of them) or bytes still to be written
-/// at window_start (pending of them), never both.
+/// One open handle. Its buffer, made at the first transfer that needs it,
+/// holds either read-ahead bytes of the file from window_start
+/// (window_length of them) or bytes still to be written at window_start
+/// (pending of them), never both.
 struct PosixFileInterface::OpenFile {
   int fd = -1;
   bool readable = false;
@@ -146,6 +147,16 @@ struct PosixFileInterface::OpenFile {
   std::int64_t window_length = 0;
   std::int64_t pending = 0;
   int failure = 0;  ///< errno of the first failed write; sticks.
+
+  /// Makes the buffer unless it is there. Returns false (errno ENOMEM) when
+  /// no memory is left.
+  bool EnsureBuffer() {
+    if (buffer) return true;
+    buffer.reset(static_cast<std::byte*>(std::aligned_alloc(PageSize(), static_cast<std::size_t>(capacity))));
+    if (buffer) return true;
+    errno = ENOMEM;
+    return false;
+  }
 
   /// Moves the descriptor's offset to offset. Returns false on error.
   bool SeekKernel(std::int64_t offset) {
@@ -198,17 +209,10 @@ PosixFileInterface::~PosixFileInterface() {
 HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable) {
   fd = AboveStandardStreams(fd);
   if (fd < 0) return HFILE_ERROR;
-  Buffer buffer(static_cast<std::byte*>(std::aligned_alloc(PageSize(), buffer_size_)));
-  if (!buffer) {
-    CloseAfterFailure(fd);
-    errno = ENOMEM;
-    return HFILE_ERROR;
-  }
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->readable = readable;
   file->writable = writable;
-  file->buffer = std::move(buffer);
   file->capacity = static_cast<std::int64_t>(buffer_size_);
   const auto slot = static_cast<std::size_t>(fd);
   if (files_.size() <= slot) files_.resize(slot + 1);
@@ -296,7 +300,7 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     const bool direct = count - done >= file->capacity;
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
-    if (file->SeekKernel(file->position)) {
+    if ((direct || file->EnsureBuffer()) && file->SeekKernel(file->position)) {
       got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
                    : ReadFully(file->fd, file->buffer.get(), file->capacity, &at_end);
     }
@@ -357,6 +361,10 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
         }
         break;
       }
+    }
+    if (!file->EnsureBuffer()) {
+      file->Fail();
+      return reached;
     }
     const std::int64_t take = std::min(count - done, file->capacity - file->pending);
     std::memcpy(file->buffer.get() + file->pending, in + done, static_cast<std::size_t>(take));

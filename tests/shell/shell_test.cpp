@@ -18,6 +18,7 @@
 #include <fstream>
 
 #include "bars.h"
+#include "command_items.h"
 #include "main_frame.h"
 #include "resource.h"
 #include "scripted_boxes.h"
@@ -117,7 +118,7 @@ TEST_F(ShellTest, TheMenuOffersItsItemsAndTheirCommands) {
   for (QAction* top : Window()->menuBar()->actions()) {
     menus.push_back(top->text().toStdString());
     for (QAction* action : top->menu()->actions()) {
-      items.emplace_back(action->text().toStdString(), action->property("afxCommand").toUInt());
+      items.emplace_back(action->text().toStdString(), ActionCommand(action));
     }
   }
   EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&View", "&Help"}));
