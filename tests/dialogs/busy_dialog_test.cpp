@@ -10,7 +10,7 @@
 #include "divide_dlg.h"
 #include "resource.h"
 #include "scripted_boxes.h"
-#include "test_files.h"
+#include "temp_folder.h"
 #include "winfile.h"
 
 namespace {

@@ -7,49 +7,25 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialog_driver.h"
+#include "dialog_test.h"
 #include "divide_dlg.h"
 #include "resource.h"
 #include "scripted_boxes.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class DivideDialogTest : public ::testing::Test {
+class DivideDialogTest : public DialogTest {
  protected:
   /// Runs a fresh dialog: Browse chooses source (when given), the piece
-  /// size field gets size, then OK; then script runs; then Close.
+  /// size field gets size, then OK; then more runs; then Close.
   void Divide(const std::string& source, const std::string& size,
               const std::function<void(DialogDriver&)>& more = {}) {
     CDivideDlg dialog;
-    dialog_ = &dialog;
-    RunModal(dialog, [&](DialogDriver& d) {
-      if (!source.empty()) {
-        files_.Choose(source);
-        d.Click(IDC_BROWSE);
-      }
-      d.Type(IDC_PIECE_SIZE, size);
-      d.Click(IDOK);
-      if (more) more(d);
-      EXPECT_TRUE(d.Running()) << "OK leaves the dialog open";
-    });
-    dialog_ = nullptr;
+    RunToOk(dialog, source, [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, size); }, more);
   }
-
-  /// Records the progress bar at every box.
-  void WatchProgress() {
-    boxes_.OnEachBox([this](const ShownBox&) {
-      if (dialog_) atBox_.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
-    });
-  }
-
-  TempFolder dir_;
-  ScriptedMessageBoxes boxes_;
-  ScriptedFileDialogs files_;
-  CDivideDlg* dialog_ = nullptr;
-  std::vector<ProgressState> atBox_;
 };
 
 TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {

@@ -4,41 +4,26 @@
 #include <filesystem>
 #include <fstream>
 
-#include "dialog_driver.h"
+#include "dialog_test.h"
 #include "resource.h"
 #include "scripted_boxes.h"
-#include "test_files.h"
+#include "temp_folder.h"
 #include "unite_dlg.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class UniteDialogTest : public ::testing::Test {
+class UniteDialogTest : public DialogTest {
  protected:
   /// Runs a fresh dialog: Browse chooses piece (when given), the output
-  /// field gets output (when given), then OK.
+  /// field gets output (when given), then OK; then more runs; then Close.
   void Unite(const std::string& piece, const std::optional<std::string>& output,
              const std::function<void(DialogDriver&)>& more = {}) {
     CUniteDlg dialog;
-    dialog_ = &dialog;
-    RunModal(dialog, [&](DialogDriver& d) {
-      if (!piece.empty()) {
-        files_.Choose(piece);
-        d.Click(IDC_BROWSE);
-      }
+    RunToOk(dialog, piece, [&](DialogDriver& d) {
       if (output) d.Type(IDC_TARGET, *output);
-      d.Click(IDOK);
-      if (more) more(d);
-      EXPECT_TRUE(d.Running()) << "OK leaves the dialog open";
-    });
-    dialog_ = nullptr;
-  }
-
-  void WatchProgress() {
-    boxes_.OnEachBox([this](const ShownBox&) {
-      if (dialog_) atBox_.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
-    });
+    }, more);
   }
 
   std::string MakePieces(const std::string& base, std::initializer_list<int> numbers, std::size_t size = 1500) {
@@ -50,12 +35,6 @@ class UniteDialogTest : public ::testing::Test {
     }
     return all;
   }
-
-  TempFolder dir_;
-  ScriptedMessageBoxes boxes_;
-  ScriptedFileDialogs files_;
-  CUniteDlg* dialog_ = nullptr;
-  std::vector<ProgressState> atBox_;
 };
 
 TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {

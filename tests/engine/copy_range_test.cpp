@@ -10,6 +10,7 @@
 #include "copy_range.h"
 #include "cwnd.h"
 #include "scripted_boxes.h"
+#include "temp_folder.h"
 #include "winfile.h"
 
 namespace fs = std::filesystem;
@@ -54,36 +55,17 @@ class RecordingFiles : public FileInterface {
   std::set<HFILE> open_;
 };
 
-std::string Pattern(std::size_t size, unsigned seed = 7) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
-  return bytes;
-}
-
 class CopyFileRangeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarnel-copy-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  void Write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string Path(const std::string& name) const { return dir_.Path(name); }
+  void Write(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
+  std::string Read(const std::string& name) const { return dir_.Read(name); }
   std::int64_t Copy(std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t count, bool ask,
                     const CWnd* owner = nullptr) {
     return CopyFileRange(owner, Path("source"), Path("target"), sourceOffset, targetOffset, count, ask);
   }
 
-  fs::path dir_;
+  TempFolder dir_;
   ScriptedMessageBoxes boxes_;
 };
 
@@ -212,7 +194,7 @@ TEST_F(CopyFileRangeTest, ATargetThatCannotBeCreatedIsReported) {
 
 TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
   // A path far beyond 255 bytes, through nested folders.
-  fs::path deep = dir_;
+  fs::path deep = dir_.path();
   for (int i = 0; i < 6; ++i) deep /= std::string(100, static_cast<char>('a' + i));
   fs::create_directories(deep);
   const std::string source = (deep / (std::string(200, 's') + "_1")).string();

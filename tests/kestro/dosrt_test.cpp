@@ -46,7 +46,7 @@ class DosrtFileTest : public testing::Test {
  protected:
   void SetUp() override { dosrt::_fmode = dosrt::O_BINARY; }
   void TearDown() override { dosrt::_fmode = 0; }
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 struct CreatCase {
@@ -62,7 +62,7 @@ TEST_F(DosrtFileTest, CreatMakesAnOrdinaryEmptyFile) {
       {S_IREAD, 0, 0444},
   };
   for (const CreatCase& c : cases) {
-    const std::string path = dir_.Join("file");
+    const std::string path = dir_.Path("file");
     unlink(path.c_str());
     const mode_t saved = umask(c.umask);
     const int handle = dosrt::creat(path.c_str(), c.amode);
@@ -73,7 +73,7 @@ TEST_F(DosrtFileTest, CreatMakesAnOrdinaryEmptyFile) {
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, c.permissions) << std::oct << c.amode;
   }
-  const std::string path = dir_.Join("full");
+  const std::string path = dir_.Path("full");
   WriteFile(path, "content");
   const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
   ASSERT_GT(handle, 0);
@@ -82,7 +82,7 @@ TEST_F(DosrtFileTest, CreatMakesAnOrdinaryEmptyFile) {
 }
 
 TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
-  const std::string path = dir_.Join("file");
+  const std::string path = dir_.Path("file");
   WriteFile(path, "abcdef");
   const int handle = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
   ASSERT_GT(handle, 0);
@@ -92,7 +92,7 @@ TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
 }
 
 TEST_F(DosrtFileTest, TextModeIsRefused) {
-  const std::string path = dir_.Join("file");
+  const std::string path = dir_.Path("file");
   WriteFile(path, "x");
   dosrt::_fmode = 0;
   EXPECT_EQ(dosrt::open(path.c_str(), O_RDONLY), -1);
@@ -105,7 +105,7 @@ TEST_F(DosrtFileTest, TextModeIsRefused) {
 
 TEST_F(DosrtFileTest, OffsetsPast4GiB) {
   constexpr std::int64_t kFar = (std::int64_t{5} << 30) + 3;
-  const std::string path = dir_.Join("sparse");
+  const std::string path = dir_.Path("sparse");
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   ASSERT_EQ(pwrite(fd, "Z", 1, kFar), 1);
   close(fd);

@@ -92,9 +92,9 @@ class FaultTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTest, ReportedWithStatus1) {
   const FaultCase& c = GetParam();
-  TempDir dir;
-  const std::string source_path = dir.Join("source");
-  const std::string dest = dir.Join("PART");
+  TempFolder dir;
+  const std::string source_path = dir.Path("source");
+  const std::string dest = dir.Path("PART");
   const std::string source = RandomBytes(3000, 11);
   WriteFile(source_path, source);
   FakeRuntime fake(source_path);
@@ -104,7 +104,7 @@ TEST_P(FaultTest, ReportedWithStatus1) {
   std::string out;
   {
     ScopedRuntime installed(&fake);
-    StdoutCapture capture(dir.Join("out"));
+    StdoutCapture capture(dir.Path("out"));
     status = RunMain({source_path, dest, "1"});
     out = capture.Finish();
   }
@@ -126,27 +126,27 @@ INSTANTIATE_TEST_SUITE_P(Kestro, FaultTest, testing::ValuesIn(kFaultCases),
                          [](const auto& test) { return test.param.name; });
 
 TEST(KestroCopy, MovesAtMost24576BytesPerCall) {
-  TempDir dir;
+  TempFolder dir;
   const std::string source = RandomBytes(256000, 13);
-  WriteFile(dir.Join("source"), source);
-  FakeRuntime fake(dir.Join("source"));
+  WriteFile(dir.Path("source"), source);
+  FakeRuntime fake(dir.Path("source"));
   ScopedRuntime installed(&fake);
 
-  EXPECT_EQ(RunMain({dir.Join("source"), dir.Join("PART"), "100"}), 0);
+  EXPECT_EQ(RunMain({dir.Path("source"), dir.Path("PART"), "100"}), 0);
 
   EXPECT_EQ(fake.block_size, 24576u);
   EXPECT_EQ(fake.largest_read, 24576);
   EXPECT_EQ(fake.largest_write, 24576);
   EXPECT_EQ(fake.open_handles, 0);
   EXPECT_EQ(fake.live_blocks, 0);
-  EXPECT_EQ(ReadFile(dir.Join("PART_3")), source.substr(204800));
+  EXPECT_EQ(ReadFile(dir.Path("PART_3")), source.substr(204800));
 }
 
 TEST(KestroCopy, SparseSourcePast2GiB) {
   constexpr std::int64_t kGiB = std::int64_t{1} << 30;
   constexpr std::int64_t kSize = 2 * kGiB + 5000;
-  TempDir dir;
-  const std::string source_path = dir.Join("source");
+  TempFolder dir;
+  const std::string source_path = dir.Path("source");
   {
     int fd = open(source_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GT(fd, 0);
@@ -160,7 +160,7 @@ TEST(KestroCopy, SparseSourcePast2GiB) {
   }
   FakeRuntime fake(source_path);
   fake.discard_writes = true;
-  const std::string dest = dir.Join("PART");
+  const std::string dest = dir.Path("PART");
   ScopedRuntime installed(&fake);
 
   ASSERT_EQ(RunMain({source_path, dest, "1048576"}), 0);

@@ -187,25 +187,25 @@ class OverwriteTest : public testing::TestWithParam<OverwriteCase> {
  protected:
   void SetUp() override {
     source_ = RandomBytes(1500, 17);
-    WriteFile(dir_.Join("source"), source_);
+    WriteFile(dir_.Path("source"), source_);
     for (std::size_t k = 1; k <= GetParam().refilled.size(); ++k)
       WriteFile(Piece(k), OldContent(k));
   }
 
   std::string Piece(std::size_t k) const {
-    return dir_.Join("PART_" + std::to_string(k));
+    return dir_.Path("PART_" + std::to_string(k));
   }
   static std::string OldContent(std::size_t k) {
     return "old piece " + std::to_string(k) + "\n";
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   std::string source_;
 };
 
 TEST_P(OverwriteTest, AnsweredFromTheTerminal) {
   const OverwriteCase& c = GetParam();
-  PtyKestro kestro({dir_.Join("source"), dir_.Join("PART"), "1"});
+  PtyKestro kestro({dir_.Path("source"), dir_.Path("PART"), "1"});
   std::string shown;
   for (std::size_t k = 1; k <= c.answers.size(); ++k) {
     shown += Question(Piece(k));
@@ -232,41 +232,41 @@ INSTANTIATE_TEST_SUITE_P(Kestro, OverwriteTest, testing::ValuesIn(kOverwriteCase
 class UnansweredTest : public testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_.Join("source"), RandomBytes(1500, 19));
-    WriteFile(dir_.Join("PART_1"), "old");
+    WriteFile(dir_.Path("source"), RandomBytes(1500, 19));
+    WriteFile(dir_.Path("PART_1"), "old");
   }
   std::vector<std::string> Args() const {
-    return {dir_.Join("source"), dir_.Join("PART"), "1"};
+    return {dir_.Path("source"), dir_.Path("PART"), "1"};
   }
-  TempDir dir_;
+  TempFolder dir_;
 };
 
 TEST_F(UnansweredTest, CtrlCEndsTheRunWithTheTerminalRestored) {
   PtyKestro kestro(Args());
-  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Join("PART_1"))));
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
   ASSERT_TRUE(kestro.WaitForKeyWait());
   kestro.Type("\x03");
   EXPECT_EQ(kestro.Finish(), 128 + SIGINT);
   EXPECT_EQ(kestro.Mode().c_lflag, kestro.initial().c_lflag);
   EXPECT_EQ(kestro.Mode().c_iflag, kestro.initial().c_iflag);
-  EXPECT_EQ(ReadFile(dir_.Join("PART_1")), "old");
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
 }
 
 TEST_F(UnansweredTest, TerminalHangUpAnswersN) {
   PtyKestro kestro(Args());
-  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Join("PART_1"))));
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
   ASSERT_TRUE(kestro.WaitForKeyWait());
   kestro.HangUp();
   EXPECT_EQ(kestro.Finish(), 1);
-  EXPECT_EQ(ReadFile(dir_.Join("PART_1")), "old");
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
 }
 
 TEST_F(UnansweredTest, NoTerminalAnswersNAtOnce) {
   KestroRun run = RunKestro(Args());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Question(dir_.Join("PART_1")));
-  EXPECT_EQ(ReadFile(dir_.Join("PART_1")), "old");
-  EXPECT_EQ(access(dir_.Join("PART_2").c_str(), F_OK), -1);
+  EXPECT_EQ(run.out, Question(dir_.Path("PART_1")));
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
+  EXPECT_EQ(access(dir_.Path("PART_2").c_str(), F_OK), -1);
 }
 
 TEST_F(UnansweredTest, FailedStandardOutputEndsWithStatus1) {

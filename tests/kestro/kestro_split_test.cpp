@@ -87,9 +87,9 @@ class SplitTest : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, Run) {
   const SplitCase& c = GetParam();
-  TempDir dir;
-  const std::string source_path = dir.Join("source");
-  const std::string dest = dir.Join(c.dest);
+  TempFolder dir;
+  const std::string source_path = dir.Path("source");
+  const std::string dest = dir.Path(c.dest);
   const std::string source = RandomBytes(c.source_size, 7);
   if (c.source == Source::kFile)
     WriteFile(source_path, source);
@@ -111,7 +111,7 @@ TEST_P(SplitTest, Run) {
   std::size_t offset = 0;
   for (std::size_t k = 1; k <= c.pieces.size(); ++k) {
     const std::string name = dest + "_" + std::to_string(k);
-    expected_names.push_back(name.substr(dir.path().size() + 1));
+    expected_names.push_back(name.substr(dir.path().string().size() + 1));
     ASSERT_LE(offset + c.pieces[k - 1], source.size());
     EXPECT_EQ(ReadFile(name), source.substr(offset, c.pieces[k - 1])) << name;
     offset += c.pieces[k - 1];
@@ -124,27 +124,27 @@ INSTANTIATE_TEST_SUITE_P(Kestro, SplitTest, testing::ValuesIn(kSplitCases),
                          [](const auto& test) { return test.param.name; });
 
 TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
-  TempDir dir;
+  TempFolder dir;
   const std::string source = RandomBytes(1500, 3);
-  WriteFile(dir.Join("source"), source);
-  KestroRun run = RunKestro({dir.Join("source"), dir.Join("PART"), "1"},
+  WriteFile(dir.Path("source"), source);
+  KestroRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"},
                             {.close_stdin = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(ReadFile(dir.Join("PART_1")) + ReadFile(dir.Join("PART_2")), source);
+  EXPECT_EQ(ReadFile(dir.Path("PART_1")) + ReadFile(dir.Path("PART_2")), source);
 }
 
 TEST(KestroCollision, APieceThatIsTheSourceIsNeverEmptied) {
-  TempDir dir;
+  TempFolder dir;
   const std::string source = RandomBytes(3000, 5);
-  WriteFile(dir.Join("data_1"), source);
-  ASSERT_EQ(symlink(dir.path().c_str(), dir.Join("link").c_str()), 0);
-  for (const std::string& dest : {dir.Join("data"), dir.Join("link/data")}) {
+  WriteFile(dir.Path("data_1"), source);
+  ASSERT_EQ(symlink(dir.path().c_str(), dir.Path("link").c_str()), 0);
+  for (const std::string& dest : {dir.Path("data"), dir.Path("link/data")}) {
     SCOPED_TRACE(dest);
-    KestroRun run = RunKestro({dir.Join("data_1"), dest, "1"}, {});
+    KestroRun run = RunKestro({dir.Path("data_1"), dest, "1"}, {});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "\nFile " + dest + "_1 is the file being divided, not overwritten\n");
-    EXPECT_EQ(ReadFile(dir.Join("data_1")), source);
+    EXPECT_EQ(ReadFile(dir.Path("data_1")), source);
     EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"data_1", "link"}));
   }
 }
@@ -183,12 +183,12 @@ class FullDiskTest : public testing::TestWithParam<FullDisk> {};
 
 TEST_P(FullDiskTest, ReportedWithStatus1) {
   constexpr std::size_t kRoom = 64 * 1024;
-  TempDir dir;
+  TempFolder dir;
   const std::string source = RandomBytes(300 * 1024, 5);
-  WriteFile(dir.Join("source"), source);
-  const std::string small = dir.Join("small");
+  WriteFile(dir.Path("source"), source);
+  const std::string small = dir.Path("small");
   ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
-  std::string dest = dir.Join("PART");
+  std::string dest = dir.Path("PART");
   RunOptions options;
   std::optional<Mount> mount;
   if (GetParam() == FullDisk::kSmallTmpfs) {
@@ -200,7 +200,7 @@ TEST_P(FullDiskTest, ReportedWithStatus1) {
     options.file_size_limit = kRoom;
   }
 
-  KestroRun run = RunKestro({dir.Join("source"), dest, "100"}, options);
+  KestroRun run = RunKestro({dir.Path("source"), dest, "100"}, options);
 
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Error writing file " + dest + "_1");

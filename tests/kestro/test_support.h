@@ -7,24 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
+
 namespace kestro_test {
-
-/// A fresh directory below $TMPDIR, or below the build tree when that is
-/// unset; removed with all it holds when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  /// Returns the path of name inside the directory.
-  std::string Join(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 /// Returns the whole content of path; fails the test when it cannot be read.
 std::string ReadFile(const std::string& path);

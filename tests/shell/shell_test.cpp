@@ -23,7 +23,7 @@
 #include "resource.h"
 #include "scripted_boxes.h"
 #include "tarvex_app.h"
-#include "test_files.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 

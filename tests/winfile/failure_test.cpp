@@ -21,7 +21,6 @@ using testfiles::Bytes;
 using testfiles::FileSize;
 using testfiles::Pattern;
 using testfiles::ReadFileBytes;
-using testfiles::TempDir;
 
 /// How the disk is made full.
 enum class Limit { kTmpfs, kFileSizeLimit };
@@ -66,8 +65,8 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
     EXPECT_TRUE(ReadFileBytes(path_) == head) << "the file does not hold the bytes written";
   }
 
-  TempDir dir_;
-  const std::string path_ = dir_ / "file";
+  TempFolder dir_;
+  const std::string path_ = dir_.Path("file");
   bool mounted_ = false;
   bool limited_ = false;
   struct rlimit saved_limit_ {};

@@ -11,7 +11,6 @@ namespace {
 using testfiles::Bytes;
 using testfiles::Pattern;
 using testfiles::ReadFileBytes;
-using testfiles::TempDir;
 using testfiles::WriteFileBytes;
 using Op = FileCall::Op;
 
@@ -20,8 +19,8 @@ class FaultWinFileTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteFileBytes(source_, contents_); }
 
-  TempDir dir_;
-  const std::string source_ = dir_ / "source";
+  TempFolder dir_;
+  const std::string source_ = dir_.Path("source");
   const Bytes contents_ = Pattern(10000);
   PosixFileInterface real_{4096};
   FaultWinFile fake_{real_};
@@ -29,7 +28,7 @@ class FaultWinFileTest : public ::testing::Test {
 };
 
 TEST_F(FaultWinFileTest, FullDiskCutsTheWriteThatMeetsItAndSticks) {
-  const std::string target = dir_ / "target";
+  const std::string target = dir_.Path("target");
   fake_.FailWritesAfter(target, 5000);
   const HFILE file = _lcreat(target.c_str(), 0);
   ASSERT_GT(file, 0);
@@ -42,7 +41,7 @@ TEST_F(FaultWinFileTest, FullDiskCutsTheWriteThatMeetsItAndSticks) {
 }
 
 TEST_F(FaultWinFileTest, FullDiskHitsOnlyTheFilesItNames) {
-  const std::string a = dir_ / "a", b = dir_ / "b";
+  const std::string a = dir_.Path("a"), b = dir_.Path("b");
   const struct {
     const char* name;
     std::string pattern;
@@ -110,7 +109,7 @@ TEST_F(FaultWinFileTest, LogsEveryCallInOrder) {
   _llseek(file, 9000, FILE_BEGIN);
   _lread(file, block.data(), 2048);
   _lclose(file);
-  _lopen((dir_ / "missing").c_str(), OF_WRITE);
+  _lopen(dir_.Path("missing").c_str(), OF_WRITE);
 
   const std::vector<FileCall>& calls = fake_.calls();
   ASSERT_EQ(calls.size(), 5u);
@@ -123,7 +122,7 @@ TEST_F(FaultWinFileTest, LogsEveryCallInOrder) {
       {Op::kSeek, source_, 9000, 9000},
       {Op::kRead, source_, 2048, 1000},
       {Op::kClose, source_, 0, 0},
-      {Op::kOpen, dir_ / "missing", OF_WRITE, HFILE_ERROR},
+      {Op::kOpen, dir_.Path("missing"), OF_WRITE, HFILE_ERROR},
   };
   for (std::size_t i = 0; i < calls.size(); ++i) {
     SCOPED_TRACE(i);

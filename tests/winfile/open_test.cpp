@@ -20,18 +20,17 @@ using testfiles::Bytes;
 using testfiles::FileSize;
 using testfiles::Pattern;
 using testfiles::ReadFileBytes;
-using testfiles::TempDir;
 using testfiles::WriteFileBytes;
 
 /// A folder holding "file" (5000 bytes) and "dir", with the real layer installed.
 class OpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileBytes(dir_ / "file", contents_);
-    ASSERT_EQ(::mkdir((dir_ / "dir").c_str(), 0777), 0);
+    WriteFileBytes(dir_.Path("file"), contents_);
+    ASSERT_EQ(::mkdir(dir_.Path("dir").c_str(), 0777), 0);
   }
 
-  TempDir dir_;
+  TempFolder dir_;
   const Bytes contents_ = Pattern(5000);
   PosixFileInterface files_{4096};
   ScopedFileInterface use_{&files_};
@@ -59,25 +58,25 @@ TEST_F(OpenTest, OpenModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     errno = 0;
-    const HFILE file = _lopen(c.file ? (dir_ / c.file).c_str() : nullptr, c.mode);
+    const HFILE file = _lopen(c.file ? dir_.Path(c.file).c_str() : nullptr, c.mode);
     if (c.error != 0) {
       EXPECT_EQ(file, HFILE_ERROR);
       EXPECT_EQ(errno, c.error);
-      EXPECT_EQ(FileSize(dir_ / "missing"), -1) << "an open created a file";
+      EXPECT_EQ(FileSize(dir_.Path("missing")), -1) << "an open created a file";
       continue;
     }
     ASSERT_GT(file, 2);
     EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 0);
     EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadFileBytes(dir_ / "file"), contents_) << "the open changed the file";
+    EXPECT_EQ(ReadFileBytes(dir_.Path("file")), contents_) << "the open changed the file";
   }
 }
 
 TEST_F(OpenTest, HandlesOnlyDoWhatTheirModeAllows) {
   char block[16] = {};
-  const HFILE reader = _lopen((dir_ / "file").c_str(), OF_READ);
-  const HFILE writer = _lopen((dir_ / "file").c_str(), OF_WRITE);
-  const HFILE created = _lcreat((dir_ / "new").c_str(), 0);
+  const HFILE reader = _lopen(dir_.Path("file").c_str(), OF_READ);
+  const HFILE writer = _lopen(dir_.Path("file").c_str(), OF_WRITE);
+  const HFILE created = _lcreat(dir_.Path("new").c_str(), 0);
   ASSERT_GT(reader, 0);
   ASSERT_GT(writer, 0);
   ASSERT_GT(created, 0);
@@ -91,22 +90,22 @@ TEST_F(OpenTest, HandlesOnlyDoWhatTheirModeAllows) {
 
 TEST_F(OpenTest, OpenForWritingKeepsTheContents) {
   const Bytes block = Pattern(2048, 7);
-  const HFILE file = _lopen((dir_ / "file").c_str(), OF_WRITE);
+  const HFILE file = _lopen(dir_.Path("file").c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_lwrite(file, block.data(), 2048), 2048);
   EXPECT_EQ(_lclose(file), 0);
   Bytes expected = contents_;
   std::copy(block.begin(), block.end(), expected.begin());
-  EXPECT_EQ(ReadFileBytes(dir_ / "file"), expected);
+  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), expected);
 }
 
 TEST_F(OpenTest, CreateEmptiesAnExistingFile) {
-  const HFILE file = _lcreat((dir_ / "file").c_str(), 0);
+  const HFILE file = _lcreat(dir_.Path("file").c_str(), 0);
   ASSERT_GT(file, 2);
-  EXPECT_EQ(FileSize(dir_ / "file"), 0) << "emptied only when closed";
+  EXPECT_EQ(FileSize(dir_.Path("file")), 0) << "emptied only when closed";
   EXPECT_EQ(_lwrite(file, "abc", 3), 3);
   EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(ReadFileBytes(dir_ / "file"), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), (Bytes{'a', 'b', 'c'}));
 }
 
 TEST_F(OpenTest, CreateGivesMode0666LessTheUmask) {
@@ -116,7 +115,7 @@ TEST_F(OpenTest, CreateGivesMode0666LessTheUmask) {
   } cases[] = {{022, 0644}, {077, 0600}, {0, 0666}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.umask);
-    const std::string path = dir_ / ("mode" + std::to_string(c.umask));
+    const std::string path = dir_.Path("mode" + std::to_string(c.umask));
     const mode_t saved = ::umask(c.umask);
     const HFILE file = _lcreat(path.c_str(), 0);
     ::umask(saved);
@@ -136,9 +135,9 @@ TEST_F(OpenTest, CreateFailures) {
     int attribute;
     int error;
   } cases[] = {
-      {"a directory", dir_ / "dir", 0, EISDIR},
-      {"in a missing folder", dir_ / "missing/file", 0, ENOENT},
-      {"an attribute other than 0", dir_ / "hidden", 2, EINVAL},
+      {"a directory", dir_.Path("dir"), 0, EISDIR},
+      {"in a missing folder", dir_.Path("missing/file"), 0, ENOENT},
+      {"an attribute other than 0", dir_.Path("hidden"), 2, EINVAL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,17 +146,17 @@ TEST_F(OpenTest, CreateFailures) {
     EXPECT_EQ(errno, c.error);
   }
   EXPECT_EQ(_lcreat(nullptr, 0), HFILE_ERROR);
-  EXPECT_EQ(FileSize(dir_ / "hidden"), -1);
+  EXPECT_EQ(FileSize(dir_.Path("hidden")), -1);
 }
 
 /// Root writes through permissions, so a read-only mount stands in for them.
 TEST_F(OpenTest, UnwritableFileOpensOnlyForReading) {
-  std::string path = dir_ / "file";
+  std::string path = dir_.Path("file");
   std::string mount_point;
   if (::geteuid() != 0) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   } else {
-    mount_point = dir_ / "dir";
+    mount_point = dir_.Path("dir");
     if (::mount(dir_.path().c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
     }
@@ -178,7 +177,7 @@ TEST_F(OpenTest, UnwritableFileOpensOnlyForReading) {
   if (!mount_point.empty()) {
     EXPECT_EQ(::umount(mount_point.c_str()), 0);
   }
-  EXPECT_EQ(ReadFileBytes(dir_ / "file"), contents_);
+  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), contents_);
 }
 
 /// With stdin and stderr closed the system hands out 0 and 2 first; a file
@@ -190,8 +189,8 @@ TEST_F(OpenTest, HandlesStayOffTheStandardStreamsAndCloseOnExec) {
   ASSERT_GE(saved_err, 0);
   ::close(STDIN_FILENO);
   ::close(STDERR_FILENO);
-  const HFILE opened = _lopen((dir_ / "file").c_str(), OF_READ);
-  const HFILE created = _lcreat((dir_ / "new").c_str(), 0);
+  const HFILE opened = _lopen(dir_.Path("file").c_str(), OF_READ);
+  const HFILE created = _lcreat(dir_.Path("new").c_str(), 0);
   const bool in_closed = ::fcntl(STDIN_FILENO, F_GETFD) == -1;
   const bool err_closed = ::fcntl(STDERR_FILENO, F_GETFD) == -1;
   ::dup2(saved_in, STDIN_FILENO);
@@ -206,13 +205,13 @@ TEST_F(OpenTest, HandlesStayOffTheStandardStreamsAndCloseOnExec) {
     EXPECT_TRUE(::fcntl(file, F_GETFD) & FD_CLOEXEC);
     EXPECT_EQ(_lclose(file), 0);
   }
-  const HFILE plain = _lopen((dir_ / "file").c_str(), OF_READ);
+  const HFILE plain = _lopen(dir_.Path("file").c_str(), OF_READ);
   EXPECT_TRUE(::fcntl(plain, F_GETFD) & FD_CLOEXEC);
   EXPECT_EQ(_lclose(plain), 0);
 }
 
 TEST_F(OpenTest, InvalidHandlesFailEveryCall) {
-  const HFILE closed = _lopen((dir_ / "file").c_str(), OF_READ);
+  const HFILE closed = _lopen(dir_.Path("file").c_str(), OF_READ);
   ASSERT_EQ(_lclose(closed), 0);
   char block[16] = {};
   FileIdentity identity;
@@ -227,11 +226,11 @@ TEST_F(OpenTest, InvalidHandlesFailEveryCall) {
 }
 
 TEST_F(OpenTest, IdentityNamesTheFileWhateverThePath) {
-  ASSERT_EQ(::link((dir_ / "file").c_str(), (dir_ / "link").c_str()), 0);
-  WriteFileBytes(dir_ / "other", contents_);
-  const HFILE file = _lopen((dir_ / "file").c_str(), OF_READ);
-  const HFILE link = _lopen((dir_ / "link").c_str(), OF_WRITE);
-  const HFILE other = _lopen((dir_ / "other").c_str(), OF_READ);
+  ASSERT_EQ(::link(dir_.Path("file").c_str(), dir_.Path("link").c_str()), 0);
+  WriteFileBytes(dir_.Path("other"), contents_);
+  const HFILE file = _lopen(dir_.Path("file").c_str(), OF_READ);
+  const HFILE link = _lopen(dir_.Path("link").c_str(), OF_WRITE);
+  const HFILE other = _lopen(dir_.Path("other").c_str(), OF_READ);
   FileIdentity a, b, c;
   ASSERT_TRUE(GetFileIdentity(file, &a));
   ASSERT_TRUE(GetFileIdentity(link, &b));

@@ -12,21 +12,6 @@
 
 namespace winfile::testfiles {
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base && *base ? base : "/tmp") + "/quarnel-winfile-XXXXXX";
-  if (!::mkdtemp(templ.data())) {
-    ADD_FAILURE() << "mkdtemp " << templ << ": " << std::strerror(errno);
-  }
-  path_ = templ;
-}
-
-TempDir::~TempDir() {
-  std::error_code error;
-  std::filesystem::remove_all(path_, error);
-  if (error) ADD_FAILURE() << "removing " << path_ << ": " << error.message();
-}
-
 Bytes Pattern(std::size_t count, unsigned seed) {
   Bytes bytes(count);
   std::uint32_t state = seed * 2654435761u + 1;

@@ -1,4 +1,4 @@
-// Temporary folders, byte patterns and a pulse counter for the file tests.
+// Byte patterns, POSIX file access and a pulse counter for the file tests.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,27 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "temp_folder.h"
 #include "winfile.h"
 
 namespace winfile::testfiles {
 
 using Bytes = std::vector<unsigned char>;
-
-/// A fresh folder under $TMPDIR (or /tmp), removed with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  /// The path of name inside the folder.
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
-};
 
 /// count bytes that differ from block to block, so that a misplaced block shows.
 Bytes Pattern(std::size_t count, unsigned seed = 1);

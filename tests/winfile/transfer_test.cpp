@@ -18,7 +18,6 @@ using testfiles::FileSize;
 using testfiles::Pattern;
 using testfiles::PulseCounter;
 using testfiles::ReadFileBytes;
-using testfiles::TempDir;
 using testfiles::WriteFileBytes;
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
@@ -33,7 +32,7 @@ bool WriteInBlocks(HFILE file, const Bytes& bytes, std::size_t block) {
 }
 
 TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
-  TempDir dir;
+  TempFolder dir;
   const std::size_t buffers[] = {4096, 12288, 65536};
   const std::size_t sizes[] = {0, 1, 2047, 2048, 2049, 12288, 3 * 12288 + 1000, 200000};
   const std::size_t blocks[] = {2048, 3000, 70000};
@@ -44,7 +43,7 @@ TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
       for (const std::size_t block : blocks) {
         SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", file " << size
                                         << ", block " << block);
-        const std::string path = dir / "file";
+        const std::string path = dir.Path("file");
         const Bytes bytes = Pattern(size, static_cast<unsigned>(size + block));
 
         const HFILE out = _lcreat(path.c_str(), 0);
@@ -89,8 +88,8 @@ class SeekTest : public ::testing::Test {
     return bytes;
   }
 
-  TempDir dir_;
-  const std::string path_ = dir_ / "file";
+  TempFolder dir_;
+  const std::string path_ = dir_.Path("file");
   const Bytes contents_ = Pattern(100000);
   PosixFileInterface files_{16384};
   ScopedFileInterface use_{&files_};
@@ -172,7 +171,7 @@ TEST_F(SeekTest, SeeksBetweenWritesPlaceTheBytes) {
 }
 
 TEST_F(SeekTest, FileEndCountsPendingWrites) {
-  const HFILE file = _lcreat((dir_ / "new").c_str(), 0);
+  const HFILE file = _lcreat(dir_.Path("new").c_str(), 0);
   ASSERT_GT(file, 0);
   const Bytes bytes = Pattern(5000, 5);
   ASSERT_EQ(_lwrite(file, bytes.data(), 5000), 5000);
@@ -181,7 +180,7 @@ TEST_F(SeekTest, FileEndCountsPendingWrites) {
   ASSERT_EQ(_lwrite(file, bytes.data(), 2048), 2048);
   EXPECT_EQ(_llseek(file, 0, FILE_END), 6144);
   EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(FileSize(dir_ / "new"), 6144);
+  EXPECT_EQ(FileSize(dir_.Path("new")), 6144);
 }
 
 TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
@@ -200,10 +199,10 @@ TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
 }
 
 TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
-  TempDir dir;
+  TempFolder dir;
   PosixFileInterface files(65536);
   ScopedFileInterface use(&files);
-  const std::string path = dir / "sparse";
+  const std::string path = dir.Path("sparse");
   const std::int64_t far = 5 * kGiB + 123;
   const Bytes block = Pattern(2048, 8);
 
@@ -236,8 +235,8 @@ class BufferingTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteFileBytes(path_, contents_); }
 
-  TempDir dir_;
-  const std::string path_ = dir_ / "file";
+  TempFolder dir_;
+  const std::string path_ = dir_.Path("file");
   const Bytes contents_ = Pattern(1 << 20);
   PosixFileInterface files_{65536};
   ScopedFileInterface use_{&files_};

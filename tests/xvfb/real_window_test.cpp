@@ -30,7 +30,7 @@
 #include "resource.h"
 #include "scripted_boxes.h"
 #include "tarvex_app.h"
-#include "test_files.h"
+#include "temp_folder.h"
 #include "x_server.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// A fresh folder per test, and small helpers to fill and read its files.
+// A fresh folder per test, and small helpers to fill and read its files:
+// shared by the tests of every area.
 #pragma once
 
 #include <filesystem>

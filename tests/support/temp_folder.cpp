@@ -1,4 +1,4 @@
-#include "test_files.h"
+#include "temp_folder.h"
 
 #include <fstream>
 #include <iterator>

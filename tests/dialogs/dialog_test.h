@@ -1,0 +1,48 @@
+// What the tests of both dialogs share: a temp folder, scripted message
+// boxes and file dialogs, and one run of a dialog up to its OK.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialog_driver.h"
+#include "resource.h"
+#include "scripted_boxes.h"
+#include "temp_folder.h"
+
+class DialogTest : public ::testing::Test {
+ protected:
+  /// Runs dialog: Browse chooses `chosen` (when not empty), fill types the
+  /// fields, then OK is clicked and more runs; then Close.
+  void RunToOk(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& fill,
+               const std::function<void(DialogDriver&)>& more) {
+    dialog_ = &dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      if (!chosen.empty()) {
+        files_.Choose(chosen);
+        d.Click(IDC_BROWSE);
+      }
+      fill(d);
+      d.Click(IDOK);
+      if (more) more(d);
+      EXPECT_TRUE(d.Running()) << "OK leaves the dialog open";
+    });
+    dialog_ = nullptr;
+  }
+
+  /// Records the progress bar at every box shown while dialog_ runs.
+  void WatchProgress() {
+    boxes_.OnEachBox([this](const ShownBox&) {
+      if (dialog_) atBox_.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+    });
+  }
+
+  TempFolder dir_;
+  ScriptedMessageBoxes boxes_;
+  ScriptedFileDialogs files_;
+  CDialog* dialog_ = nullptr;  ///< the dialog running, for WatchProgress
+  std::vector<ProgressState> atBox_;
+};
