@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,50 +11,45 @@
 
 #include "copy_range.h"
 #include "cwnd.h"
+#include "fault_winfile.h"
 #include "scripted_boxes.h"
 #include "temp_folder.h"
 #include "winfile.h"
 
 namespace fs = std::filesystem;
-using winfile::FileInterface;
 using winfile::HFILE;
 
 namespace {
 
-/// Passes every call to the real file layer and records what was asked.
-class RecordingFiles : public FileInterface {
+using winfile::FaultWinFile;
+using winfile::FileCall;
+
+/// The real file layer, each call logged, installed for the life of the object.
+class RecordingFiles {
  public:
-  RecordingFiles() : real_(winfile::RealFileInterface()) { previous_ = winfile::SetFileInterface(this); }
-  ~RecordingFiles() override { winfile::SetFileInterface(previous_); }
+  RecordingFiles() : install_(&files_) {}
 
-  HFILE Open(const char* path, int mode) override { return Track(real_.Open(path, mode)); }
-  HFILE Create(const char* path, int attribute) override { return Track(real_.Create(path, attribute)); }
-  std::int64_t Read(HFILE f, void* b, std::int64_t n) override {
-    reads.push_back(n);
-    return real_.Read(f, b, n);
+  /// The count asked of each call of kind op, in order.
+  std::vector<std::int64_t> Asked(FileCall::Op op) const {
+    std::vector<std::int64_t> counts;
+    for (const FileCall& call : files_.calls()) {
+      if (call.op == op) counts.push_back(call.count);
+    }
+    return counts;
   }
-  std::int64_t Write(HFILE f, const void* b, std::int64_t n) override {
-    writes.push_back(n);
-    return real_.Write(f, b, n);
+  /// Handles opened or created and not closed again.
+  std::size_t open_handles() const {
+    std::set<HFILE> open;
+    for (const FileCall& call : files_.calls()) {
+      if ((call.op == FileCall::Op::kOpen || call.op == FileCall::Op::kCreate) && call.file > 0) open.insert(call.file);
+      if (call.op == FileCall::Op::kClose) open.erase(call.file);
+    }
+    return open.size();
   }
-  std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
-  HFILE Close(HFILE f) override {
-    open_.erase(f);
-    return real_.Close(f);
-  }
-  bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
-
-  std::size_t open_handles() const { return open_.size(); }
-  std::vector<std::int64_t> reads, writes;
 
  private:
-  HFILE Track(HFILE f) {
-    if (f > 0) open_.insert(f);
-    return f;
-  }
-  FileInterface& real_;
-  FileInterface* previous_ = nullptr;
-  std::set<HFILE> open_;
+  FaultWinFile files_;
+  winfile::ScopedFileInterface install_;
 };
 
 class CopyFileRangeTest : public ::testing::Test {
@@ -99,8 +96,8 @@ TEST_F(CopyFileRangeTest, CopiesTheAskedRangeIntoANewTarget) {
     fs::remove(Path("target"));
     RecordingFiles files;
     EXPECT_EQ(Copy(c.offset, 0, c.count, true), c.result);
-    EXPECT_EQ(files.reads, c.reads);
-    EXPECT_EQ(files.writes, c.writes);
+    EXPECT_EQ(files.Asked(FileCall::Op::kRead), c.reads);
+    EXPECT_EQ(files.Asked(FileCall::Op::kWrite), c.writes);
     EXPECT_EQ(files.open_handles(), 0u);
     ASSERT_TRUE(fs::exists(Path("target"))) << "the target is created even when nothing is copied";
     const auto from = static_cast<std::size_t>(std::min<std::int64_t>(c.offset, 6244));
@@ -211,15 +208,7 @@ TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
 
 // --- failures of the disk, through the fault-injecting file layer ---------
 
-#include <signal.h>
-#include <sys/resource.h>
-
-#include "fault_winfile.h"
-
 namespace {
-
-using winfile::FaultWinFile;
-using winfile::FileCall;
 
 /// The paths closed so far, in order.
 std::vector<std::string> ClosedPaths(const FaultWinFile& fake) {
