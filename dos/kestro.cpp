@@ -51,25 +51,6 @@ bool IsBlank(char c) {
          c == '\r';
 }
 
-/// Reads text as atol does (blanks, one sign, decimal digits up to the first
-/// other character; no digits read as 0) and gives that many KB in bytes.
-/// Returns nullopt when the byte count does not fit a signed 64-bit number.
-std::optional<std::int64_t> PieceSizeOf(const char* text) {
-  while (IsBlank(*text))
-    ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+')
-    ++text;
-  std::int64_t kb = 0;  // Kept as a magnitude no greater than kMaxKb.
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    const int digit = *text - '0';
-    if (kb > (kMaxKb - digit) / 10)
-      return std::nullopt;
-    kb = kb * 10 + digit;
-  }
-  return (negative ? -kb : kb) * 1024;
-}
-
 /// Asks the question about the existing piece piece_name. Returns true for
 /// the Y key; false for the N key and when no keyboard is there to answer.
 bool MayOverwrite(const std::string& piece_name) {
@@ -112,6 +93,22 @@ std::int64_t CopyRange(int source, int piece, char* buffer,
 }
 
 }  // namespace
+
+std::optional<std::int64_t> PieceSizeOf(const char* text) {
+  while (IsBlank(*text))
+    ++text;
+  const bool negative = *text == '-';
+  if (*text == '-' || *text == '+')
+    ++text;
+  std::int64_t kb = 0;  // Kept as a magnitude no greater than kMaxKb.
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    const int digit = *text - '0';
+    if (kb > (kMaxKb - digit) / 10)
+      return std::nullopt;
+    kb = kb * 10 + digit;
+  }
+  return (negative ? -kb : kb) * 1024;
+}
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
                         std::int64_t source_offset, std::int64_t piece_size) {
