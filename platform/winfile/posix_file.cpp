@@ -450,4 +450,10 @@ bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {
   return true;
 }
 
+bool PosixFileInterface::Exists(const char* path) {
+  struct stat status {};
+  if (::lstat(path, &status) == 0) return true;
+  return errno != ENOENT && errno != ENOTDIR;
+}
+
 }  // namespace winfile

@@ -44,6 +44,7 @@ class PosixFileInterface : public FileInterface {
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
   bool Identify(HFILE file, FileIdentity* identity) override;
+  bool Exists(const char* path) override;
 
   /// The buffer size of each handle, in bytes.
   std::size_t buffer_size() const { return buffer_size_; }

@@ -60,6 +60,8 @@ bool GetFileIdentity(HFILE file, FileIdentity* identity) {
   return CurrentFileInterface().Identify(file, identity);
 }
 
+bool FileExists(const char* path) { return CurrentFileInterface().Exists(path); }
+
 std::function<void()> SetIoPulse(std::function<void()> pulse) {
   std::function<void()> previous;
   if (g_pulse) {

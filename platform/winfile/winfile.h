@@ -62,6 +62,11 @@ class FileInterface {
 
   /// Tells which file the handle is open on. Returns false on error.
   virtual bool Identify(HFILE file, FileIdentity* identity) = 0;
+
+  /// Tells whether path names anything, openable or not: a file, a folder,
+  /// a symbolic link even when dangling. Returns false only when it is known
+  /// that nothing is there; a path that cannot be looked up counts as there.
+  virtual bool Exists(const char* path) = 0;
 };
 
 /// The implementation over POSIX.
@@ -81,6 +86,7 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);
 bool GetFileIdentity(HFILE file, FileIdentity* identity);
+bool FileExists(const char* path);
 
 /// A pulse the real implementation gives before each system call it makes,
 /// so that a user interface waiting on a long copy can keep painting.

@@ -36,6 +36,7 @@ class HookedFiles : public FileInterface {
   std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
   HFILE Close(HFILE f) override { return real_.Close(f); }
   bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
+  bool Exists(const char* p) override { return real_.Exists(p); }
 
  private:
   FileInterface& real_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 namespace winfile {
 
@@ -29,20 +30,25 @@ HFILE FaultWinFile::Track(HFILE file, const char* path) {
   return file;
 }
 
+void FaultWinFile::Record(FileCall call) {
+  calls_.push_back(std::move(call));
+  if (after_) after_(calls_.back());
+}
+
 void FaultWinFile::Log(FileCall::Op op, HFILE file, std::int64_t count, std::int64_t result) {
   const auto it = handles_.find(file);
-  calls_.push_back(FileCall{op, file, it != handles_.end() ? it->second.path : "", count, result});
+  Record(FileCall{op, file, it != handles_.end() ? it->second.path : "", count, result});
 }
 
 HFILE FaultWinFile::Open(const char* path, int mode) {
   const HFILE file = Track(inner_.Open(path, mode), path);
-  calls_.push_back(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
+  Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
   return file;
 }
 
 HFILE FaultWinFile::Create(const char* path, int attribute) {
   const HFILE file = Track(inner_.Create(path, attribute), path);
-  calls_.push_back(FileCall{FileCall::Op::kCreate, file, path ? path : "", attribute, file});
+  Record(FileCall{FileCall::Op::kCreate, file, path ? path : "", attribute, file});
   return file;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class FaultWinFile : public FileInterface {
   /// Removes every injected fault; handles that failed stay failed.
   void Heal();
 
+  /// Runs hook after every call from now on, with the call as logged: a
+  /// test changes the files there, between two steps of the code under test.
+  void AfterEachCall(std::function<void(const FileCall&)> hook) { after_ = std::move(hook); }
+
   /// Every call so far, in order.
   const std::vector<FileCall>& calls() const { return calls_; }
   /// The number of logged calls of one kind.
@@ -66,6 +71,7 @@ class FaultWinFile : public FileInterface {
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
   bool Identify(HFILE file, FileIdentity* identity) override;
+  bool Exists(const char* path) override { return inner_.Exists(path); }
 
  private:
   struct Handle {
@@ -77,6 +83,7 @@ class FaultWinFile : public FileInterface {
     return pattern == kAnyFile || pattern == path;
   }
   HFILE Track(HFILE file, const char* path);
+  void Record(FileCall call);
   void Log(FileCall::Op op, HFILE file, std::int64_t count, std::int64_t result);
 
   FileInterface& inner_;
@@ -85,6 +92,7 @@ class FaultWinFile : public FileInterface {
   std::int64_t space_left_ = 0;
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
   std::vector<FileCall> calls_;
+  std::function<void(const FileCall&)> after_;
 };
 
 }  // namespace winfile
