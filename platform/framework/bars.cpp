@@ -39,8 +39,14 @@ class FloatingReshaper : public QObject {
   explicit FloatingReshaper(QToolBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
 
   bool eventFilter(QObject*, QEvent* event) override {
+    // Only mouse events touch the bar: others also come while it is being
+    // destroyed, when it is no longer a toolbar.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
+      return false;
+    }
     if (!bar_->isFloating()) return false;
-    switch (event->type()) {
+    switch (type) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton || !OnEdge(mouse->position().toPoint())) return false;
