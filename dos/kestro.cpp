@@ -100,10 +100,13 @@ std::optional<std::int64_t> PieceSizeOf(const char* text) {
   const bool negative = *text == '-';
   if (*text == '-' || *text == '+')
     ++text;
-  std::int64_t kb = 0;  // Kept as a magnitude no greater than kMaxKb.
+  // The magnitude in KB, kept where its byte count fits: up to kMaxKb, or
+  // one more for a negative size, as the lowest number has no positive twin.
+  const std::int64_t limit = negative ? kMaxKb + 1 : kMaxKb;
+  std::int64_t kb = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     const int digit = *text - '0';
-    if (kb > (kMaxKb - digit) / 10)
+    if (kb > (limit - digit) / 10)
       return std::nullopt;
     kb = kb * 10 + digit;
   }
