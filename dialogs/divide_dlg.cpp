@@ -1,5 +1,7 @@
 #include "divide_dlg.h"
 
+#include <algorithm>
+
 #include "copy_range.h"
 #include "dialog_files.h"
 #include "format.h"
@@ -79,7 +81,14 @@ void CDivideDlg::OnOkClicked() {
   std::int64_t offset = 0;
   std::int64_t remaining = total;
   for (std::int64_t n = 1; remaining > 0; ++n) {
-    if (CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true) == -1) {
+    const std::int64_t copied = CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true);
+    if (copied == -1) {
+      MessageBox("Error occured...", "Error", MB_OK);
+      return;
+    }
+    if (copied != std::min(*size, remaining)) {
+      // The source shrank after it was measured: these pieces would not give it back.
+      MessageBox(wsprintfA("Error reading file %s", source), "Error", MB_OK);
       MessageBox("Error occured...", "Error", MB_OK);
       return;
     }

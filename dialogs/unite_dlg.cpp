@@ -52,7 +52,14 @@ void CUniteDlg::OnOkClicked() {
   for (;;) {
     const CString name = BuildPieceName(pieceBase, count + 1);
     const FileProbe piece = ProbeFile(name);
-    if (!piece.opened) break;
+    if (!piece.opened) {
+      // Only a piece that is not there ends the pieces; one that is there
+      // but cannot be read would leave a hole in the output.
+      if (!FileExists(name)) break;
+      MessageBox(wsprintfA("Error opening file %s", name), "Error", MB_OK);
+      MessageBox("Error occured...", "Error", MB_OK);
+      return;
+    }
     if (existing.identity && piece.identity && *piece.identity == *existing.identity) {
       MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name),
                  "Error", MB_OK);
@@ -78,8 +85,14 @@ void CUniteDlg::OnOkClicked() {
     const CString name = BuildPieceName(pieceBase, n);
     const FileProbe piece = ProbeFile(name);
     if (!piece.opened) {
-      MessageBox("Uniting files finished...", "Information", MB_OK);
-      m_wndProgress.SetPos(0);
+      if (n > count && !FileExists(name)) {
+        MessageBox("Uniting files finished...", "Information", MB_OK);
+        m_wndProgress.SetPos(0);
+        return;
+      }
+      // A counted piece went away, or one is there that cannot be read.
+      MessageBox(wsprintfA("Error opening file %s", name), "Error", MB_OK);
+      MessageBox("Error occured...", "Error", MB_OK);
       return;
     }
     if (piece.length < 0) {
@@ -96,7 +109,14 @@ void CUniteDlg::OnOkClicked() {
         return;
       }
     }
-    if (CopyFileRange(nullptr, name, output, 0, offset, -1, false) == -1) {
+    const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false);
+    if (copied == -1) {
+      MessageBox("Error occured...", "Error", MB_OK);
+      return;
+    }
+    if (copied != piece.length) {
+      // The piece changed after it was measured: the next one would land in the wrong place.
+      MessageBox(wsprintfA("Error reading file %s", name), "Error", MB_OK);
       MessageBox("Error occured...", "Error", MB_OK);
       return;
     }

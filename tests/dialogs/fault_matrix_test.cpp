@@ -1,0 +1,358 @@
+// Faults and refusals of both dialogs, one row each: what the user is told,
+// that no success follows, and that nothing that was there before changed
+// except what the row lets change.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "dialog_test.h"
+#include "divide_dlg.h"
+#include "fault_winfile.h"
+#include "folder_state.h"
+#include "resource.h"
+#include "unite_dlg.h"
+
+namespace fs = std::filesystem;
+using winfile::FaultWinFile;
+using winfile::FileCall;
+using winfile::ScopedFileInterface;
+
+namespace {
+
+enum class Run { kDivide, kUnite };
+
+/// One fault. Names and texts are relative to the test's folder; "$D" in a
+/// text stands for that folder.
+struct FaultRow {
+  const char* name;
+  Run run;
+  void (*setup)(const TempFolder& dir);
+  std::string chosen;  ///< Chosen with Browse; empty: no Browse.
+  std::string target;  ///< Typed into the second field.
+  std::string size;    ///< Typed into the size field (divide only).
+  void (*fault)(FaultWinFile& files, const TempFolder& dir);
+  std::vector<int> answers;          ///< To the questions, in order.
+  std::vector<std::string> boxes;    ///< The texts shown, in order.
+  std::set<std::string> may_change;  ///< Entries that may be made, changed or removed.
+};
+
+void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
+
+std::string Expand(std::string text, const std::string& dir) {
+  for (std::size_t at = text.find("$D"); at != std::string::npos; at = text.find("$D", at + dir.size())) {
+    text.replace(at, 2, dir);
+  }
+  return text;
+}
+
+const std::string kSource = Pattern(5000, 3);  // at 2 KB: pieces of 2048, 2048 and 904 bytes
+
+void SourceFile(const TempFolder& dir) { dir.Write("src.bin", kSource); }
+
+void ThreePieces(const TempFolder& dir) {
+  dir.Write("p_1", kSource.substr(0, 2048));
+  dir.Write("p_2", kSource.substr(2048, 2048));
+  dir.Write("p_3", kSource.substr(4096));
+}
+
+/// Runs change once, after the n-th call of kind op on the file at path.
+void After(FaultWinFile& files, FileCall::Op op, const std::string& path, int n, std::function<void()> change) {
+  files.AfterEachCall([=, seen = 0](const FileCall& call) mutable {
+    if (call.op == op && call.path == path && ++seen == n) change();
+  });
+}
+
+const FaultRow kRows[] = {
+    // Divide.
+    {"DivideDiskFullInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 3000); },
+     {}, {"Disk may be full", "Error occured..."}, {"result_1", "result_2"}},
+    {"DivideDiskFullAtAPieceBoundary", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 2048); },
+     {}, {"Disk may be full", "Error occured..."}, {"result_1", "result_2"}},
+    {"DivideReadErrorInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("src.bin"), 3000); },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"result_1", "result_2"}},
+    {"DivideSourceShortenedAfterMeasuring", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("src.bin"), 1, [p = d.Path("src.bin")] { fs::resize_file(p, 3000); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+    {"DivideSourceShortenedToAPieceBoundary", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("src.bin"), 1, [p = d.Path("src.bin")] { fs::resize_file(p, 4096); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2", "result_3"}},
+    {"DivideSourceRemovedAfterMeasuring", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("src.bin"), 1, [p = d.Path("src.bin")] { fs::remove(p); });
+     },
+     {}, {"Error opening file $D/src.bin", "Error occured..."}, {"src.bin"}},
+    {"DivideSourceRemovedBetweenPieces", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("result_1"), 1, [p = d.Path("src.bin")] { fs::remove(p); });
+     },
+     {}, {"Error opening file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}},
+    {"DivideFirstPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("a_1", kSource); }, "a_1",
+     "$D/a", "2", nullptr, {}, {"Piece $D/a_1 would be the file being divided itself: choose another name"}, {}},
+    {"DivideLaterPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("a_2", kSource); }, "a_2",
+     "$D/a", "2", nullptr, {}, {"Piece $D/a_2 would be the file being divided itself: choose another name"}, {}},
+    {"DividePieceIsTheSourceThroughALink", Run::kDivide,
+     [](const TempFolder& d) {
+       d.Write("a_1", kSource);
+       fs::create_directory_symlink(d.path(), d.path() / "link");
+     },
+     "a_1", "$D/link/a", "2", nullptr, {}, {"Piece $D/link/a_1 would be the file being divided itself: choose another name"},
+     {}},
+    {"DividePieceIsTheSourceThroughDotDot", Run::kDivide,
+     [](const TempFolder& d) {
+       d.Write("a_1", kSource);
+       fs::create_directory(d.path() / "sub");
+     },
+     "a_1", "$D/sub/../a", "2", nullptr, {},
+     {"Piece $D/sub/../a_1 would be the file being divided itself: choose another name"}, {}},
+    {"DivideExistingPieceDeclined", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("result_1", "old piece");
+     },
+     "src.bin", "$D/result", "2", nullptr, {IDNO}, {"File $D/result_1 alread exists, overwrite it ?", "Error occured..."},
+     {}},
+    {"DivideLaterExistingPieceCancelled", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("result_2", "old piece");
+     },
+     "src.bin", "$D/result", "2", nullptr, {IDCANCEL},
+     {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1"}},
+    {"DividePieceFolderMissing", Run::kDivide, SourceFile, "src.bin", "$D/missing/result", "2", nullptr, {},
+     {"Error creating output file $D/missing/result_1", "Error occured..."}, {}},
+    {"DividePieceNameIsAFolder", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       fs::create_directory(d.path() / "result_2");
+     },
+     "src.bin", "$D/result", "2", nullptr, {}, {"Error creating output file $D/result_2", "Error occured..."},
+     {"result_1"}},
+    {"DivideSizeZero", Run::kDivide, SourceFile, "src.bin", "$D/result", "0", nullptr, {},
+     {"The piece size \"0\" cannot divide: type a whole number of KB, from 1 up"}, {}},
+    {"DivideNoSourceChosen", Run::kDivide, SourceFile, "", "$D/result", "2", nullptr, {},
+     {"Sorry, error opening file "}, {}},
+
+    // Unite.
+    {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000); },
+     {}, {"Disk may be full", "Error occured..."}, {"out"}},
+    {"UniteDiskFullAtAPieceBoundary", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 2048); },
+     {}, {"Disk may be full", "Error occured..."}, {"out"}},
+    {"UniteReadErrorInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p_2"), 100); },
+     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out"}},
+    {"UnitePieceShortenedAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       // The second measure of piece 2 is the one just before its copy.
+       After(f, FileCall::Op::kSeek, d.Path("p_2"), 2, [p = d.Path("p_2")] { fs::resize_file(p, 1000); });
+     },
+     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+    {"UnitePieceGrownAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kSeek, d.Path("p_2"), 2, [p = d.Path("p_2")] { fs::resize_file(p, 3000); });
+     },
+     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+    {"UnitePieceRemovedAfterCounting", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("p_3"), 1, [p = d.Path("p_2")] { fs::remove(p); });
+     },
+     {}, {"Error opening file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+    {"UnitePieceThatCannotBeOpened", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::remove(d.path() / "p_2");
+       fs::create_directory(d.path() / "p_2");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"Error opening file $D/p_2", "Error occured..."}, {}},
+    {"UniteOutputIsAPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_2", "", nullptr, {},
+     {"The output $D/p_2 is the piece $D/p_2 itself: choose another output file"}, {}},
+    {"UniteOutputIsAPieceThroughALink", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_directory_symlink(d.path(), d.path() / "link");
+     },
+     "p_1", "$D/link/p_3", "", nullptr, {},
+     {"The output $D/link/p_3 is the piece $D/p_3 itself: choose another output file"}, {}},
+    {"UniteOutputIsAPieceThroughDotDot", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_directory(d.path() / "sub");
+     },
+     "p_1", "$D/sub/../p_1", "", nullptr, {},
+     {"The output $D/sub/../p_1 is the piece $D/p_1 itself: choose another output file"}, {}},
+    {"UniteOutputIsAHardLinkToAPiece", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_hard_link(d.path() / "p_2", d.path() / "out");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"The output $D/out is the piece $D/p_2 itself: choose another output file"},
+     {}},
+    {"UniteOutputDeclined", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("out", "the only copy");
+     },
+     "p_1", "$D/out", "", nullptr, {IDNO}, {"File $D/out alread exists, overwrite it ?"}, {}},
+    {"UniteOutputFolderMissing", Run::kUnite, ThreePieces, "p_1", "$D/missing/out", "", nullptr, {},
+     {"Error creating output file $D/missing/out", "Error occured..."}, {}},
+    {"UniteOutputIsAFolder", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_directory(d.path() / "out");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
+};
+
+class FaultMatrix : public DialogTest, public testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
+  const FaultRow& row = GetParam();
+  row.setup(dir_);
+  const FolderState before = TakeFolderState(dir_.path());
+
+  FaultWinFile files;
+  ScopedFileInterface installed(&files);
+  if (row.fault) row.fault(files, dir_);
+  for (int answer : row.answers) boxes_.Answer(answer);
+  const std::string chosen = row.chosen.empty() ? "" : dir_.Path(row.chosen);
+  const std::string target = Expand(row.target, dir_.path().string());
+  if (row.run == Run::kDivide) {
+    CDivideDlg dialog;
+    RunToOk(dialog, chosen, [&](DialogDriver& d) {
+      d.Type(IDC_TARGET, target);
+      d.Type(IDC_PIECE_SIZE, row.size);
+    }, {});
+  } else {
+    CUniteDlg dialog;
+    RunToOk(dialog, chosen, [&](DialogDriver& d) { d.Type(IDC_TARGET, target); }, {});
+  }
+  files.AfterEachCall({});
+
+  std::vector<std::string> expected;
+  for (const std::string& text : row.boxes) expected.push_back(Expand(text, dir_.path().string()));
+  EXPECT_EQ(boxes_.texts(), expected);
+  for (const std::string& text : boxes_.texts()) {
+    EXPECT_NE(text, "Successful");
+    EXPECT_NE(text, "Uniting files finished...");
+  }
+  EXPECT_EQ(boxes_.unused_answers(), 0u);
+  ExpectUnchangedBut(before, TakeFolderState(dir_.path()), row.may_change);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+
+// Faults that need permission bits to hold run the headless driver as a
+// separate program, without the powers of root.
+struct PermissionRow {
+  const char* name;
+  void (*setup)(const TempFolder& dir);
+  std::vector<std::string> args;   ///< To drive_dialogs; "$D" is the folder.
+  std::vector<std::string> lines;  ///< What it prints: "[caption] text" per box.
+  std::set<std::string> may_change;
+};
+
+void PrintTo(const PermissionRow& row, std::ostream* os) { *os << row.name; }
+
+void OpenTo(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
+
+const PermissionRow kPermissionRows[] = {
+    {"DivideSourceUnreadable",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       OpenTo(d.path() / "src.bin", fs::perms::none);
+     },
+     {"divide", "$D/src.bin", "$D/result", "2"},
+     {"[Error] Sorry, error opening file $D/src.bin"},
+     {}},
+    {"DividePieceFolderReadOnly",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       fs::create_directory(d.path() / "ro");
+       OpenTo(d.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+     },
+     {"divide", "$D/src.bin", "$D/ro/result", "2"},
+     {"[Error] Error creating output file $D/ro/result_1", "[Error] Error occured..."},
+     {}},
+    {"DivideExistingPieceReadOnly",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("result_1", "old piece");
+       OpenTo(d.path() / "result_1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     {"divide", "$D/src.bin", "$D/result", "2"},
+     {"[Error] Error creating output file $D/result_1", "[Error] Error occured..."},
+     {}},
+    {"UnitePieceUnreadable",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       OpenTo(d.path() / "p_2", fs::perms::none);
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     {"[Error] Error opening file $D/p_2", "[Error] Error occured..."},
+     {}},
+    {"UniteOutputFolderReadOnly",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_directory(d.path() / "ro");
+       OpenTo(d.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+     },
+     {"unite", "$D/p_1", "$D/ro/out"},
+     {"[Error] Error creating output file $D/ro/out", "[Error] Error occured..."},
+     {}},
+    {"UniteOutputReadOnlyAfterYes",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("out", "the only copy");
+       OpenTo(d.path() / "out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     {"[Warning] File $D/out alread exists, overwrite it ?", "[Error] Error creating output file $D/out",
+      "[Error] Error occured..."},
+     {}},
+};
+
+class PermissionMatrix : public testing::TestWithParam<PermissionRow> {
+ protected:
+  TempFolder dir_;
+};
+
+TEST_P(PermissionMatrix, ToldAsAFailureAndNothingElseChanged) {
+  const PermissionRow& row = GetParam();
+  // The unprivileged run may go through the folder and write in it.
+  fs::permissions(dir_.path(), fs::perms::all);
+  row.setup(dir_);
+  const FolderState before = TakeFolderState(dir_.path());
+
+  std::vector<std::string> args;
+  for (const std::string& arg : row.args) args.push_back(Expand(arg, dir_.path().string()));
+  const ChildRun run = RunUnprivileged(DRIVE_DIALOGS_PATH, args);
+
+  std::vector<std::string> expected;
+  for (const std::string& line : row.lines) expected.push_back(Expand(line, dir_.path().string()));
+  EXPECT_EQ(run.lines, expected) << run.err;
+  EXPECT_EQ(run.status, 1) << "the driver ends with 1 when no success was told";
+  ExpectUnchangedBut(before, TakeFolderState(dir_.path()), row.may_change);
+  fs::permissions(dir_.path(), fs::perms::owner_all);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, PermissionMatrix, testing::ValuesIn(kPermissionRows),
+                         [](const testing::TestParamInfo<PermissionRow>& row) { return std::string(row.param.name); });
+
+}  // namespace

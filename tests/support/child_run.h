@@ -1,0 +1,22 @@
+// Runs a program of ours as a separate process, with permission bits that
+// hold even when the tests run as root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+/// The outcome of one run.
+struct ChildRun {
+  int status = -1;                 ///< The exit status, or 128 + the signal that ended it.
+  std::vector<std::string> lines;  ///< Standard output, line by line.
+  std::string err;                 ///< Standard error.
+};
+
+/// The user that unprivileged runs take when the tests run as root.
+inline constexpr unsigned kNobody = 65534;
+
+/// Runs program with args (the program name excluded), standard input on
+/// /dev/null, QT_QPA_PLATFORM=offscreen, and without the powers of root: as
+/// kNobody with no other groups when the tests run as root, else as they run.
+/// A run is ended after a minute, so that a hang fails instead of blocking.
+ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args);
