@@ -31,9 +31,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-}  // namespace
-
-ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args) {
+ChildRun Run(const std::string& program, const std::vector<std::string>& args, bool unprivileged) {
   ChildRun run;
   std::vector<std::string> argvTexts{program};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
@@ -46,7 +44,7 @@ ChildRun RunUnprivileged(const std::string& program, const std::vector<std::stri
     run.err = "pipe failed";
     return run;
   }
-  const bool drop = geteuid() == 0;
+  const bool drop = unprivileged && geteuid() == 0;
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
@@ -68,8 +66,8 @@ ChildRun RunUnprivileged(const std::string& program, const std::vector<std::stri
   std::string outText;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&outText, &run.err};
-  int open = 2;
-  while (open > 0) {
+  int streams = 2;
+  while (streams > 0) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -83,7 +81,7 @@ ChildRun RunUnprivileged(const std::string& program, const std::vector<std::stri
       } else if (got == 0 || errno != EINTR) {
         close(fds[i].fd);
         fds[i].fd = -1;
-        --open;
+        --streams;
       }
     }
   }
@@ -95,4 +93,14 @@ ChildRun RunUnprivileged(const std::string& program, const std::vector<std::stri
   std::istringstream lines(outText);
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
   return run;
+}
+
+}  // namespace
+
+ChildRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return Run(program, args, false);
+}
+
+ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args) {
+  return Run(program, args, true);
 }

@@ -16,7 +16,10 @@ struct ChildRun {
 inline constexpr unsigned kNobody = 65534;
 
 /// Runs program with args (the program name excluded), standard input on
-/// /dev/null, QT_QPA_PLATFORM=offscreen, and without the powers of root: as
-/// kNobody with no other groups when the tests run as root, else as they run.
-/// A run is ended after a minute, so that a hang fails instead of blocking.
+/// /dev/null and QT_QPA_PLATFORM=offscreen. A run is ended after a minute,
+/// so that a hang fails instead of blocking.
+ChildRun RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+/// As RunProgram, without the powers of root: as kNobody with no other
+/// groups when the tests run as root, else as they run.
 ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args);

@@ -1,0 +1,318 @@
+// What divide, kestro and unite must give back together: the source, byte
+// for byte, for any length and piece size, under awkward names, past 4 GiB
+// and past 65,536 pieces.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "dialog_test.h"
+#include "divide_dlg.h"
+#include "fault_winfile.h"
+#include "unite_dlg.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class RoundTripTest : public DialogTest {
+ protected:
+  /// Divides source into pieces named after target (kept as Browse proposes
+  /// it when empty) of size_kb; returns the boxes shown.
+  std::vector<std::string> Divide(const std::string& source, const std::string& target, std::int64_t size_kb) {
+    boxes_.clear();
+    CDivideDlg dialog;
+    RunToOk(dialog, source, [&](DialogDriver& d) {
+      if (!target.empty()) d.Type(IDC_TARGET, target);
+      d.Type(IDC_PIECE_SIZE, std::to_string(size_kb));
+    }, {});
+    return boxes_.texts();
+  }
+
+  /// Unites the pieces of piece into output (kept as Browse proposes it
+  /// when empty); returns the boxes shown.
+  std::vector<std::string> Unite(const std::string& piece, const std::string& output) {
+    boxes_.clear();
+    CUniteDlg dialog;
+    RunToOk(dialog, piece, [&](DialogDriver& d) {
+      if (!output.empty()) d.Type(IDC_TARGET, output);
+    }, {});
+    return boxes_.texts();
+  }
+
+  /// The sizes of base1, base2, ... up to the first that is missing.
+  static std::vector<std::int64_t> PieceSizes(const std::string& base) {
+    std::vector<std::int64_t> sizes;
+    for (int n = 1; fs::exists(base + std::to_string(n)); ++n) {
+      sizes.push_back(static_cast<std::int64_t>(fs::file_size(base + std::to_string(n))));
+    }
+    return sizes;
+  }
+};
+
+/// Lengths and piece sizes: edges first, then drawn at random (seeded, so
+/// that a failure repeats).
+struct Case {
+  std::int64_t length;
+  std::int64_t size_kb;
+};
+
+std::vector<Case> Cases() {
+  std::vector<Case> cases = {{0, 1},         {1, 1},           {1023, 1},     {1024, 1},
+                             {1025, 1},      {2048, 1},        {3 * 7168, 7}, {3 * 7168 + 1, 7},
+                             {3 * 7168 - 1, 7}, {100000, 1000}};
+  std::mt19937 random(20261223);
+  for (int i = 0; i < 10; ++i) {
+    const std::int64_t size_kb = std::uniform_int_distribution<std::int64_t>(1, 40)(random);
+    std::int64_t length = std::uniform_int_distribution<std::int64_t>(0, 300000)(random);
+    if (i % 3 == 0) length = size_kb * 1024 * std::uniform_int_distribution<std::int64_t>(1, 8)(random);
+    cases.push_back({length, size_kb});
+  }
+  return cases;
+}
+
+TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
+  int round = 0;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + ", " + std::to_string(c.size_kb) + " KB");
+    const fs::path folder = dir_.path() / ("divide" + std::to_string(++round));
+    fs::create_directory(folder);
+    const std::string source = Pattern(static_cast<std::size_t>(c.length), static_cast<unsigned>(round));
+    dir_.Write((folder / "source").string(), source);
+
+    EXPECT_EQ(Divide((folder / "source").string(), "", c.size_kb), std::vector<std::string>{"Successful"});
+    const std::int64_t size = c.size_kb * 1024;
+    const std::vector<std::int64_t> sizes = PieceSizes((folder / "result_").string());
+    ASSERT_EQ(static_cast<std::int64_t>(sizes.size()), (c.length + size - 1) / size) << "no empty last piece";
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size);
+    if (c.length == 0) continue;  // no piece to choose: nothing to unite
+    EXPECT_EQ(sizes.back(), c.length - size * static_cast<std::int64_t>(sizes.size() - 1));
+
+    // Any piece may be chosen; the last one is.
+    const std::string chosen = (folder / ("result_" + std::to_string(sizes.size()))).string();
+    EXPECT_EQ(Unite(chosen, (folder / "back").string()), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
+  }
+}
+
+TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
+#ifndef KESTRO_PATH
+  GTEST_SKIP() << "kestro is not part of this build";
+#else
+  int round = 0;
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + ", " + std::to_string(c.size_kb) + " KB");
+    const fs::path folder = dir_.path() / ("kestro" + std::to_string(++round));
+    fs::create_directory(folder);
+    const std::string source = Pattern(static_cast<std::size_t>(c.length), static_cast<unsigned>(round));
+    dir_.Write((folder / "source").string(), source);
+
+    const ChildRun run =
+        RunProgram(KESTRO_PATH, {(folder / "source").string(), (folder / "part").string(), std::to_string(c.size_kb)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.lines.empty()) << "kestro prints nothing while all goes well";
+    const std::int64_t size = c.size_kb * 1024;
+    const std::vector<std::int64_t> sizes = PieceSizes((folder / "part_").string());
+    // kestro follows an exact multiple (0 included) with an empty piece.
+    ASSERT_EQ(static_cast<std::int64_t>(sizes.size()), c.length / size + 1);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size);
+    EXPECT_EQ(sizes.back(), c.length % size);
+
+    EXPECT_EQ(Unite((folder / "part_1").string(), (folder / "back").string()),
+              std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
+  }
+#endif
+}
+
+/// Folders and names that break code which formats, splits or converts
+/// names carelessly. "$D" is the test's folder.
+struct NameRow {
+  const char* name;
+  std::string folder;  ///< Made below the test's folder.
+  std::string source;  ///< In folder.
+  std::string target;  ///< Typed as the piece base text; empty: Browse's proposal.
+  std::string pieces;  ///< The piece base the pieces must have, in folder.
+  std::string output;  ///< Typed as the unite output; empty: Browse's proposal.
+};
+
+void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
+
+std::string LongFolder() {
+  std::string path;
+  for (char c = 'a'; c < 'f'; ++c) path += (path.empty() ? "" : "/") + std::string(220, c);
+  return path;  // 1,104 characters
+}
+
+const NameRow kNameRows[] = {
+    {"PathOfOver1000Characters", LongFolder(), "source.bin", "", "result_", "$F/back"},
+    {"NotUtf8", "\xff\xfe folder \x80", "\xc3\x28 source", "", "result_", ""},
+    {"Spaces", "my pieces", "my source file.bin", "$F/re sult", "re sult_", "$F/back file"},
+    {"PercentSAndUnderscores", "a_1/%s_%d", "x_%s_2.bin", "$F/re_%s", "re_%s_", "$F/%s back_"},
+    {"NameEndingInUnderscore", "_", "_", "$F/_", "__", "$F/_1x"},
+};
+
+class NamesTest : public RoundTripTest, public testing::WithParamInterface<NameRow> {};
+
+TEST_P(NamesTest, DivideAndUniteUseTheNamesAsTheyAre) {
+  const NameRow& row = GetParam();
+  const std::string folder = (dir_.path() / row.folder).string();
+  fs::create_directories(folder);
+  const auto expand = [&](std::string text) {
+    if (text.rfind("$F", 0) == 0) text.replace(0, 2, folder);
+    return text;
+  };
+  const std::string source = Pattern(5000, 9);
+  dir_.Write(folder + "/" + row.source, source);
+
+  EXPECT_EQ(Divide(folder + "/" + row.source, expand(row.target), 2), std::vector<std::string>{"Successful"});
+  const std::string base = folder + "/" + row.pieces;
+  EXPECT_EQ(PieceSizes(base), (std::vector<std::int64_t>{2048, 2048, 904}));
+  EXPECT_TRUE(dir_.Read(base + "2") == source.substr(2048, 2048));
+
+  const std::string output = row.output.empty() ? folder + "/result" : expand(row.output);
+  EXPECT_EQ(Unite(base + "2", expand(row.output)), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_TRUE(dir_.Read(output) == source) << "the united file differs from the source";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, NamesTest, testing::ValuesIn(kNameRows),
+                         [](const testing::TestParamInfo<NameRow>& row) { return std::string(row.param.name); });
+
+/// A folder in memory-backed space when it has room for bytes, else in the
+/// usual temporary folder; removed with everything in it when it goes.
+class RoomyFolder {
+ public:
+  explicit RoomyFolder(std::uint64_t bytes) {
+    struct statvfs shm {};
+    std::string parent = fs::temp_directory_path().string();
+    if (statvfs("/dev/shm", &shm) == 0 && static_cast<std::uint64_t>(shm.f_bavail) * shm.f_frsize > bytes) {
+      parent = "/dev/shm";
+    }
+    std::string pattern = parent + "/quarnel-big-XXXXXX";
+    if (mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~RoomyFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  bool made() const { return !path_.empty(); }
+
+ private:
+  std::string path_;
+};
+
+/// Bytes written at offsets of a sparse file, and read back from any file.
+void Poke(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+std::string Peek(const std::string& path, std::int64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return "cannot open " + path;
+  const ssize_t got = pread(fd, bytes.data(), count, offset);
+  close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+TEST_F(RoundTripTest, PastFourGiB) {
+  constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+  constexpr std::int64_t kLength = 4 * kGiB + 3072;
+  RoomyFolder big(static_cast<std::uint64_t>(kLength) + kGiB);
+  ASSERT_TRUE(big.made());
+  // Marks where 32-bit sizes and offsets would go wrong.
+  const std::vector<std::int64_t> marks = {0, 2 * kGiB - 8, 4 * kGiB - 8, 4 * kGiB, kLength - 8};
+  const auto mark = [](std::int64_t at) { return "@" + std::to_string(at) + "!"; };
+  const std::string source = big.Path("sparse");
+  { std::ofstream(source, std::ios::binary); }
+  fs::resize_file(source, kLength);
+  for (std::int64_t at : marks) Poke(source, at, mark(at).substr(0, 8));
+
+  EXPECT_EQ(Divide(source, big.Path("piece"), kGiB / 1024), std::vector<std::string>{"Successful"});
+  ASSERT_EQ(PieceSizes(big.Path("piece_")), (std::vector<std::int64_t>{kGiB, kGiB, kGiB, kGiB, 3072}));
+  for (std::int64_t at : marks) {
+    const std::string expected = Peek(source, at, 8);
+    const std::string piece = big.Path("piece_" + std::to_string(at / kGiB + 1));
+    EXPECT_EQ(Peek(piece, at % kGiB, expected.size()), expected) << "at " << at;
+  }
+
+  // Unite: the full pieces are made sparse again to keep memory low; the
+  // output is written whole.
+  for (int n = 1; n <= 4; ++n) {
+    const std::string piece = big.Path("piece_" + std::to_string(n));
+    const std::string head = Peek(piece, 0, 8), tail = Peek(piece, kGiB - 8, 8);
+    fs::remove(piece);
+    { std::ofstream(piece, std::ios::binary); }
+    fs::resize_file(piece, kGiB);
+    Poke(piece, 0, head);
+    Poke(piece, kGiB - 8, tail);
+  }
+  EXPECT_EQ(Unite(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(big.Path("back"))), kLength);
+  for (std::int64_t at : marks) EXPECT_EQ(Peek(big.Path("back"), at, 8), Peek(source, at, 8)) << "at " << at;
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(Peek(big.Path("back"), n * kGiB - 8, 8), Peek(source, n * kGiB - 8, 8)) << "end of piece " << n;
+  }
+}
+
+TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
+  const int kPieces = 70 * 1024;  // 70 MiB in 1 KB pieces
+  const std::string source = Pattern(static_cast<std::size_t>(kPieces) * 1024, 5);
+  dir_.Write("source", source);
+  WatchProgress();
+
+  // The bar, seen when the piece halfway is made.
+  winfile::FaultWinFile files;
+  winfile::ScopedFileInterface installed(&files);
+  const std::string middle = dir_.Path("result_" + std::to_string(kPieces / 2 + 1));
+  std::vector<ProgressState> halfway;
+  files.AfterEachCall([&](const winfile::FileCall& call) {
+    if (call.op == winfile::FileCall::Op::kCreate && call.path == middle && dialog_) {
+      halfway.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+    }
+  });
+  {
+    CDivideDlg dialog;
+    dialog_ = &dialog;
+    RunToOk(dialog, dir_.Path("source"), [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "1"); }, {});
+  }
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Successful"});
+  EXPECT_EQ(halfway, (std::vector<ProgressState>{{1, kPieces, kPieces / 2}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, kPieces, kPieces}}));
+  EXPECT_EQ(PieceSizes(dir_.Path("result_")).size(), static_cast<std::size_t>(kPieces));
+
+  boxes_.clear();
+  atBox_.clear();
+  // The bar, seen when the piece halfway is opened by its copy: after it was
+  // counted and measured.
+  std::vector<ProgressState> opened;
+  int opens = 0;
+  files.AfterEachCall([&](const winfile::FileCall& call) {
+    if (call.op == winfile::FileCall::Op::kOpen && call.path == middle && ++opens == 3 && dialog_) {
+      opened.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+    }
+  });
+  {
+    CUniteDlg dialog;
+    dialog_ = &dialog;
+    RunToOk(dialog, dir_.Path("result_7"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("back")); }, {});
+  }
+  files.AfterEachCall({});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(opened, (std::vector<ProgressState>{{1, kPieces, kPieces / 2}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, kPieces, kPieces}}));
+  EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";
+}
+
+}  // namespace
