@@ -47,6 +47,14 @@ class RoundTripTest : public DialogTest {
     return boxes_.texts();
   }
 
+  /// Makes folder holding a file "source" of length bytes; returns its bytes.
+  std::string MakeSource(const fs::path& folder, std::int64_t length, int seed) {
+    fs::create_directory(folder);
+    const std::string bytes = Pattern(static_cast<std::size_t>(length), static_cast<unsigned>(seed));
+    dir_.Write((folder / "source").string(), bytes);
+    return bytes;
+  }
+
   /// The sizes of base1, base2, ... up to the first that is missing.
   static std::vector<std::int64_t> PieceSizes(const std::string& base) {
     std::vector<std::int64_t> sizes;
@@ -83,9 +91,7 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE("length " + std::to_string(c.length) + ", " + std::to_string(c.size_kb) + " KB");
     const fs::path folder = dir_.path() / ("divide" + std::to_string(++round));
-    fs::create_directory(folder);
-    const std::string source = Pattern(static_cast<std::size_t>(c.length), static_cast<unsigned>(round));
-    dir_.Write((folder / "source").string(), source);
+    const std::string source = MakeSource(folder, c.length, round);
 
     EXPECT_EQ(Divide((folder / "source").string(), "", c.size_kb), std::vector<std::string>{"Successful"});
     const std::int64_t size = c.size_kb * 1024;
@@ -110,9 +116,7 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
   for (const Case& c : Cases()) {
     SCOPED_TRACE("length " + std::to_string(c.length) + ", " + std::to_string(c.size_kb) + " KB");
     const fs::path folder = dir_.path() / ("kestro" + std::to_string(++round));
-    fs::create_directory(folder);
-    const std::string source = Pattern(static_cast<std::size_t>(c.length), static_cast<unsigned>(round));
-    dir_.Write((folder / "source").string(), source);
+    const std::string source = MakeSource(folder, c.length, round);
 
     const ChildRun run =
         RunProgram(KESTRO_PATH, {(folder / "source").string(), (folder / "part").string(), std::to_string(c.size_kb)});
