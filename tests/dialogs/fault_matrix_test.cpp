@@ -256,27 +256,33 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
 
-// Faults that need permission bits to hold run the headless driver as a
-// separate program, without the powers of root.
-struct PermissionRow {
+// Faults that need a process of their own run the headless driver as a
+// separate program: permission bits that hold even for root, and a real
+// full disk that the file layer meets while it writes.
+struct ProgramRow {
   const char* name;
   void (*setup)(const TempFolder& dir);
   std::vector<std::string> args;   ///< To drive_dialogs; "$D" is the folder.
+  ChildOptions options;
   std::vector<std::string> lines;  ///< What it prints: "[caption] text" per box.
   std::set<std::string> may_change;
 };
 
-void PrintTo(const PermissionRow& row, std::ostream* os) { *os << row.name; }
+void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.name; }
+
+constexpr ChildOptions kUnprivileged{.unprivileged = true};
+constexpr ChildOptions kFullAt200000{.file_size_limit = 200000};
 
 void OpenTo(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 
-const PermissionRow kPermissionRows[] = {
+const ProgramRow kProgramRows[] = {
     {"DivideSourceUnreadable",
      [](const TempFolder& d) {
        SourceFile(d);
        OpenTo(d.path() / "src.bin", fs::perms::none);
      },
      {"divide", "$D/src.bin", "$D/result", "2"},
+     kUnprivileged,
      {"[Error] Sorry, error opening file $D/src.bin"},
      {}},
     {"DividePieceFolderReadOnly",
@@ -287,6 +293,7 @@ const PermissionRow kPermissionRows[] = {
                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
      },
      {"divide", "$D/src.bin", "$D/ro/result", "2"},
+     kUnprivileged,
      {"[Error] Error creating output file $D/ro/result_1", "[Error] Error occured..."},
      {}},
     {"DivideExistingPieceReadOnly",
@@ -296,6 +303,7 @@ const PermissionRow kPermissionRows[] = {
        OpenTo(d.path() / "result_1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
      {"divide", "$D/src.bin", "$D/result", "2"},
+     kUnprivileged,
      {"[Error] Error creating output file $D/result_1", "[Error] Error occured..."},
      {}},
     {"UnitePieceUnreadable",
@@ -304,6 +312,7 @@ const PermissionRow kPermissionRows[] = {
        OpenTo(d.path() / "p_2", fs::perms::none);
      },
      {"unite", "$D/p_1", "$D/out"},
+     kUnprivileged,
      {"[Error] Error opening file $D/p_2", "[Error] Error occured..."},
      {}},
     {"UniteOutputFolderReadOnly",
@@ -314,6 +323,7 @@ const PermissionRow kPermissionRows[] = {
                                    fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
      },
      {"unite", "$D/p_1", "$D/ro/out"},
+     kUnprivileged,
      {"[Error] Error creating output file $D/ro/out", "[Error] Error occured..."},
      {}},
     {"UniteOutputReadOnlyAfterYes",
@@ -323,18 +333,33 @@ const PermissionRow kPermissionRows[] = {
        OpenTo(d.path() / "out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
      },
      {"unite", "$D/p_1", "$D/out"},
+     kUnprivileged,
      {"[Warning] File $D/out alread exists, overwrite it ?", "[Error] Error creating output file $D/out",
       "[Error] Error occured..."},
      {}},
+    {"DivideRealDiskFull",
+     [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
+     {"divide", "$D/src.bin", "$D/result", "256"},
+     kFullAt200000,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"result_1"}},
+    {"UniteRealDiskFull",
+     [](const TempFolder& d) {
+       for (const char* name : {"p_1", "p_2", "p_3"}) d.Write(name, Pattern(100 * 1024, 6));
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     kFullAt200000,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"out"}},
 };
 
-class PermissionMatrix : public testing::TestWithParam<PermissionRow> {
+class ProgramMatrix : public testing::TestWithParam<ProgramRow> {
  protected:
   TempFolder dir_;
 };
 
-TEST_P(PermissionMatrix, ToldAsAFailureAndNothingElseChanged) {
-  const PermissionRow& row = GetParam();
+TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
+  const ProgramRow& row = GetParam();
   // The unprivileged run may go through the folder and write in it.
   fs::permissions(dir_.path(), fs::perms::all);
   row.setup(dir_);
@@ -342,7 +367,7 @@ TEST_P(PermissionMatrix, ToldAsAFailureAndNothingElseChanged) {
 
   std::vector<std::string> args;
   for (const std::string& arg : row.args) args.push_back(Expand(arg, dir_.path().string()));
-  const ChildRun run = RunUnprivileged(DRIVE_DIALOGS_PATH, args);
+  const ChildRun run = RunChild(DRIVE_DIALOGS_PATH, args, row.options);
 
   std::vector<std::string> expected;
   for (const std::string& line : row.lines) expected.push_back(Expand(line, dir_.path().string()));
@@ -352,7 +377,7 @@ TEST_P(PermissionMatrix, ToldAsAFailureAndNothingElseChanged) {
   fs::permissions(dir_.path(), fs::perms::owner_all);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, PermissionMatrix, testing::ValuesIn(kPermissionRows),
-                         [](const testing::TestParamInfo<PermissionRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramMatrix, testing::ValuesIn(kProgramRows),
+                         [](const testing::TestParamInfo<ProgramRow>& row) { return std::string(row.param.name); });
 
 }  // namespace

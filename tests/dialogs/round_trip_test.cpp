@@ -119,7 +119,7 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
     const std::string source = MakeSource(folder, c.length, round);
 
     const ChildRun run =
-        RunProgram(KESTRO_PATH, {(folder / "source").string(), (folder / "part").string(), std::to_string(c.size_kb)});
+        RunChild(KESTRO_PATH, {(folder / "source").string(), (folder / "part").string(), std::to_string(c.size_kb)});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(run.lines.empty()) << "kestro prints nothing while all goes well";
     const std::int64_t size = c.size_kb * 1024;

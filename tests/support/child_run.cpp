@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +32,9 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
-ChildRun Run(const std::string& program, const std::vector<std::string>& args, bool unprivileged) {
+}  // namespace
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildRun run;
   std::vector<std::string> argvTexts{program};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
@@ -44,11 +47,15 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args, b
     run.err = "pipe failed";
     return run;
   }
-  const bool drop = unprivileged && geteuid() == 0;
+  const bool drop = options.unprivileged && geteuid() == 0;
+  const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
   const pid_t pid = fork();
   if (pid == 0) {
     const int in = open("/dev/null", O_RDONLY);
     if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    if (options.file_size_limit > 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
+      _exit(126);
+    }
     if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
     alarm(60);
     execve(program.c_str(), argv.data(), envp.data());
@@ -95,12 +102,3 @@ ChildRun Run(const std::string& program, const std::vector<std::string>& args, b
   return run;
 }
 
-}  // namespace
-
-ChildRun RunProgram(const std::string& program, const std::vector<std::string>& args) {
-  return Run(program, args, false);
-}
-
-ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args) {
-  return Run(program, args, true);
-}

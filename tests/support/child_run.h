@@ -2,6 +2,7 @@
 // hold even when the tests run as root.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,16 @@ struct ChildRun {
 /// The user that unprivileged runs take when the tests run as root.
 inline constexpr unsigned kNobody = 65534;
 
+/// How a program is started.
+struct ChildOptions {
+  /// Without the powers of root, so that permission bits hold: as kNobody
+  /// with no other groups when the tests run as root, else as they run.
+  bool unprivileged = false;
+  /// RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a disk full at that size.
+  std::int64_t file_size_limit = 0;
+};
+
 /// Runs program with args (the program name excluded), standard input on
 /// /dev/null and QT_QPA_PLATFORM=offscreen. A run is ended after a minute,
 /// so that a hang fails instead of blocking.
-ChildRun RunProgram(const std::string& program, const std::vector<std::string>& args);
-
-/// As RunProgram, without the powers of root: as kNobody with no other
-/// groups when the tests run as root, else as they run.
-ChildRun RunUnprivileged(const std::string& program, const std::vector<std::string>& args);
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {});
