@@ -24,11 +24,6 @@ std::size_t PageSize() {
   return page > 0 ? static_cast<std::size_t>(page) : 4096;
 }
 
-struct FreeBytes {
-  void operator()(std::byte* bytes) const { std::free(bytes); }
-};
-using Buffer = std::unique_ptr<std::byte[], FreeBytes>;
-
 /// The system calls this file makes, each after the pulse, retrying EINTR.
 int SysOpen(const char* path, int flags, mode_t mode) {
   for (;;) {
@@ -131,6 +126,8 @@ std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count) {
 
 }  // namespace
 
+void PosixFileInterface::FreeBytes::operator()(std::byte* bytes) const { std::free(bytes); }
+
 /// One open handle. Its buffer, made at the first transfer that needs it,
 /// holds either read-ahead bytes of the file from window_start
 /// (window_length of them) or bytes still to be written at window_start
@@ -148,10 +145,15 @@ struct PosixFileInterface::OpenFile {
   std::int64_t pending = 0;
   int failure = 0;  ///< errno of the first failed write; sticks.
 
-  /// Makes the buffer unless it is there. Returns false (errno ENOMEM) when
-  /// no memory is left.
-  bool EnsureBuffer() {
+  /// Makes the buffer unless it is there, taking a spare one first. Returns
+  /// false (errno ENOMEM) when no memory is left.
+  bool EnsureBuffer(std::vector<Buffer>* spares) {
     if (buffer) return true;
+    if (!spares->empty()) {
+      buffer = std::move(spares->back());
+      spares->pop_back();
+      return true;
+    }
     buffer.reset(static_cast<std::byte*>(std::aligned_alloc(PageSize(), static_cast<std::size_t>(capacity))));
     if (buffer) return true;
     errno = ENOMEM;
@@ -300,7 +302,7 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     const bool direct = count - done >= file->capacity;
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
-    if ((direct || file->EnsureBuffer()) && file->SeekKernel(file->position)) {
+    if ((direct || file->EnsureBuffer(&spares_)) && file->SeekKernel(file->position)) {
       got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
                    : ReadFully(file->fd, file->buffer.get(), file->capacity, &at_end);
     }
@@ -362,7 +364,7 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
         break;
       }
     }
-    if (!file->EnsureBuffer()) {
+    if (!file->EnsureBuffer(&spares_)) {
       file->Fail();
       return reached;
     }
@@ -429,6 +431,8 @@ HFILE PosixFileInterface::Close(HFILE handle) {
   const std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
   const bool flushed = closing->Flush();
   const bool closed = SysClose(closing->fd);
+  // Kept for the next handle: a fresh buffer costs a page fault per page.
+  if (closing->buffer && spares_.size() < kSpareBuffers) spares_.push_back(std::move(closing->buffer));
   if (closing->failure != 0) {
     errno = closing->failure;
     return HFILE_ERROR;

@@ -18,7 +18,9 @@ inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 /// so that no file lands on a standard stream, and opened close-on-exec.
 ///
 /// Each handle buffers: reads fill its buffer ahead and writes collect in it,
-/// so a read or write smaller than the buffer is a memory copy. Transfers of
+/// so a read or write smaller than the buffer is a memory copy. A closed
+/// handle's buffer is kept (two at most) for the next handles, carrying
+/// nothing of its file. Transfers of
 /// a whole buffer or more bypass it. A seek inside the read-ahead window
 /// keeps the window; any other seek writes what is pending first.
 ///
@@ -57,8 +59,16 @@ class PosixFileInterface : public FileInterface {
   /// The open file of a handle, or nullptr (errno EBADF).
   OpenFile* Find(HFILE file);
 
+  struct FreeBytes {
+    void operator()(std::byte* bytes) const;
+  };
+  using Buffer = std::unique_ptr<std::byte[], FreeBytes>;
+  /// Buffers of closed handles kept for new ones: as many as one copy uses.
+  static constexpr std::size_t kSpareBuffers = 2;
+
   std::size_t buffer_size_;
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
+  std::vector<Buffer> spares_;
 };
 
 /// Gives the I/O pulse, if one is set; called before each system call.
