@@ -114,14 +114,19 @@ std::optional<std::int64_t> PieceSizeOf(const char* text) {
 }
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
-                        std::int64_t source_offset, std::int64_t piece_size) {
+                        std::int64_t source_offset, std::int64_t piece_size,
+                        const dosrt::FileStat* source_file) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
     return -1;
   }
   Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
+  dosrt::FileStat opened;  // Another file put in the source's place is no source.
   if (!source.valid() ||
+      (source_file && (dosrt::fstat(source.get(), &opened) != 0 ||
+                       opened.st_dev != source_file->st_dev ||
+                       opened.st_ino != source_file->st_ino)) ||
       dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
@@ -136,6 +141,15 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
                 piece_size, source_file_name, piece_name);
   if (copied < 0)
     return -1;
+  if (copied < piece_size) {
+    // An end before the bytes already copied: the source was shortened
+    // meanwhile, and the pieces would hold bytes it no longer has.
+    const std::int64_t end = dosrt::lseek(source.get(), 0, SEEK_END);
+    if (end >= 0 && end < source_offset + copied) {
+      std::printf("Error reading file %s", source_file_name);
+      return -1;
+    }
+  }
   if (!piece.Close()) {
     std::printf("Error writing file %s", piece_name);
     return -1;
@@ -180,7 +194,10 @@ int kestro_main(int argc, char** argv) {
     const std::string piece_name = std::string(argv[2]) + "_" +
                                    dosrt::ltoa(piece_number, number_text.data(), 10);
     {
-      Handle existing(dosrt::open(piece_name.c_str(), O_RDONLY | dosrt::O_BINARY));
+      int found = dosrt::open(piece_name.c_str(), O_RDONLY | dosrt::O_BINARY);
+      if (found <= 0)  // One that cannot be read exists too, and creat would empty it.
+        found = dosrt::open(piece_name.c_str(), O_WRONLY | dosrt::O_BINARY);
+      Handle existing(found);
       dosrt::FileStat piece_file;
       if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 &&
           piece_file.st_dev == source_file.st_dev &&
@@ -198,8 +215,8 @@ int kestro_main(int argc, char** argv) {
       std::printf("\nError creating file %s...", piece_name.c_str());
       return 1;
     }
-    last_count =
-        copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size);
+    last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset,
+                            piece_size, &source_file);
     if (last_count < 0)
       return 1;
     source_offset += last_count;  // Never past the source's own length.

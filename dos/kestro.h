@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "dosrt/dosrt.h"
+
 /// The piece size in bytes for the size argument in KB, read as atol reads
 /// it (blanks, one sign, decimal digits up to the first other character; no
 /// digits read as 0). Returns nullopt when the byte count does not fit a
@@ -15,9 +17,12 @@ std::optional<std::int64_t> PieceSizeOf(const char* text);
 /// Returns the count written, below piece_size at the end of the source;
 /// or -1 after a failure it has reported ("\nError allocating memory...",
 /// "Error reading file %s", "Error writing file %s"), the piece keeping what
-/// was written before it.
+/// was written before it. A source that now ends before source_offset plus
+/// the count, or that is no longer the file source_file (when given), is a
+/// failure to read it.
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
-                        std::int64_t source_offset, std::int64_t piece_size);
+                        std::int64_t source_offset, std::int64_t piece_size,
+                        const dosrt::FileStat* source_file = nullptr);
 
 /// The whole run of `KESTRO source_file_name dest_file_name [size]`.
 /// Returns the exit status: 0 after the last piece, 1 after any refusal or

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -20,13 +22,20 @@ class FakeRuntime : public dosrt::DosRuntime {
   // Faults.
   bool no_memory = false;
   int failing_source_open = 0;  ///< This open of the source fails; 1 is the first.
-  bool creat_fails = false;
+  int failing_creat = 0;  ///< This creat fails; 1 is the first.
   bool piece_reopen_fails = false;
   bool seek_fails = false;
   bool piece_close_fails = false;
   std::int64_t read_fails_from = -1;   ///< Source reads stop short of it, then fail.
   std::int64_t write_fails_from = -1;  ///< Piece writes are cut there, then fail.
+  std::int64_t disk_room = -1;  ///< Bytes all pieces may take together, then the disk is full.
   bool discard_writes = false;         ///< Piece bytes are only recorded in pieces.
+
+  // Changes to the source while it is divided.
+  /// Runs before each open of the source with the open's number; 1 is the check.
+  std::function<void(int)> before_source_open;
+  /// Runs before each read of the source with the position it reads from.
+  std::function<void(std::int64_t)> before_source_read;
 
   // What was seen.
   struct Piece {
@@ -41,20 +50,31 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::int64_t largest_write = 0;
 
   int Open(const char* path, int access) override {
-    if (path == source_ && ++source_opens_ == failing_source_open)
-      return -1;
+    const bool source = path == source_;
+    if (source) {
+      ++source_opens_;
+      if (before_source_open)
+        before_source_open(source_opens_);
+      if (source_opens_ == failing_source_open)
+        return -1;
+    }
     const bool piece = (access & O_ACCMODE) == O_RDWR;
     if (piece && piece_reopen_fails)
       return -1;
-    return Track(real_.Open(path, access), piece ? path : "");
+    const int handle = Track(real_.Open(path, access), piece ? path : "");
+    if (source && handle > 0)
+      source_handles_.insert(handle);
+    return handle;
   }
 
   int Creat(const char* path, mode_t permissions) override {
-    return creat_fails ? -1 : Track(real_.Creat(path, permissions), "");
+    return ++creats_ == failing_creat ? -1 : Track(real_.Creat(path, permissions), "");
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
     largest_read = std::max(largest_read, count);
+    if (before_source_read && source_handles_.count(handle))
+      before_source_read(real_.Lseek(handle, 0, SEEK_CUR));
     if (read_fails_from >= 0) {
       const std::int64_t at = real_.Lseek(handle, 0, SEEK_CUR);
       if (at >= read_fails_from)
@@ -70,6 +90,8 @@ class FakeRuntime : public dosrt::DosRuntime {
     std::int64_t allowed = count;
     if (write_fails_from >= 0)
       allowed = std::clamp<std::int64_t>(write_fails_from - piece.size, 0, count);
+    if (disk_room >= 0)
+      allowed = std::min(allowed, disk_room - written_);
     if (allowed == 0 && count > 0)
       return -1;
     std::int64_t written = allowed;
@@ -78,6 +100,7 @@ class FakeRuntime : public dosrt::DosRuntime {
     else
       written = real_.Write(handle, buffer, allowed);
     piece.size += std::max<std::int64_t>(written, 0);
+    written_ += std::max<std::int64_t>(written, 0);
     return written;
   }
 
@@ -91,6 +114,7 @@ class FakeRuntime : public dosrt::DosRuntime {
     --open_handles;
     const bool fail = piece_close_fails && !names_[handle].empty();
     names_.erase(handle);
+    source_handles_.erase(handle);
     const int result = real_.Close(handle);
     return fail ? -1 : result;
   }
@@ -121,25 +145,25 @@ class FakeRuntime : public dosrt::DosRuntime {
   }
 
   static void Record(Piece& piece, const unsigned char* bytes, std::int64_t count) {
-    std::int64_t i = 0;
-    for (; i + 8 <= count; i += 8) {  // Mostly zeros: skip them a word at a time.
-      std::uint64_t word;
-      std::memcpy(&word, bytes + i, 8);
-      if (word == 0)
+    constexpr std::int64_t kChunk = 4096;  // Mostly zeros: skip them a chunk at a time.
+    for (std::int64_t at = 0; at < count; at += kChunk) {
+      const std::int64_t size = std::min(kChunk, count - at);
+      const unsigned char* chunk = bytes + at;
+      if (chunk[0] == 0 && std::memcmp(chunk, chunk + 1, static_cast<std::size_t>(size - 1)) == 0)
         continue;
-      for (int j = 0; j < 8; ++j)
-        if (bytes[i + j] != 0)
-          piece.nonzero[piece.size + i + j] = bytes[i + j];
+      for (std::int64_t i = 0; i < size; ++i)
+        if (chunk[i] != 0)
+          piece.nonzero[piece.size + at + i] = chunk[i];
     }
-    for (; i < count; ++i)
-      if (bytes[i] != 0)
-        piece.nonzero[piece.size + i] = bytes[i];
   }
 
   dosrt::DosRuntime& real_ = dosrt::RealDosRuntime();
   std::string source_;
   int source_opens_ = 0;
+  int creats_ = 0;
+  std::int64_t written_ = 0;  ///< Bytes all pieces received.
   std::map<int, std::string> names_;  ///< Open handles: piece name or "".
+  std::set<int> source_handles_;      ///< Open handles on the source.
 };
 
 /// Installs a runtime for the life of the object.

@@ -1,11 +1,5 @@
-// kestro as a program: pieces, sizes, refusals and a full disk.
-#include <sys/mount.h>
-#include <sys/stat.h>
-
+// kestro as a program: pieces, sizes and the refusals of its arguments.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +10,7 @@
 namespace kestro_test {
 namespace {
 
-enum class Source { kFile, kMissing, kDirectory };
+enum class Source { kFile, kMissing };
 
 /// One run: args and out use $S for the source and $D for the piece base.
 struct SplitCase {
@@ -40,7 +34,6 @@ const std::string kSizeMessage =
 constexpr std::size_t kDefault = 1228800;
 
 const SplitCase kSplitCases[] = {
-    {"EmptySourceGivesOneEmptyPiece", Source::kFile, 0, {"$S", "$D", "1"}, 0, "", {0}},
     {"ExactMultipleGivesTrailingEmptyPiece", Source::kFile, 2048, {"$S", "$D", "1"}, 0, "",
      {1024, 1024, 0}},
     {"ShortSourceGivesOnePiece", Source::kFile, 500, {"$S", "$D", "1"}, 0, "", {500}},
@@ -76,11 +69,6 @@ const SplitCase kSplitCases[] = {
      kSizeMessage, {}},
     {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$S", "$D", "0"}, 1, kSizeMessage,
      {}},
-    {"MissingSource", Source::kMissing, 0, {"$S", "$D"}, 1, "Error opening file $S", {}},
-    {"PieceCannotBeCreated", Source::kFile, 10, {"$S", "$D", "1"}, 1,
-     "\nError creating file $D_1...", {}, "missing/PART"},
-    {"SourceCannotBeRead", Source::kDirectory, 0, {"$S", "$D", "1"}, 1,
-     "Error reading file $S", {0}},
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -93,9 +81,6 @@ TEST_P(SplitTest, Run) {
   const std::string source = RandomBytes(c.source_size, 7);
   if (c.source == Source::kFile)
     WriteFile(source_path, source);
-  if (c.source == Source::kDirectory) {
-    ASSERT_EQ(mkdir(source_path.c_str(), 0755), 0);
-  }
   std::vector<std::string> args;
   for (const std::string& arg : c.args)
     args.push_back(Expand(arg, source_path, dest));
@@ -133,87 +118,6 @@ TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ReadFile(dir.Path("PART_1")) + ReadFile(dir.Path("PART_2")), source);
 }
-
-TEST(KestroCollision, APieceThatIsTheSourceIsNeverEmptied) {
-  TempFolder dir;
-  const std::string source = RandomBytes(3000, 5);
-  WriteFile(dir.Path("data_1"), source);
-  ASSERT_EQ(symlink(dir.path().c_str(), dir.Path("link").c_str()), 0);
-  for (const std::string& dest : {dir.Path("data"), dir.Path("link/data")}) {
-    SCOPED_TRACE(dest);
-    KestroRun run = RunKestro({dir.Path("data_1"), dest, "1"}, {});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "\nFile " + dest + "_1 is the file being divided, not overwritten\n");
-    EXPECT_EQ(ReadFile(dir.Path("data_1")), source);
-    EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"data_1", "link"}));
-  }
-}
-
-/// Unmounts a file system when it goes.
-class Mount {
- public:
-  /// Mounts a tmpfs of size bytes on dir; mounted() tells whether it worked.
-  Mount(const std::string& dir, std::size_t size) : dir_(dir) {
-    const std::string options = "size=" + std::to_string(size);
-    mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    error_ = mounted_ ? 0 : errno;
-  }
-  ~Mount() {
-    if (mounted_)
-      umount2(dir_.c_str(), MNT_DETACH);
-  }
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-  bool mounted() const { return mounted_; }
-  int error() const { return error_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-  int error_ = 0;
-};
-
-enum class FullDisk { kSmallTmpfs, kFileSizeLimit };
-
-void PrintTo(FullDisk way, std::ostream* os) {
-  *os << (way == FullDisk::kSmallTmpfs ? "SmallTmpfs" : "FileSizeLimit");
-}
-
-class FullDiskTest : public testing::TestWithParam<FullDisk> {};
-
-TEST_P(FullDiskTest, ReportedWithStatus1) {
-  constexpr std::size_t kRoom = 64 * 1024;
-  TempFolder dir;
-  const std::string source = RandomBytes(300 * 1024, 5);
-  WriteFile(dir.Path("source"), source);
-  const std::string small = dir.Path("small");
-  ASSERT_EQ(mkdir(small.c_str(), 0755), 0);
-  std::string dest = dir.Path("PART");
-  RunOptions options;
-  std::optional<Mount> mount;
-  if (GetParam() == FullDisk::kSmallTmpfs) {
-    mount.emplace(small, kRoom);
-    if (!mount->mounted())
-      GTEST_SKIP() << "no tmpfs here: " << std::strerror(mount->error());
-    dest = small + "/PART";
-  } else {
-    options.file_size_limit = kRoom;
-  }
-
-  KestroRun run = RunKestro({dir.Path("source"), dest, "100"}, options);
-
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "Error writing file " + dest + "_1");
-  const std::string piece = ReadFile(dest + "_1");
-  EXPECT_LT(piece.size(), 102400u);
-  EXPECT_EQ(piece, source.substr(0, piece.size()));
-  struct stat ignored;
-  EXPECT_NE(stat((dest + "_2").c_str(), &ignored), 0) << "no piece after the failure";
-}
-
-INSTANTIATE_TEST_SUITE_P(Kestro, FullDiskTest,
-                         testing::Values(FullDisk::kSmallTmpfs, FullDisk::kFileSizeLimit),
-                         testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace kestro_test

@@ -1,7 +1,9 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +17,8 @@
 #include <random>
 
 #include <gtest/gtest.h>
+
+#include "kestro.h"
 
 namespace kestro_test {
 
@@ -33,8 +37,10 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::string RandomBytes(std::size_t count, unsigned seed) {
   std::mt19937 random(seed);
   std::string bytes(count, '\0');
-  for (char& byte : bytes)
-    byte = static_cast<char>(random());
+  for (std::size_t at = 0; at < count; at += 4) {  // Four bytes of each draw.
+    const std::uint32_t word = random();
+    std::memcpy(&bytes[at], &word, std::min<std::size_t>(4, count - at));
+  }
   return bytes;
 }
 
@@ -109,6 +115,11 @@ KestroRun RunKestro(const std::vector<std::string>& args,
     }
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    if (options.unprivileged && geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      dprintf(STDERR_FILENO, "cannot become user %d: %s", kNobody, std::strerror(errno));
+      _exit(126);
+    }
     if (options.file_size_limit > 0) {
       rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                    static_cast<rlim_t>(options.file_size_limit)};
@@ -117,6 +128,7 @@ KestroRun RunKestro(const std::vector<std::string>& args,
     }
     alarm(60);
     execv(KESTRO_BINARY, argv.data());
+    dprintf(STDERR_FILENO, "cannot start %s: %s", KESTRO_BINARY, std::strerror(errno));
     _exit(127);
   }
   close(out[1]);
@@ -128,6 +140,44 @@ KestroRun RunKestro(const std::vector<std::string>& args,
   close(err[0]);
   run.status = pid > 0 ? WaitStatus(pid) : -1;
   return run;
+}
+
+int RunMain(std::vector<std::string> args) {
+  args.insert(args.begin(), "kestro");
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return kestro_main(static_cast<int>(args.size()), argv.data());
+}
+
+StdoutCapture::StdoutCapture(std::string path) : path_(std::move(path)) {
+  std::fflush(stdout);
+  saved_ = dup(STDOUT_FILENO);
+  int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+}
+
+std::string StdoutCapture::Finish() {
+  if (saved_ >= 0) {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+    saved_ = -1;
+  }
+  return ReadFile(path_);
+}
+
+Mount::Mount(const std::string& dir, std::size_t size) : dir_(dir) {
+  const std::string options = "size=" + std::to_string(size);
+  mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  error_ = mounted_ ? 0 : errno;
+}
+
+Mount::~Mount() {
+  if (mounted_)
+    umount2(dir_.c_str(), MNT_DETACH);
 }
 
 }  // namespace kestro_test

@@ -41,10 +41,16 @@ struct KestroRun {
   std::string err;  ///< Standard error.
 };
 
+/// The user that unprivileged runs take when the tests run as root.
+inline constexpr uid_t kNobody = 65534;
+
 /// How the program is started.
 struct RunOptions {
   bool close_stdin = false;         ///< Standard input closed, else /dev/null.
   std::int64_t file_size_limit = 0;  ///< RLIMIT_FSIZE with SIGXFSZ ignored.
+  /// Without the powers of root, so that permission bits hold: as kNobody
+  /// (with no other groups) when the tests run as root, else as they run.
+  bool unprivileged = false;
 };
 
 /// Runs the kestro program with args (the program name excluded) in a new
@@ -55,5 +61,44 @@ KestroRun RunKestro(const std::vector<std::string>& args,
 
 /// The path of the kestro program.
 const char* KestroPath();
+
+/// Runs kestro_main in this process with args (the program name excluded).
+/// Returns its status.
+int RunMain(std::vector<std::string> args);
+
+/// Sends this process's standard output to the file path while it lives.
+class StdoutCapture {
+ public:
+  explicit StdoutCapture(std::string path);
+  ~StdoutCapture() { Finish(); }
+  StdoutCapture(const StdoutCapture&) = delete;
+  StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+  /// Restores standard output. Returns what was printed meanwhile.
+  std::string Finish();
+
+ private:
+  std::string path_;
+  int saved_ = -1;
+};
+
+/// A tmpfs of a given size mounted on a folder, unmounted when it goes.
+class Mount {
+ public:
+  /// Mounts a tmpfs of size bytes on dir; mounted() tells whether it worked.
+  Mount(const std::string& dir, std::size_t size);
+  ~Mount();
+  Mount(const Mount&) = delete;
+  Mount& operator=(const Mount&) = delete;
+
+  bool mounted() const { return mounted_; }
+  /// The errno of a mount that failed, else 0.
+  int error() const { return error_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+  int error_ = 0;
+};
 
 }  // namespace kestro_test

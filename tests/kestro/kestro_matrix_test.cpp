@@ -1,0 +1,502 @@
+// kestro's fault matrix: each row is a run with its files, its arguments
+// and its fault, the exact output and status it must end with, the pieces
+// it must leave, and every file that was there before left byte for byte
+// as it was, except those the row names as changed by its fault.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fake_runtime.h"
+#include "folder_snapshot.h"
+#include "test_support.h"
+
+namespace kestro_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kKiB = 1024;
+constexpr std::int64_t kGiB = std::int64_t{1} << 30;
+
+/// One thing a row's setup makes in its folder.
+struct Item {
+  enum Kind { kFile, kSparse, kFolder, kSymlink, kHardLink } kind;
+  std::string path;       ///< Relative to the row's folder.
+  std::int64_t size = 0;  ///< kFile: that many random bytes; kSparse: its length.
+  std::string target;     ///< kSymlink: the link's text; kHardLink: the file's path.
+  mode_t mode = 0;        ///< Permission bits given once all is made; 0 leaves them.
+};
+
+Item File(std::string path, std::int64_t size, mode_t mode = 0) {
+  return {Item::kFile, std::move(path), size, "", mode};
+}
+/// A file of size bytes that is one hole but for a few bytes near the 2 GiB
+/// and 4 GiB marks and at both ends.
+Item Sparse(std::string path, std::int64_t size) {
+  return {Item::kSparse, std::move(path), size, "", 0};
+}
+Item Folder(std::string path, mode_t mode = 0) {
+  return {Item::kFolder, std::move(path), 0, "", mode};
+}
+Item Symlink(std::string path, std::string target) {
+  return {Item::kSymlink, std::move(path), 0, std::move(target), 0};
+}
+Item HardLink(std::string path, std::string target) {
+  return {Item::kHardLink, std::move(path), 0, std::move(target), 0};
+}
+
+/// Where a full disk comes from.
+enum class FullDisk {
+  kNone,
+  kTmpfs,          ///< A tmpfs of `room` bytes mounted on the folder "small".
+  kFileSizeLimit,  ///< RLIMIT_FSIZE of `room` bytes, SIGXFSZ ignored.
+  kFake,           ///< The fake runtime takes `room` bytes for all pieces.
+};
+
+/// One row. Paths in args and out use $T for the row's folder.
+struct Row {
+  Row(const char* row_name, std::vector<Item> row_items, std::vector<std::string> row_args,
+      int row_status, std::string row_out, std::vector<std::int64_t> row_pieces)
+      : name(row_name),
+        items(std::move(row_items)),
+        args(std::move(row_args)),
+        status(row_status),
+        out(std::move(row_out)),
+        pieces(std::move(row_pieces)) {}
+
+  const char* name;
+  std::vector<Item> items;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::vector<std::int64_t> pieces;  ///< Sizes of the pieces made, from piece 1 on.
+  std::string source = "source";     ///< The file whose bytes the pieces hold.
+  std::vector<std::string> altered;  ///< Entries the fault itself changes or removes.
+  bool unprivileged = false;         ///< Run without the powers of root.
+  FullDisk full = FullDisk::kNone;
+  std::int64_t room = 0;
+  FullDisk fallback = FullDisk::kNone;  ///< For kTmpfs where mounting is refused.
+  /// Runs kestro_main in this process over the fake runtime, arranged so.
+  std::function<void(FakeRuntime&, const std::string& folder)> fake;
+
+  /// This row, with the pieces holding the bytes of the file at path.
+  Row From(std::string path) const {
+    Row row = *this;
+    row.source = std::move(path);
+    return row;
+  }
+  /// This row, with entries that its fault changes.
+  Row Altering(std::vector<std::string> entries) const {
+    Row row = *this;
+    row.altered = std::move(entries);
+    return row;
+  }
+  /// This row, run without the powers of root.
+  Row Unprivileged() const {
+    Row row = *this;
+    row.unprivileged = true;
+    return row;
+  }
+  /// This row, with a disk that takes room bytes, made by way (or, for a
+  /// tmpfs that cannot be mounted, by otherwise).
+  Row Full(FullDisk way, std::int64_t bytes, FullDisk otherwise = FullDisk::kNone) const {
+    Row row = *this;
+    row.full = way;
+    row.room = bytes;
+    row.fallback = otherwise;
+    return row;
+  }
+  /// This row, run in this process over the fake runtime arranged by arrange.
+  Row Fake(std::function<void(FakeRuntime&, const std::string& folder)> arrange) const {
+    Row row = *this;
+    row.fake = std::move(arrange);
+    return row;
+  }
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+std::string Expand(std::string text, const std::string& folder) {
+  for (auto at = text.find("$T"); at != std::string::npos; at = text.find("$T", at + folder.size()))
+    text.replace(at, 2, folder);
+  return text;
+}
+
+/// count pieces of size bytes, then one of last bytes.
+std::vector<std::int64_t> Pieces(std::size_t count, std::int64_t size, std::int64_t last) {
+  std::vector<std::int64_t> pieces(count, size);
+  pieces.push_back(last);
+  return pieces;
+}
+
+/// A path of five nested folders of 250 characters each.
+const std::string kDeep = [] {
+  std::string path;
+  for (char c : std::string("abcde"))
+    path += (path.empty() ? "" : "/") + std::string(250, c);
+  return path;
+}();
+
+const std::string kQuestion = "\nFile $T/PART_1 exists, Overwrite it (Y/N) ?...";
+
+std::function<void(FakeRuntime&, const std::string&)> Arrange(
+    std::function<void(FakeRuntime&)> arrange) {
+  return [arrange](FakeRuntime& fake, const std::string&) { arrange(fake); };
+}
+
+/// Before the source's open number `open` (1 is the check), does `change`
+/// to the source.
+std::function<void(FakeRuntime&, const std::string&)> BeforeOpen(
+    int open, std::function<void(const std::string& source, const std::string& folder)> change) {
+  return [=](FakeRuntime& fake, const std::string& folder) {
+    fake.before_source_open = [=](int number) {
+      if (number == open) {
+        change(folder + "/source", folder);
+      }
+    };
+  };
+}
+
+/// Before the source is read from `position` on, cuts it to length bytes.
+std::function<void(FakeRuntime&, const std::string&)> ShortenBeforeRead(std::int64_t position,
+                                                                         std::int64_t length) {
+  return [=](FakeRuntime& fake, const std::string& folder) {
+    fake.before_source_read = [=](std::int64_t at) {
+      if (at == position) {
+        ASSERT_EQ(truncate((folder + "/source").c_str(), length), 0);
+      }
+    };
+  };
+}
+
+void Remove(const std::string& source, const std::string&) { ASSERT_EQ(unlink(source.c_str()), 0); }
+
+std::function<void(const std::string&, const std::string&)> ShortenTo(std::int64_t length) {
+  return [length](const std::string& source, const std::string&) {
+    ASSERT_EQ(truncate(source.c_str(), length), 0);
+  };
+}
+
+void ReplaceByOther(const std::string& source, const std::string& folder) {
+  ASSERT_EQ(rename((folder + "/other").c_str(), source.c_str()), 0);
+}
+
+const std::string kReadError = "Error reading file $T/source";
+
+const Row kRows[] = {
+    // The source cannot be read.
+    Row{"MissingSource", {}, {"$T/source", "$T/PART", "1"}, 1, "Error opening file $T/source", {}},
+    Row{"SourceNotReadable", {File("source", 3000, 0222)}, {"$T/source", "$T/PART", "1"}, 1,
+     "Error opening file $T/source", {}}.Unprivileged(),
+    Row{"SourceInAFolderNotSearchable", {Folder("in", 0666), File("in/source", 3000)},
+     {"$T/in/source", "$T/PART", "1"}, 1, "Error opening file $T/in/source", {}}.Unprivileged(),
+    Row{"SourceIsAFolder", {Folder("source")}, {"$T/source", "$T/PART", "1"}, 1, kReadError, {0}},
+    Row{"SourceGoneAtTheCheck", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "Error opening file $T/source", {}}.Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 1; })),
+    Row{"SourceCannotBeReopened", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {0}}.Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 2; })),
+    Row{"SeekFails", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1, kReadError, {0}}.Fake(Arrange([](FakeRuntime& f) { f.seek_fails = true; })),
+
+    // A read error part way.
+    Row{"ReadFailsInsideAPiece", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {1024, 476}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 1500; })),
+    Row{"ReadFailsAtAPieceBoundary", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {1024, 1024, 0}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 2048; })),
+    Row{"ReadFailsInsideACopyChunk", {File("source", 300 * kKiB)}, {"$T/source", "$T/PART", "100"},
+     1, kReadError, {30000}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 30000; })),
+
+    // The source removed, shortened or replaced while it is divided.
+    Row{"SourceRemovedAfterTheCheck", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {0}}.Altering({"source"}).Fake(BeforeOpen(2, Remove)),
+    Row{"SourceRemovedAfterPiece1", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, Remove)),
+    Row{"SourceShortenedBelowPiece1", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     kReadError, {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(500))),
+    Row{"SourceShortenedBelowWhatAPieceHolds", {File("source", 300 * kKiB)},
+     {"$T/source", "$T/PART", "100"}, 1, kReadError, {49152}}.Altering({"source"}).Fake(ShortenBeforeRead(49152, 10000)),
+    Row{"SourceShortenedToWhatWasCopied", {File("source", 3000)}, {"$T/source", "$T/PART", "1"},
+     0, "", {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(1024))),
+    Row{"SourceShortenedAheadOfTheCopy", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 0,
+     "", {1024, 476}}.Altering({"source"}).Fake(ShortenBeforeRead(1024, 1500)),
+    Row{"SourceReplacedAfterPiece1", {File("source", 3000), File("other", 3000)},
+     {"$T/source", "$T/PART", "1"}, 1, kReadError, {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
+
+    // The pieces cannot be made.
+    Row{"TargetFolderMissing", {File("source", 3000)}, {"$T/source", "$T/missing/PART", "1"}, 1,
+     "\nError creating file $T/missing/PART_1...", {}},
+    Row{"TargetFolderReadOnly", {File("source", 3000), Folder("out", 0555)},
+     {"$T/source", "$T/out/PART", "1"}, 1, "\nError creating file $T/out/PART_1...", {}}.Unprivileged(),
+    Row{"TargetFolderIsAFile", {File("source", 3000)}, {"$T/source", "$T/source/PART", "1"}, 1,
+     "\nError creating file $T/source/PART_1...", {}},
+    Row{"PieceNameTooLongForTheFolder", {File("source", 3000)},
+     {"$T/source", "$T/" + std::string(254, 'p'), "1"}, 1,
+     "\nError creating file $T/" + std::string(254, 'p') + "_1...", {}},
+    Row{"PieceNameOutgrowsTheFolderAtPiece10", {File("source", 9 * 1024 + 500)},
+     {"$T/source", "$T/" + std::string(253, 'p'), "1"}, 1,
+     "\nError creating file $T/" + std::string(253, 'p') + "_10...", std::vector<std::int64_t>(9, 1024)},
+    Row{"PieceCannotBeCreated", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "\nError creating file $T/PART_1...", {}}.Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
+    Row{"PieceCannotBeCreatedAfterTwo", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "\nError creating file $T/PART_3...", {1024, 1024}}.Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 3; })),
+    Row{"PieceCannotBeReopened", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "Error writing file $T/PART_1", {0}}.Fake(Arrange([](FakeRuntime& f) { f.piece_reopen_fails = true; })),
+    Row{"PieceCloseFails", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "Error writing file $T/PART_1", {1024}}.Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
+    Row{"NoMemory", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "\nError allocating memory...", {0}}.Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
+
+    // A full disk.
+    Row{"DiskFullInsideAPiece", {File("source", 300 * kKiB)}, {"$T/source", "$T/small/PART", "100"},
+     1, "Error writing file $T/small/PART_1", {64 * kKiB}}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
+    Row{"DiskFullInsideACopyChunk", {File("source", 300 * kKiB)}, {"$T/source", "$T/PART", "100"},
+     1, "Error writing file $T/PART_1", {30000}}.Full(FullDisk::kFileSizeLimit, 30000),
+    Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)}, {"$T/source", "$T/small/PART", "16"},
+     1, "Error writing file $T/small/PART_5", Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
+     {"$T/source", "$T/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    Row{"WriteCutShort", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
+     "Error writing file $T/PART_1", {1000}}.Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
+
+    // Existing files in the way, without a terminal to answer the question.
+    Row{"ExistingPieceKept", {File("source", 3000), File("PART_1", 100)},
+     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}},
+    Row{"ExistingPieceNotReadable", {File("source", 3000), File("PART_1", 100, 0222)},
+     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}}.Unprivileged(),
+    Row{"ExistingSecondPieceKept", {File("source", 3000), File("PART_2", 100)},
+     {"$T/source", "$T/PART", "1"}, 1, "\nFile $T/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
+    Row{"FolderNamedAsAPiece", {File("source", 3000), Folder("PART_1")},
+     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}},
+
+    // A piece that would be the source.
+    Row{"PieceIsTheSource", {File("data_1", 3000)}, {"$T/data_1", "$T/data", "1"}, 1,
+     "\nFile $T/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+    Row{"PieceIsTheSourceThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
+     {"$T/data_1", "$T/link/data", "1"}, 1,
+     "\nFile $T/link/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+    Row{"PieceIsTheSourceThroughDotDot", {File("data_1", 3000), Folder("sub")},
+     {"$T/data_1", "$T/sub/../data", "1"}, 1,
+     "\nFile $T/sub/../data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+    Row{"SourceNamedThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
+     {"$T/link/data_1", "$T/data", "1"}, 1,
+     "\nFile $T/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+    Row{"PieceIsALinkToTheSource", {File("source", 3000), Symlink("PART_1", "source")},
+     {"$T/source", "$T/PART", "1"}, 1,
+     "\nFile $T/PART_1 is the file being divided, not overwritten\n", {}},
+    Row{"PieceIsAHardLinkToTheSource", {File("source", 3000), HardLink("PART_1", "source")},
+     {"$T/source", "$T/PART", "1"}, 1,
+     "\nFile $T/PART_1 is the file being divided, not overwritten\n", {}},
+    Row{"SourceIsALaterPiece", {File("data_2", 3000)}, {"$T/data_2", "$T/data", "1"}, 1,
+     "\nFile $T/data_2 is the file being divided, not overwritten\n", {1024}}.From("data_2"),
+
+    // Names and paths out of the ordinary.
+    Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
+     {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}.From(kDeep + "/source"),
+    Row{"MissingSourceOnAPathOver1000Characters", {Folder(kDeep)},
+     {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 1,
+     "Error opening file $T/" + kDeep + "/source", {}},
+    Row{"NamesNotValidUtf8", {Folder("\xff\xfe\x80"), File("\xff\xfe\x80/s\xe9", 2500)},
+     {"$T/\xff\xfe\x80/s\xe9", "$T/\xff\xfe\x80/b\xc3(", "1"}, 0, "", {1024, 1024, 452}}.From("\xff\xfe\x80/s\xe9"),
+    Row{"NamesWithSpaces", {Folder(" my folder "), File(" my folder /the source", 2500)},
+     {"$T/ my folder /the source", "$T/ my folder / a b ", "1"}, 0, "", {1024, 1024, 452}}.From(" my folder /the source"),
+    Row{"PercentAndUnderscoresInNames", {Folder("x_1"), File("x_1/%s%n%x_", 2500)},
+     {"$T/x_1/%s%n%x_", "$T/x_1/a_%s_", "1"}, 0, "", {1024, 1024, 452}}.From("x_1/%s%n%x_"),
+    Row{"PercentInAMissingSource", {}, {"$T/%s%n", "$T/PART", "1"}, 1, "Error opening file $T/%s%n",
+     {}},
+    Row{"PercentInAPieceThatCannotBeMade", {File("source", 3000)},
+     {"$T/source", "$T/%s%n/a_%s", "1"}, 1, "\nError creating file $T/%s%n/a_%s_1...", {}},
+
+    // Sizes out of the ordinary.
+    Row{"EmptySource", {File("source", 0)}, {"$T/source", "$T/PART", "1"}, 0, "", {0}},
+    Row{"SparseSourcePast4GiB", {Sparse("source", 4 * kGiB + 5000)},
+     {"$T/source", "$T/PART", "1048576"}, 0, "", Pieces(4, kGiB, 5000)}.Fake(Arrange([](FakeRuntime& f) { f.discard_writes = true; })),
+    Row{"MorePiecesThan65536", {File("source", 70 * 1024 * kKiB)}, {"$T/source", "$T/PART", "1"},
+     0, "", Pieces(70 * 1024, kKiB, 0)},
+};
+
+/// Makes the items of a row in folder.
+void Build(const std::vector<Item>& items, const std::string& folder) {
+  for (const Item& item : items) {
+    const std::string path = folder + "/" + item.path;
+    switch (item.kind) {
+      case Item::kFile:
+        WriteFile(path, RandomBytes(static_cast<std::size_t>(item.size), 23));
+        break;
+      case Item::kSparse: {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GT(fd, 0) << path;
+        ASSERT_EQ(ftruncate(fd, item.size), 0);
+        char byte = 0;
+        for (std::int64_t at : {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB,
+                                item.size - 1}) {
+          ++byte;
+          if (at < item.size) {
+            ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
+          }
+        }
+        ASSERT_EQ(close(fd), 0);
+        break;
+      }
+      case Item::kFolder:
+        fs::create_directories(path);
+        break;
+      case Item::kSymlink:
+        ASSERT_EQ(symlink(item.target.c_str(), path.c_str()), 0) << path;
+        break;
+      case Item::kHardLink:
+        ASSERT_EQ(link((folder + "/" + item.target).c_str(), path.c_str()), 0) << path;
+        break;
+    }
+  }
+  for (auto item = items.rbegin(); item != items.rend(); ++item) {
+    if (item->mode != 0) {
+      ASSERT_EQ(chmod((folder + "/" + item->path).c_str(), item->mode), 0) << item->path;
+    }
+  }
+}
+
+/// Describes how before and after differ beyond what the row allows: files
+/// that were there and changed, and entries that are new but not pieces.
+std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
+                                     const std::set<std::string>& allowed,
+                                     const std::set<std::string>& pieces) {
+  std::vector<std::string> differences;
+  for (const auto& [key, entry] : before) {
+    if (allowed.count(key))
+      continue;
+    auto found = after.find(key);
+    if (found == after.end())
+      differences.push_back(key + " was removed");
+    else if (!(found->second == entry))
+      differences.push_back(key + " was changed");
+  }
+  for (const auto& [key, entry] : after) {
+    if (!before.count(key) && !pieces.count(key))
+      differences.push_back(key + " is new and no piece");
+  }
+  return differences;
+}
+
+class MatrixTest : public testing::TestWithParam<Row> {
+ protected:
+  ~MatrixTest() override { OpenUp(temp_.path()); }
+
+  TempFolder temp_;
+  TempFolder scratch_;  ///< Outside the snapshot: the captured output.
+};
+
+TEST_P(MatrixTest, Row) {
+  const Row& row = GetParam();
+  const std::string folder = fs::canonical(temp_.path()).string();
+  if (row.unprivileged) {
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  }
+  FullDisk full = row.full;
+  std::optional<Mount> mount;
+  if (full == FullDisk::kTmpfs) {
+    ASSERT_EQ(mkdir((folder + "/small").c_str(), 0777), 0);
+    mount.emplace(folder + "/small", static_cast<std::size_t>(row.room));
+    if (!mount->mounted()) {
+      full = row.fallback;
+      std::printf("no tmpfs (%s): the room is kept by the fallback\n", std::strerror(mount->error()));
+    }
+  }
+  Build(row.items, folder);
+  if (testing::Test::HasFatalFailure())
+    return;
+  std::vector<std::string> args;
+  for (const std::string& arg : row.args)
+    args.push_back(Expand(arg, folder));
+  const Snapshot before = TakeSnapshot(folder);
+
+  KestroRun run;
+  std::optional<FakeRuntime> fake;
+  if (row.fake || full == FullDisk::kFake) {
+    fake.emplace(args.at(0));
+    if (row.fake)
+      row.fake(*fake, folder);
+    if (full == FullDisk::kFake)
+      fake->disk_room = row.room;
+    ScopedRuntime installed(&*fake);
+    StdoutCapture capture(scratch_.Path("out"));
+    run.status = RunMain(args);
+    run.out = capture.Finish();
+    run.err = "";
+  } else {
+    RunOptions options;
+    options.unprivileged = row.unprivileged;
+    if (full == FullDisk::kFileSizeLimit)
+      options.file_size_limit = row.room;
+    run = RunKestro(args, options);
+  }
+
+  EXPECT_EQ(run.status, row.status);
+  EXPECT_EQ(run.out, Expand(row.out, folder));
+  EXPECT_EQ(run.err, "");
+  if (fake) {
+    EXPECT_EQ(fake->open_handles, 0) << "every handle closed";
+    EXPECT_EQ(fake->live_blocks, 0) << "every buffer given back";
+  }
+
+  const Snapshot after = TakeSnapshot(folder);
+  std::map<fs::path, fs::path> resolved;  ///< Folder as named to folder as it is.
+  auto Relative = [&](const fs::path& path, const std::string& root) {
+    auto [at, added] = resolved.try_emplace(path.parent_path());
+    if (added)
+      at->second = fs::weakly_canonical(at->first);
+    return (at->second / path.filename()).lexically_relative(root).string();
+  };
+  const SnapshotEntry* source = nullptr;
+  if (!row.pieces.empty()) {
+    ASSERT_TRUE(before.count(row.source)) << row.source;
+    source = &before.at(row.source);
+  }
+  std::set<std::string> allowed(row.altered.begin(), row.altered.end());
+  std::set<std::string> pieces;
+  std::vector<std::string> wrong_pieces;
+  std::int64_t offset = 0;
+  for (std::size_t k = 1; k <= row.pieces.size(); ++k) {
+    const std::string name = args.at(1) + "_" + std::to_string(k);
+    const std::string key = Relative(name, folder);
+    pieces.insert(key);
+    const std::int64_t size = row.pieces[k - 1];
+    auto found = after.find(key);
+    if (found == after.end() || !S_ISREG(found->second.mode)) {
+      wrong_pieces.push_back(key + " is missing");
+    } else if (fake && fake->discard_writes) {
+      const FakeRuntime::Piece& recorded = fake->pieces[name];
+      if (recorded.size != size || recorded.nonzero != source->NonzeroIn(offset, size))
+        wrong_pieces.push_back(key + " received other bytes");
+    } else if (found->second.size != size ||
+               found->second.Slice(0, size) != source->Slice(offset, size)) {
+      wrong_pieces.push_back(key + " holds other bytes");
+    }
+    offset += size;
+  }
+  auto first_few = [](const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < 10; ++i)
+      text += "\n  " + lines[i];
+    return text;
+  };
+  EXPECT_TRUE(wrong_pieces.empty()) << first_few(wrong_pieces);
+  const std::vector<std::string> differences = Differences(before, after, allowed, pieces);
+  EXPECT_TRUE(differences.empty()) << first_few(differences);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kestro, MatrixTest, testing::ValuesIn(kRows),
+                         [](const auto& test) { return test.param.name; });
+
+}  // namespace
+}  // namespace kestro_test
