@@ -130,10 +130,12 @@ std::string SnapshotEntry::Slice(std::int64_t offset, std::int64_t count) const 
     if (block >= offset + count)
       break;
     const std::int64_t from = std::max(block, offset);
-    const std::int64_t to = std::min(block + static_cast<std::int64_t>(data.size()), offset + count);
+    const std::int64_t to =
+        std::min(block + static_cast<std::int64_t>(data.size()), offset + count);
     if (from < to)
       bytes.replace(static_cast<std::size_t>(from - offset), static_cast<std::size_t>(to - from),
-                    data, static_cast<std::size_t>(from - block), static_cast<std::size_t>(to - from));
+                    data, static_cast<std::size_t>(from - block),
+                    static_cast<std::size_t>(to - from));
   }
   return bytes;
 }

@@ -25,8 +25,7 @@ struct SnapshotEntry {
   std::string Slice(std::int64_t offset, std::int64_t size) const;
   /// The bytes that are not zero among those Slice gives, keyed by their
   /// offset from offset.
-  std::map<std::int64_t, unsigned char> NonzeroIn(std::int64_t offset,
-                                                  std::int64_t size) const;
+  std::map<std::int64_t, unsigned char> NonzeroIn(std::int64_t offset, std::int64_t size) const;
 
   bool operator==(const SnapshotEntry&) const = default;
 };

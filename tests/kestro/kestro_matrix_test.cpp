@@ -171,7 +171,7 @@ std::function<void(FakeRuntime&, const std::string&)> BeforeOpen(
 
 /// Before the source is read from `position` on, cuts it to length bytes.
 std::function<void(FakeRuntime&, const std::string&)> ShortenBeforeRead(std::int64_t position,
-                                                                         std::int64_t length) {
+                                                                        std::int64_t length) {
   return [=](FakeRuntime& fake, const std::string& folder) {
     fake.before_source_read = [=](std::int64_t at) {
       if (at == position) {
@@ -194,136 +194,152 @@ void ReplaceByOther(const std::string& source, const std::string& folder) {
 }
 
 const std::string kReadError = "Error reading file $T/source";
+const std::string kCollision = " is the file being divided, not overwritten\n";
 
+/// The usual arguments: $T/source into 1 KB pieces named $T/PART_1, ...
+const std::vector<std::string> kArgs = {"$T/source", "$T/PART", "1"};
+/// The usual source: 3,000 bytes, three pieces of 1 KB.
+const Item kSource = File("source", 3000);
+
+// clang-format off
 const Row kRows[] = {
     // The source cannot be read.
-    Row{"MissingSource", {}, {"$T/source", "$T/PART", "1"}, 1, "Error opening file $T/source", {}},
-    Row{"SourceNotReadable", {File("source", 3000, 0222)}, {"$T/source", "$T/PART", "1"}, 1,
-     "Error opening file $T/source", {}}.Unprivileged(),
+    Row{"MissingSource", {}, kArgs, 1, "Error opening file $T/source", {}},
+    Row{"SourceNotReadable", {File("source", 3000, 0222)}, kArgs, 1,
+        "Error opening file $T/source", {}}.Unprivileged(),
     Row{"SourceInAFolderNotSearchable", {Folder("in", 0666), File("in/source", 3000)},
-     {"$T/in/source", "$T/PART", "1"}, 1, "Error opening file $T/in/source", {}}.Unprivileged(),
-    Row{"SourceIsAFolder", {Folder("source")}, {"$T/source", "$T/PART", "1"}, 1, kReadError, {0}},
-    Row{"SourceGoneAtTheCheck", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "Error opening file $T/source", {}}.Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 1; })),
-    Row{"SourceCannotBeReopened", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {0}}.Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 2; })),
-    Row{"SeekFails", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1, kReadError, {0}}.Fake(Arrange([](FakeRuntime& f) { f.seek_fails = true; })),
+        {"$T/in/source", "$T/PART", "1"}, 1, "Error opening file $T/in/source", {}}
+        .Unprivileged(),
+    Row{"SourceIsAFolder", {Folder("source")}, kArgs, 1, kReadError, {0}},
+    Row{"SourceGoneAtTheCheck", {kSource}, kArgs, 1, "Error opening file $T/source", {}}
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 1; })),
+    Row{"SourceCannotBeReopened", {kSource}, kArgs, 1, kReadError, {0}}
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 2; })),
+    Row{"SeekFails", {kSource}, kArgs, 1, kReadError, {0}}
+        .Fake(Arrange([](FakeRuntime& f) { f.seek_fails = true; })),
 
     // A read error part way.
-    Row{"ReadFailsInsideAPiece", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {1024, 476}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 1500; })),
-    Row{"ReadFailsAtAPieceBoundary", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {1024, 1024, 0}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 2048; })),
-    Row{"ReadFailsInsideACopyChunk", {File("source", 300 * kKiB)}, {"$T/source", "$T/PART", "100"},
-     1, kReadError, {30000}}.Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 30000; })),
+    Row{"ReadFailsInsideAPiece", {kSource}, kArgs, 1, kReadError, {1024, 476}}
+        .Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 1500; })),
+    Row{"ReadFailsAtAPieceBoundary", {kSource}, kArgs, 1, kReadError, {1024, 1024, 0}}
+        .Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 2048; })),
+    Row{"ReadFailsInsideACopyChunk", {File("source", 300 * kKiB)},
+        {"$T/source", "$T/PART", "100"}, 1, kReadError, {30000}}
+        .Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 30000; })),
 
     // The source removed, shortened or replaced while it is divided.
-    Row{"SourceRemovedAfterTheCheck", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {0}}.Altering({"source"}).Fake(BeforeOpen(2, Remove)),
-    Row{"SourceRemovedAfterPiece1", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, Remove)),
-    Row{"SourceShortenedBelowPiece1", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     kReadError, {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(500))),
+    Row{"SourceRemovedAfterTheCheck", {kSource}, kArgs, 1, kReadError, {0}}
+        .Altering({"source"}).Fake(BeforeOpen(2, Remove)),
+    Row{"SourceRemovedAfterPiece1", {kSource}, kArgs, 1, kReadError, {1024, 0}}
+        .Altering({"source"}).Fake(BeforeOpen(3, Remove)),
+    Row{"SourceShortenedBelowPiece1", {kSource}, kArgs, 1, kReadError, {1024, 0}}
+        .Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(500))),
     Row{"SourceShortenedBelowWhatAPieceHolds", {File("source", 300 * kKiB)},
-     {"$T/source", "$T/PART", "100"}, 1, kReadError, {49152}}.Altering({"source"}).Fake(ShortenBeforeRead(49152, 10000)),
-    Row{"SourceShortenedToWhatWasCopied", {File("source", 3000)}, {"$T/source", "$T/PART", "1"},
-     0, "", {1024, 0}}.Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(1024))),
-    Row{"SourceShortenedAheadOfTheCopy", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 0,
-     "", {1024, 476}}.Altering({"source"}).Fake(ShortenBeforeRead(1024, 1500)),
-    Row{"SourceReplacedAfterPiece1", {File("source", 3000), File("other", 3000)},
-     {"$T/source", "$T/PART", "1"}, 1, kReadError, {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
+        {"$T/source", "$T/PART", "100"}, 1, kReadError, {49152}}
+        .Altering({"source"}).Fake(ShortenBeforeRead(49152, 10000)),
+    Row{"SourceShortenedToWhatWasCopied", {kSource}, kArgs, 0, "", {1024, 0}}
+        .Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(1024))),
+    Row{"SourceShortenedAheadOfTheCopy", {kSource}, kArgs, 0, "", {1024, 476}}
+        .Altering({"source"}).Fake(ShortenBeforeRead(1024, 1500)),
+    Row{"SourceReplacedAfterPiece1", {kSource, File("other", 3000)}, kArgs, 1, kReadError,
+        {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
 
     // The pieces cannot be made.
-    Row{"TargetFolderMissing", {File("source", 3000)}, {"$T/source", "$T/missing/PART", "1"}, 1,
-     "\nError creating file $T/missing/PART_1...", {}},
-    Row{"TargetFolderReadOnly", {File("source", 3000), Folder("out", 0555)},
-     {"$T/source", "$T/out/PART", "1"}, 1, "\nError creating file $T/out/PART_1...", {}}.Unprivileged(),
-    Row{"TargetFolderIsAFile", {File("source", 3000)}, {"$T/source", "$T/source/PART", "1"}, 1,
-     "\nError creating file $T/source/PART_1...", {}},
-    Row{"PieceNameTooLongForTheFolder", {File("source", 3000)},
-     {"$T/source", "$T/" + std::string(254, 'p'), "1"}, 1,
-     "\nError creating file $T/" + std::string(254, 'p') + "_1...", {}},
+    Row{"TargetFolderMissing", {kSource}, {"$T/source", "$T/missing/PART", "1"}, 1,
+        "\nError creating file $T/missing/PART_1...", {}},
+    Row{"TargetFolderReadOnly", {kSource, Folder("out", 0555)}, {"$T/source", "$T/out/PART", "1"},
+        1, "\nError creating file $T/out/PART_1...", {}}.Unprivileged(),
+    Row{"TargetFolderIsAFile", {kSource}, {"$T/source", "$T/source/PART", "1"}, 1,
+        "\nError creating file $T/source/PART_1...", {}},
+    Row{"PieceNameTooLongForTheFolder", {kSource},
+        {"$T/source", "$T/" + std::string(254, 'p'), "1"}, 1,
+        "\nError creating file $T/" + std::string(254, 'p') + "_1...", {}},
     Row{"PieceNameOutgrowsTheFolderAtPiece10", {File("source", 9 * 1024 + 500)},
-     {"$T/source", "$T/" + std::string(253, 'p'), "1"}, 1,
-     "\nError creating file $T/" + std::string(253, 'p') + "_10...", std::vector<std::int64_t>(9, 1024)},
-    Row{"PieceCannotBeCreated", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "\nError creating file $T/PART_1...", {}}.Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
-    Row{"PieceCannotBeCreatedAfterTwo", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "\nError creating file $T/PART_3...", {1024, 1024}}.Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 3; })),
-    Row{"PieceCannotBeReopened", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "Error writing file $T/PART_1", {0}}.Fake(Arrange([](FakeRuntime& f) { f.piece_reopen_fails = true; })),
-    Row{"PieceCloseFails", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "Error writing file $T/PART_1", {1024}}.Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
-    Row{"NoMemory", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "\nError allocating memory...", {0}}.Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
+        {"$T/source", "$T/" + std::string(253, 'p'), "1"}, 1,
+        "\nError creating file $T/" + std::string(253, 'p') + "_10...",
+        std::vector<std::int64_t>(9, kKiB)},
+    Row{"PieceCannotBeCreated", {kSource}, kArgs, 1, "\nError creating file $T/PART_1...", {}}
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
+    Row{"PieceCannotBeCreatedAfterTwo", {kSource}, kArgs, 1,
+        "\nError creating file $T/PART_3...", {1024, 1024}}
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 3; })),
+    Row{"PieceCannotBeReopened", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {0}}
+        .Fake(Arrange([](FakeRuntime& f) { f.piece_reopen_fails = true; })),
+    Row{"PieceCloseFails", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {1024}}
+        .Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
+    Row{"NoMemory", {kSource}, kArgs, 1, "\nError allocating memory...", {0}}
+        .Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
 
     // A full disk.
-    Row{"DiskFullInsideAPiece", {File("source", 300 * kKiB)}, {"$T/source", "$T/small/PART", "100"},
-     1, "Error writing file $T/small/PART_1", {64 * kKiB}}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
+    Row{"DiskFullInsideAPiece", {File("source", 300 * kKiB)},
+        {"$T/source", "$T/small/PART", "100"}, 1, "Error writing file $T/small/PART_1", {64 * kKiB}}
+        .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
     Row{"DiskFullInsideACopyChunk", {File("source", 300 * kKiB)}, {"$T/source", "$T/PART", "100"},
-     1, "Error writing file $T/PART_1", {30000}}.Full(FullDisk::kFileSizeLimit, 30000),
-    Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)}, {"$T/source", "$T/small/PART", "16"},
-     1, "Error writing file $T/small/PART_5", Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+        1, "Error writing file $T/PART_1", {30000}}
+        .Full(FullDisk::kFileSizeLimit, 30000),
+    Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)},
+        {"$T/source", "$T/small/PART", "16"}, 1, "Error writing file $T/small/PART_5",
+        Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
     Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
-     {"$T/source", "$T/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
-    Row{"WriteCutShort", {File("source", 3000)}, {"$T/source", "$T/PART", "1"}, 1,
-     "Error writing file $T/PART_1", {1000}}.Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
+        {"$T/source", "$T/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
+        .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {1000}}
+        .Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
 
-    // Existing files in the way, without a terminal to answer the question.
-    Row{"ExistingPieceKept", {File("source", 3000), File("PART_1", 100)},
-     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}},
-    Row{"ExistingPieceNotReadable", {File("source", 3000), File("PART_1", 100, 0222)},
-     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}}.Unprivileged(),
-    Row{"ExistingSecondPieceKept", {File("source", 3000), File("PART_2", 100)},
-     {"$T/source", "$T/PART", "1"}, 1, "\nFile $T/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
-    Row{"FolderNamedAsAPiece", {File("source", 3000), Folder("PART_1")},
-     {"$T/source", "$T/PART", "1"}, 1, kQuestion, {}},
+    // Existing files in the way, and no terminal to answer the question.
+    Row{"ExistingPieceKept", {kSource, File("PART_1", 100)}, kArgs, 1, kQuestion, {}},
+    Row{"ExistingPieceNotReadable", {kSource, File("PART_1", 100, 0222)}, kArgs, 1, kQuestion, {}}
+        .Unprivileged(),
+    Row{"ExistingSecondPieceKept", {kSource, File("PART_2", 100)}, kArgs, 1,
+        "\nFile $T/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
+    Row{"FolderNamedAsAPiece", {kSource, Folder("PART_1")}, kArgs, 1, kQuestion, {}},
 
     // A piece that would be the source.
     Row{"PieceIsTheSource", {File("data_1", 3000)}, {"$T/data_1", "$T/data", "1"}, 1,
-     "\nFile $T/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+        "\nFile $T/data_1" + kCollision, {}},
     Row{"PieceIsTheSourceThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
-     {"$T/data_1", "$T/link/data", "1"}, 1,
-     "\nFile $T/link/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+        {"$T/data_1", "$T/link/data", "1"}, 1, "\nFile $T/link/data_1" + kCollision, {}},
     Row{"PieceIsTheSourceThroughDotDot", {File("data_1", 3000), Folder("sub")},
-     {"$T/data_1", "$T/sub/../data", "1"}, 1,
-     "\nFile $T/sub/../data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
+        {"$T/data_1", "$T/sub/../data", "1"}, 1, "\nFile $T/sub/../data_1" + kCollision, {}},
     Row{"SourceNamedThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
-     {"$T/link/data_1", "$T/data", "1"}, 1,
-     "\nFile $T/data_1 is the file being divided, not overwritten\n", {}}.From("data_1"),
-    Row{"PieceIsALinkToTheSource", {File("source", 3000), Symlink("PART_1", "source")},
-     {"$T/source", "$T/PART", "1"}, 1,
-     "\nFile $T/PART_1 is the file being divided, not overwritten\n", {}},
-    Row{"PieceIsAHardLinkToTheSource", {File("source", 3000), HardLink("PART_1", "source")},
-     {"$T/source", "$T/PART", "1"}, 1,
-     "\nFile $T/PART_1 is the file being divided, not overwritten\n", {}},
+        {"$T/link/data_1", "$T/data", "1"}, 1, "\nFile $T/data_1" + kCollision, {}},
+    Row{"PieceIsALinkToTheSource", {kSource, Symlink("PART_1", "source")}, kArgs, 1,
+        "\nFile $T/PART_1" + kCollision, {}},
+    Row{"PieceIsAHardLinkToTheSource", {kSource, HardLink("PART_1", "source")}, kArgs, 1,
+        "\nFile $T/PART_1" + kCollision, {}},
     Row{"SourceIsALaterPiece", {File("data_2", 3000)}, {"$T/data_2", "$T/data", "1"}, 1,
-     "\nFile $T/data_2 is the file being divided, not overwritten\n", {1024}}.From("data_2"),
+        "\nFile $T/data_2" + kCollision, {1024}}.From("data_2"),
 
     // Names and paths out of the ordinary.
     Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
-     {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}.From(kDeep + "/source"),
+        {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}
+        .From(kDeep + "/source"),
     Row{"MissingSourceOnAPathOver1000Characters", {Folder(kDeep)},
-     {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 1,
-     "Error opening file $T/" + kDeep + "/source", {}},
+        {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 1,
+        "Error opening file $T/" + kDeep + "/source", {}},
     Row{"NamesNotValidUtf8", {Folder("\xff\xfe\x80"), File("\xff\xfe\x80/s\xe9", 2500)},
-     {"$T/\xff\xfe\x80/s\xe9", "$T/\xff\xfe\x80/b\xc3(", "1"}, 0, "", {1024, 1024, 452}}.From("\xff\xfe\x80/s\xe9"),
+        {"$T/\xff\xfe\x80/s\xe9", "$T/\xff\xfe\x80/b\xc3(", "1"}, 0, "", {1024, 1024, 452}}
+        .From("\xff\xfe\x80/s\xe9"),
     Row{"NamesWithSpaces", {Folder(" my folder "), File(" my folder /the source", 2500)},
-     {"$T/ my folder /the source", "$T/ my folder / a b ", "1"}, 0, "", {1024, 1024, 452}}.From(" my folder /the source"),
+        {"$T/ my folder /the source", "$T/ my folder / a b ", "1"}, 0, "", {1024, 1024, 452}}
+        .From(" my folder /the source"),
     Row{"PercentAndUnderscoresInNames", {Folder("x_1"), File("x_1/%s%n%x_", 2500)},
-     {"$T/x_1/%s%n%x_", "$T/x_1/a_%s_", "1"}, 0, "", {1024, 1024, 452}}.From("x_1/%s%n%x_"),
-    Row{"PercentInAMissingSource", {}, {"$T/%s%n", "$T/PART", "1"}, 1, "Error opening file $T/%s%n",
-     {}},
-    Row{"PercentInAPieceThatCannotBeMade", {File("source", 3000)},
-     {"$T/source", "$T/%s%n/a_%s", "1"}, 1, "\nError creating file $T/%s%n/a_%s_1...", {}},
+        {"$T/x_1/%s%n%x_", "$T/x_1/a_%s_", "1"}, 0, "", {1024, 1024, 452}}
+        .From("x_1/%s%n%x_"),
+    Row{"PercentInAMissingSource", {}, {"$T/%s%n", "$T/PART", "1"}, 1,
+        "Error opening file $T/%s%n", {}},
+    Row{"PercentInAPieceThatCannotBeMade", {kSource}, {"$T/source", "$T/%s%n/a_%s", "1"}, 1,
+        "\nError creating file $T/%s%n/a_%s_1...", {}},
 
     // Sizes out of the ordinary.
-    Row{"EmptySource", {File("source", 0)}, {"$T/source", "$T/PART", "1"}, 0, "", {0}},
+    Row{"EmptySource", {File("source", 0)}, kArgs, 0, "", {0}},
     Row{"SparseSourcePast4GiB", {Sparse("source", 4 * kGiB + 5000)},
-     {"$T/source", "$T/PART", "1048576"}, 0, "", Pieces(4, kGiB, 5000)}.Fake(Arrange([](FakeRuntime& f) { f.discard_writes = true; })),
-    Row{"MorePiecesThan65536", {File("source", 70 * 1024 * kKiB)}, {"$T/source", "$T/PART", "1"},
-     0, "", Pieces(70 * 1024, kKiB, 0)},
+        {"$T/source", "$T/PART", "1048576"}, 0, "", Pieces(4, kGiB, 5000)}
+        .Fake(Arrange([](FakeRuntime& f) { f.discard_writes = true; })),
+    Row{"MorePiecesThan65536", {File("source", 70 * 1024 * kKiB)}, kArgs, 0, "",
+        Pieces(70 * 1024, kKiB, 0)},
 };
+// clang-format on
 
 /// Makes the items of a row in folder.
 void Build(const std::vector<Item>& items, const std::string& folder) {
@@ -338,8 +354,8 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
         ASSERT_GT(fd, 0) << path;
         ASSERT_EQ(ftruncate(fd, item.size), 0);
         char byte = 0;
-        for (std::int64_t at : {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB,
-                                item.size - 1}) {
+        for (std::int64_t at :
+             {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB, item.size - 1}) {
           ++byte;
           if (at < item.size) {
             ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
@@ -409,7 +425,8 @@ TEST_P(MatrixTest, Row) {
     mount.emplace(folder + "/small", static_cast<std::size_t>(row.room));
     if (!mount->mounted()) {
       full = row.fallback;
-      std::printf("no tmpfs (%s): the room is kept by the fallback\n", std::strerror(mount->error()));
+      std::printf("no tmpfs (%s): the room is kept by the fallback\n",
+                  std::strerror(mount->error()));
     }
   }
   Build(row.items, folder);
@@ -432,7 +449,6 @@ TEST_P(MatrixTest, Row) {
     StdoutCapture capture(scratch_.Path("out"));
     run.status = RunMain(args);
     run.out = capture.Finish();
-    run.err = "";
   } else {
     RunOptions options;
     options.unprivileged = row.unprivileged;
@@ -451,7 +467,7 @@ TEST_P(MatrixTest, Row) {
 
   const Snapshot after = TakeSnapshot(folder);
   std::map<fs::path, fs::path> resolved;  ///< Folder as named to folder as it is.
-  auto Relative = [&](const fs::path& path, const std::string& root) {
+  auto relative = [&](const fs::path& path, const std::string& root) {
     auto [at, added] = resolved.try_emplace(path.parent_path());
     if (added)
       at->second = fs::weakly_canonical(at->first);
@@ -468,7 +484,7 @@ TEST_P(MatrixTest, Row) {
   std::int64_t offset = 0;
   for (std::size_t k = 1; k <= row.pieces.size(); ++k) {
     const std::string name = args.at(1) + "_" + std::to_string(k);
-    const std::string key = Relative(name, folder);
+    const std::string key = relative(name, folder);
     pieces.insert(key);
     const std::int64_t size = row.pieces[k - 1];
     auto found = after.find(key);
