@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "busy.h"
 
@@ -29,10 +30,15 @@ void ProgressBarWidget::Show() {
     const long long span = static_cast<long long>(high_) - low_;
     value = static_cast<int>(std::clamp<long long>(done * kScale / span, 0, kScale));
   }
-  if (value != this->value()) {
-    setValue(value);
-    AfxPumpWhileBusy();
-  }
+  if (value == this->value()) return;
+  // QProgressBar repaints at once on every visible change, and formats its
+  // text and tells accessibility on every change: a change smaller than a
+  // pixel of the bar waits until the changes add up to one.
+  const long long pixels = std::max(1, contentsRect().width());
+  const bool end = value == 0 || value == kScale;
+  if (!end && std::abs(value - this->value()) * pixels < kScale) return;
+  setValue(value);
+  AfxPumpWhileBusy();
 }
 
 bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
