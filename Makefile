@@ -35,6 +35,7 @@ test: build
 # The benchmarks against split and cat (see bench/README.md).
 bench: build
 	$(BUILD_DIR)/bin/bench_winfile
+	$(BUILD_DIR)/bin/bench_peers --bin $(BUILD_DIR)/bin $(BENCH_ARGS)
 
 # Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60

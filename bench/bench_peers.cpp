@@ -3,13 +3,14 @@
 //
 //   bench_peers [--bin DIR] [--repeats N] [--piece-kb KB] [--big BYTES]
 //               [--small BYTES] [--folder DIR] [--only divide|unite|kestro]
-//               [--sizes LIST]
+//               [--sizes LIST] [--verbose]
 //
 // --bin: where quarnel-bench and kestro are (default: this program's own
-// folder). --sizes: a comma list of tiny, small, big (default all three;
+// folder). --repeats: runs per side and size (default 7). --sizes: a comma list of tiny, small, big (default all three;
 // tiny is one byte and shows the start-up cost). Each pair runs A B A B ...,
 // every run into an empty folder, timed through fork, exec and wait4: CPU
 // is user + system time of the child, peak memory its ru_maxrss.
+// --verbose prints every run as it ends.
 //
 // The work folder is /dev/shm when it has room for three copies of the big
 // file, else $TMPDIR or /tmp. Everything made there is removed at the end.
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -45,12 +47,13 @@ constexpr std::int64_t kMiB = 1024 * 1024;
 
 struct Options {
   std::string bin;
-  int repeats = 5;
+  int repeats = 7;
   std::int64_t pieceKb = 1200;
   std::int64_t big = 2048 * kMiB + kMiB;
   std::int64_t small = 64 * kMiB;
   std::string folder;
   std::string only;
+  bool verbose = false;
   std::vector<std::string> sizes{"tiny", "small", "big"};
 };
 
@@ -322,6 +325,7 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--small") options.small = std::atoll(value(i).c_str());
     else if (arg == "--folder") options.folder = value(i);
     else if (arg == "--only") options.only = value(i);
+    else if (arg == "--verbose") options.verbose = true;
     else if (arg == "--sizes") {
       options.sizes.clear();
       std::string list = value(i);
@@ -339,10 +343,36 @@ Options Parse(int argc, char** argv) {
   return options;
 }
 
+/// The first line of path that starts with key, without the key, or "".
+std::string LineOf(const char* path, const std::string& key) {
+  std::string found;
+  if (FILE* file = std::fopen(path, "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+      if (std::strncmp(line, key.c_str(), key.size()) == 0) {
+        found = line + key.size();
+        while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+        break;
+      }
+    }
+    std::fclose(file);
+  }
+  return found;
+}
+
+/// The load averages, which tell whether other work shared the machine.
+std::string LoadAverage() { return LineOf("/proc/loadavg", ""); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
+  utsname system {};
+  ::uname(&system);
+  std::string cpu = LineOf("/proc/cpuinfo", "model name");
+  if (const std::size_t colon = cpu.find(": "); colon != std::string::npos) cpu = cpu.substr(colon + 2);
+  std::printf("Machine: %s, %ld CPUs, Linux %s; load average %s\n", cpu.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN),
+              system.release, LoadAverage().c_str());
   const std::string quarnel = options.bin + "/quarnel-bench";
   const std::string kestro = options.bin + "/kestro";
   for (const std::string& program : {quarnel, kestro}) {
@@ -407,6 +437,11 @@ int main(int argc, char** argv) {
         }
         r.a.runs.push_back(*a);
         r.b.runs.push_back(*b);
+        if (options.verbose) {
+          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
+                      r.b.name.c_str(), b->cpu, b->user);
+          std::fflush(stdout);
+        }
         if (ComparePieces(NumberedPieces(dirA, "p_"), dirB) < 0) ok = false;
       }
       results.push_back(r);
@@ -423,6 +458,11 @@ int main(int argc, char** argv) {
         }
         r.a.runs.push_back(*a);
         r.b.runs.push_back(*b);
+        if (options.verbose) {
+          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
+                      r.b.name.c_str(), b->cpu, b->user);
+          std::fflush(stdout);
+        }
         if (ComparePieces(NumberedPieces(dirA, "p_"), dirB) < 0) ok = false;
       }
       results.push_back(r);
@@ -456,6 +496,11 @@ int main(int argc, char** argv) {
         }
         r.a.runs.push_back(*a);
         r.b.runs.push_back(*b);
+        if (options.verbose) {
+          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
+                      r.b.name.c_str(), b->cpu, b->user);
+          std::fflush(stdout);
+        }
         if (FileSize(dirA + "/out") != bytes || !SameBytes(dirA + "/out", dirB + "/out")) {
           std::fprintf(stderr, "bench_peers: the united files differ\n");
           ok = false;
@@ -517,6 +562,7 @@ int main(int argc, char** argv) {
       std::printf(" | | |\n");
     }
   }
+  std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
   return ok ? 0 : 1;
 }
