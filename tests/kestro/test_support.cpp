@@ -1,10 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,71 +72,11 @@ int WaitStatus(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-std::string ReadAll(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0 && errno == EINTR)
-      continue;
-    if (got <= 0)
-      return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(got));
-  }
-}
-
 const char* KestroPath() { return KESTRO_BINARY; }
 
 KestroRun RunKestro(const std::vector<std::string>& args,
                     const RunOptions& options) {
-  std::vector<std::string> words{"kestro"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words)
-    argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  int out[2], err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ADD_FAILURE() << "pipe: " << std::strerror(errno);
-    return {};
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    if (options.close_stdin) {
-      close(STDIN_FILENO);
-    } else {
-      int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
-    }
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    if (options.unprivileged && geteuid() == 0 &&
-        (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      dprintf(STDERR_FILENO, "cannot become user %d: %s", kNobody, std::strerror(errno));
-      _exit(126);
-    }
-    if (options.file_size_limit > 0) {
-      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                   static_cast<rlim_t>(options.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      signal(SIGXFSZ, SIG_IGN);
-    }
-    alarm(60);
-    execv(KESTRO_BINARY, argv.data());
-    dprintf(STDERR_FILENO, "cannot start %s: %s", KESTRO_BINARY, std::strerror(errno));
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  KestroRun run;
-  run.out = ReadAll(out[0]);
-  run.err = ReadAll(err[0]);
-  close(out[0]);
-  close(err[0]);
-  run.status = pid > 0 ? WaitStatus(pid) : -1;
-  return run;
+  return RunChild(KESTRO_BINARY, args, options);
 }
 
 int RunMain(std::vector<std::string> args) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "temp_folder.h"
 
 namespace kestro_test {
@@ -31,31 +32,12 @@ std::vector<std::string> ListDir(const std::string& dir);
 /// that ended it.
 int WaitStatus(pid_t pid);
 
-/// Every byte that can be read from fd until its end.
-std::string ReadAll(int fd);
+/// The outcome of one run of the kestro program, and how it is started.
+using KestroRun = ChildRun;
+using RunOptions = ChildOptions;
 
-/// The outcome of one run of the kestro program.
-struct KestroRun {
-  int status = -1;  ///< As WaitStatus gives it.
-  std::string out;  ///< Standard output, received through a pipe.
-  std::string err;  ///< Standard error.
-};
-
-/// The user that unprivileged runs take when the tests run as root.
-inline constexpr uid_t kNobody = 65534;
-
-/// How the program is started.
-struct RunOptions {
-  bool close_stdin = false;         ///< Standard input closed, else /dev/null.
-  std::int64_t file_size_limit = 0;  ///< RLIMIT_FSIZE with SIGXFSZ ignored.
-  /// Without the powers of root, so that permission bits hold: as kNobody
-  /// (with no other groups) when the tests run as root, else as they run.
-  bool unprivileged = false;
-};
-
-/// Runs the kestro program with args (the program name excluded) in a new
-/// session without a controlling terminal. A run is ended by SIGALRM
-/// after a minute, so that a hang fails instead of blocking.
+/// Runs the kestro program with args (the program name excluded), as
+/// RunChild runs a program.
 KestroRun RunKestro(const std::vector<std::string>& args,
                     const RunOptions& options = {});
 

@@ -8,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -32,11 +35,46 @@ std::vector<char*> Pointers(std::vector<std::string>& texts) {
   return pointers;
 }
 
+/// The folders of program copies, removed when the tests end.
+class ProgramCopies {
+ public:
+  ~ProgramCopies() {
+    std::error_code ignored;
+    for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ignored);
+  }
+
+  /// A copy of program in a folder of its own below the temporary folder,
+  /// readable and runnable by everyone; the program itself when that fails.
+  std::string Reachable(const std::string& program) {
+    if (const auto it = copies_.find(program); it != copies_.end()) return it->second;
+    namespace fs = std::filesystem;
+    std::string folder = (fs::temp_directory_path() / "quarnel-program-XXXXXX").string();
+    std::error_code error;
+    if (!mkdtemp(folder.data())) return program;
+    folders_.push_back(folder);
+    const fs::path copy = fs::path(folder) / fs::path(program).filename();
+    fs::copy_file(program, copy, error);
+    if (!error) fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                             fs::perms::others_read | fs::perms::others_exec, error);
+    if (error) return program;
+    return copies_[program] = copy.string();
+  }
+
+ private:
+  std::vector<std::string> folders_;
+  std::map<std::string, std::string> copies_;
+};
+
+ProgramCopies programCopies;
+
 }  // namespace
 
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildRun run;
-  std::vector<std::string> argvTexts{program};
+  const bool drop = options.unprivileged && geteuid() == 0;
+  // The build may lie in a folder that only its owner can enter.
+  const std::string path = drop ? programCopies.Reachable(program) : program;
+  std::vector<std::string> argvTexts{std::filesystem::path(program).filename().string()};
   argvTexts.insert(argvTexts.end(), args.begin(), args.end());
   std::vector<std::string> envTexts = ChildEnvironment();
   std::vector<char*> argv = Pointers(argvTexts);
@@ -47,18 +85,27 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     run.err = "pipe failed";
     return run;
   }
-  const bool drop = options.unprivileged && geteuid() == 0;
   const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
   const pid_t pid = fork();
   if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
+    setsid();
+    if (options.close_stdin) {
+      close(0);
+    } else {
+      const int in = open("/dev/null", O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    }
+    if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
     if (options.file_size_limit > 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
       _exit(126);
     }
-    if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) _exit(126);
+    if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      dprintf(2, "cannot become user %u: %s", kNobody, std::strerror(errno));
+      _exit(126);
+    }
     alarm(60);
-    execve(program.c_str(), argv.data(), envp.data());
+    execve(path.c_str(), argv.data(), envp.data());
+    dprintf(2, "cannot start %s: %s", path.c_str(), std::strerror(errno));
     _exit(127);
   }
   close(out[1]);
@@ -97,6 +144,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
+  run.out = outText;
   std::istringstream lines(outText);
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
   return run;

@@ -1,5 +1,5 @@
-// Runs a program of ours as a separate process, with permission bits that
-// hold even when the tests run as root.
+// Runs a program of ours as a separate process: in a session of its own,
+// optionally without the powers of root or with a file-size limit.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,8 @@
 /// The outcome of one run.
 struct ChildRun {
   int status = -1;                 ///< The exit status, or 128 + the signal that ended it.
-  std::vector<std::string> lines;  ///< Standard output, line by line.
+  std::string out;                 ///< Standard output, received through a pipe.
+  std::vector<std::string> lines;  ///< The same, line by line.
   std::string err;                 ///< Standard error.
 };
 
@@ -18,14 +19,17 @@ inline constexpr unsigned kNobody = 65534;
 
 /// How a program is started.
 struct ChildOptions {
-  /// Without the powers of root, so that permission bits hold: as kNobody
-  /// with no other groups when the tests run as root, else as they run.
-  bool unprivileged = false;
+  /// Standard input closed; else it reads /dev/null.
+  bool close_stdin = false;
   /// RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a disk full at that size.
   std::int64_t file_size_limit = 0;
+  /// Without the powers of root, so that permission bits hold: as kNobody
+  /// with no other groups when the tests run as root, else as they run.
+  /// The program then runs from a copy that kNobody can reach.
+  bool unprivileged = false;
 };
 
-/// Runs program with args (the program name excluded), standard input on
-/// /dev/null and QT_QPA_PLATFORM=offscreen. A run is ended after a minute,
-/// so that a hang fails instead of blocking.
+/// Runs program with args (the program name excluded) in a new session
+/// without a controlling terminal, with QT_QPA_PLATFORM=offscreen. A run is
+/// ended after a minute, so that a hang fails instead of blocking.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {});
