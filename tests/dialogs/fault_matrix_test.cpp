@@ -14,7 +14,7 @@
 #include "dialog_test.h"
 #include "divide_dlg.h"
 #include "fault_winfile.h"
-#include "folder_state.h"
+#include "folder_snapshot.h"
 #include "resource.h"
 #include "unite_dlg.h"
 
@@ -222,7 +222,7 @@ class FaultMatrix : public DialogTest, public testing::WithParamInterface<FaultR
 TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   const FaultRow& row = GetParam();
   row.setup(dir_);
-  const FolderState before = TakeFolderState(dir_.path());
+  const Snapshot before = TakeSnapshot(dir_.path());
 
   FaultWinFile files;
   ScopedFileInterface installed(&files);
@@ -250,7 +250,8 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
     EXPECT_NE(text, "Uniting files finished...");
   }
   EXPECT_EQ(boxes_.unused_answers(), 0u);
-  ExpectUnchangedBut(before, TakeFolderState(dir_.path()), row.may_change);
+  const Snapshot after = TakeSnapshot(dir_.path());
+  EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
@@ -275,6 +276,10 @@ constexpr ChildOptions kFullAt200000{.file_size_limit = 200000};
 
 void OpenTo(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 
+constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+
 const ProgramRow kProgramRows[] = {
     {"DivideSourceUnreadable",
      [](const TempFolder& d) {
@@ -289,8 +294,7 @@ const ProgramRow kProgramRows[] = {
      [](const TempFolder& d) {
        SourceFile(d);
        fs::create_directory(d.path() / "ro");
-       OpenTo(d.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+       OpenTo(d.path() / "ro", kReadOnlyFolder);
      },
      {"divide", "$D/src.bin", "$D/ro/result", "2"},
      kUnprivileged,
@@ -300,7 +304,7 @@ const ProgramRow kProgramRows[] = {
      [](const TempFolder& d) {
        SourceFile(d);
        d.Write("result_1", "old piece");
-       OpenTo(d.path() / "result_1", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       OpenTo(d.path() / "result_1", kReadOnlyFile);
      },
      {"divide", "$D/src.bin", "$D/result", "2"},
      kUnprivileged,
@@ -319,8 +323,7 @@ const ProgramRow kProgramRows[] = {
      [](const TempFolder& d) {
        ThreePieces(d);
        fs::create_directory(d.path() / "ro");
-       OpenTo(d.path() / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+       OpenTo(d.path() / "ro", kReadOnlyFolder);
      },
      {"unite", "$D/p_1", "$D/ro/out"},
      kUnprivileged,
@@ -330,7 +333,7 @@ const ProgramRow kProgramRows[] = {
      [](const TempFolder& d) {
        ThreePieces(d);
        d.Write("out", "the only copy");
-       OpenTo(d.path() / "out", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       OpenTo(d.path() / "out", kReadOnlyFile);
      },
      {"unite", "$D/p_1", "$D/out"},
      kUnprivileged,
@@ -363,7 +366,7 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   // The unprivileged run may go through the folder and write in it.
   fs::permissions(dir_.path(), fs::perms::all);
   row.setup(dir_);
-  const FolderState before = TakeFolderState(dir_.path());
+  const Snapshot before = TakeSnapshot(dir_.path());
 
   std::vector<std::string> args;
   for (const std::string& arg : row.args) args.push_back(Expand(arg, dir_.path().string()));
@@ -373,7 +376,8 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   for (const std::string& line : row.lines) expected.push_back(Expand(line, dir_.path().string()));
   EXPECT_EQ(run.lines, expected) << run.err;
   EXPECT_EQ(run.status, 1) << "the driver ends with 1 when no success was told";
-  ExpectUnchangedBut(before, TakeFolderState(dir_.path()), row.may_change);
+  const Snapshot after = TakeSnapshot(dir_.path());
+  EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
   fs::permissions(dir_.path(), fs::perms::owner_all);
 }
 

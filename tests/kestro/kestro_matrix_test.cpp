@@ -382,28 +382,6 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
   }
 }
 
-/// Describes how before and after differ beyond what the row allows: files
-/// that were there and changed, and entries that are new but not pieces.
-std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
-                                     const std::set<std::string>& allowed,
-                                     const std::set<std::string>& pieces) {
-  std::vector<std::string> differences;
-  for (const auto& [key, entry] : before) {
-    if (allowed.count(key))
-      continue;
-    auto found = after.find(key);
-    if (found == after.end())
-      differences.push_back(key + " was removed");
-    else if (!(found->second == entry))
-      differences.push_back(key + " was changed");
-  }
-  for (const auto& [key, entry] : after) {
-    if (!before.count(key) && !pieces.count(key))
-      differences.push_back(key + " is new and no piece");
-  }
-  return differences;
-}
-
 class MatrixTest : public testing::TestWithParam<Row> {
  protected:
   ~MatrixTest() override { OpenUp(temp_.path()); }

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-namespace kestro_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,4 +171,22 @@ void OpenUp(const fs::path& root) {
   }
 }
 
-}  // namespace kestro_test
+std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
+                                     const std::set<std::string>& may_change,
+                                     const std::set<std::string>& may_appear) {
+  std::vector<std::string> differences;
+  for (const auto& [key, entry] : before) {
+    if (may_change.count(key))
+      continue;
+    auto found = after.find(key);
+    if (found == after.end())
+      differences.push_back(key + " was removed");
+    else if (!(found->second == entry))
+      differences.push_back(key + " was changed");
+  }
+  for (const auto& [key, entry] : after) {
+    if (!before.count(key) && !may_appear.count(key))
+      differences.push_back(key + " is new");
+  }
+  return differences;
+}

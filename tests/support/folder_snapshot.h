@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
-namespace kestro_test {
 
 /// One entry of a folder: a file, a folder or a symbolic link.
 struct SnapshotEntry {
@@ -39,8 +40,14 @@ using Snapshot = std::map<std::string, SnapshotEntry>;
 /// test when an entry cannot be read.
 Snapshot TakeSnapshot(const std::filesystem::path& root);
 
+/// Describes how after differs from before beyond what is allowed: entries
+/// that were there and are gone or changed, unless may_change names them,
+/// and entries that are new, unless may_appear names them. Empty when none.
+std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
+                                     const std::set<std::string>& may_change,
+                                     const std::set<std::string>& may_appear);
+
 /// Gives the owner every permission on root and on every folder below it,
 /// so that it can be removed.
 void OpenUp(const std::filesystem::path& root);
 
-}  // namespace kestro_test
