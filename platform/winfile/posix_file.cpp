@@ -61,6 +61,16 @@ bool SysStat(int fd, struct stat* status) {
   return ::fstat(fd, status) == 0;
 }
 
+/// Tells the system that what fd reads is read once, so that pages read
+/// again by a later handle (the read-ahead past the end of a piece) are not
+/// promoted in the page cache, which costs a lock per page. Returns false
+/// when the system refused the hint (ESPIPE on a pipe, EINVAL); that changes
+/// nothing but speed, so callers go on.
+bool HintReadOnce(int fd) {
+  GiveIoPulse();
+  return ::posix_fadvise(fd, 0, 0, POSIX_FADV_NOREUSE) == 0;  // Sets no errno.
+}
+
 /// Closes fd. Not retried on EINTR: Linux has released fd by then.
 bool SysClose(int fd) {
   GiveIoPulse();
@@ -255,6 +265,8 @@ HFILE PosixFileInterface::Open(const char* path, int mode) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
+  // A file that refuses the hint (a pipe) is read without it.
+  if (mode == OF_READ) static_cast<void>(HintReadOnce(fd));
   return Adopt(fd, mode != OF_WRITE, mode != OF_READ);
 }
 

@@ -24,6 +24,9 @@ inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 /// a whole buffer or more bypass it. A seek inside the read-ahead window
 /// keeps the window; any other seek writes what is pending first.
 ///
+/// A handle opened with OF_READ tells the system that its bytes are read
+/// once (POSIX_FADV_NOREUSE); a file that refuses the hint opens as usual.
+///
 /// A failure sets errno. A read returns -1 when any byte it needs cannot be
 /// read. A failed write (also a deferred one) sticks to its handle: the write
 /// that meets it returns only the count of its own bytes that reached the
