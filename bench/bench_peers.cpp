@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -425,11 +426,14 @@ int main(int argc, char** argv) {
       return Run({"split", "-b", pieceBytes, "-a", "6", "-d", src, folder + "/p_"}, "", log);
     };
 
-    if (want("divide")) {
-      PairResult r{"quarnel-bench divide / split -b", size, bytes, {"quarnel-bench divide", {}}, {"split -b", {}}};
+    // Times program (making pieces named p_1, p_2, ... in its folder) against
+    // split, run after run, and checks the pieces alike.
+    const auto againstSplit = [&](const std::string& pair, const std::string& name,
+                                  const std::function<std::vector<std::string>(const std::string&)>& command) {
+      PairResult r{pair, size, bytes, {name, {}}, {"split -b", {}}};
       for (int rep = 0; rep < options.repeats && ok; ++rep) {
         MakeFolder(dirA);
-        const auto a = Run({quarnel, "divide", src, dirA + "/p", pieceKb}, "", log);
+        const auto a = Run(command(dirA), "", log);
         const auto b = runSplit(dirB);
         if (!a || !b) {
           ok = false;
@@ -445,27 +449,16 @@ int main(int argc, char** argv) {
         if (ComparePieces(NumberedPieces(dirA, "p_"), dirB) < 0) ok = false;
       }
       results.push_back(r);
+    };
+    if (want("divide")) {
+      againstSplit("quarnel-bench divide / split -b", "quarnel-bench divide", [&](const std::string& folder) {
+        return std::vector<std::string>{quarnel, "divide", src, folder + "/p", pieceKb};
+      });
     }
     if (want("kestro") && ok) {
-      PairResult r{"kestro / split -b", size, bytes, {"kestro", {}}, {"split -b", {}}};
-      for (int rep = 0; rep < options.repeats && ok; ++rep) {
-        MakeFolder(dirA);
-        const auto a = Run({kestro, src, dirA + "/p", pieceKb}, "", log);
-        const auto b = runSplit(dirB);
-        if (!a || !b) {
-          ok = false;
-          break;
-        }
-        r.a.runs.push_back(*a);
-        r.b.runs.push_back(*b);
-        if (options.verbose) {
-          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
-                      r.b.name.c_str(), b->cpu, b->user);
-          std::fflush(stdout);
-        }
-        if (ComparePieces(NumberedPieces(dirA, "p_"), dirB) < 0) ok = false;
-      }
-      results.push_back(r);
+      againstSplit("kestro / split -b", "kestro", [&](const std::string& folder) {
+        return std::vector<std::string>{kestro, src, folder + "/p", pieceKb};
+      });
     }
     Remove(dirA);
     Remove(dirB);
