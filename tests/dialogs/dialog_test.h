@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialog_driver.h"
+#include "divide_dlg.h"
 #include "resource.h"
 #include "scripted_boxes.h"
 #include "temp_folder.h"
+#include "unite_dlg.h"
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -31,6 +34,29 @@ class DialogTest : public ::testing::Test {
       EXPECT_TRUE(d.Running()) << "OK leaves the dialog open";
     });
     dialog_ = nullptr;
+  }
+
+  /// Runs a fresh divide dialog: Browse chooses source (when not empty), the
+  /// piece base field gets target (when given, else keeps Browse's proposal)
+  /// and the size field size, then OK; then more runs; then Close.
+  void Divide(const std::string& source, const std::optional<std::string>& target, const std::string& size,
+              const std::function<void(DialogDriver&)>& more = {}) {
+    CDivideDlg dialog;
+    RunToOk(dialog, source, [&](DialogDriver& d) {
+      if (target) d.Type(IDC_TARGET, *target);
+      d.Type(IDC_PIECE_SIZE, size);
+    }, more);
+  }
+
+  /// Runs a fresh unite dialog: Browse chooses piece (when not empty), the
+  /// output field gets output (when given, else keeps Browse's proposal),
+  /// then OK; then more runs; then Close.
+  void Unite(const std::string& piece, const std::optional<std::string>& output,
+             const std::function<void(DialogDriver&)>& more = {}) {
+    CUniteDlg dialog;
+    RunToOk(dialog, piece, [&](DialogDriver& d) {
+      if (output) d.Type(IDC_TARGET, *output);
+    }, more);
   }
 
   /// Records the progress bar at every box shown while dialog_ runs.

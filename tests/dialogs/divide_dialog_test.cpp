@@ -17,16 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DivideDialogTest : public DialogTest {
- protected:
-  /// Runs a fresh dialog: Browse chooses source (when given), the piece
-  /// size field gets size, then OK; then more runs; then Close.
-  void Divide(const std::string& source, const std::string& size,
-              const std::function<void(DialogDriver&)>& more = {}) {
-    CDivideDlg dialog;
-    RunToOk(dialog, source, [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, size); }, more);
-  }
-};
+using DivideDialogTest = DialogTest;
 
 TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
   CDivideDlg dialog;
@@ -103,7 +94,7 @@ TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
       if (entry.path().filename() != "source") fs::remove(entry.path());
     }
     boxes_.clear();
-    Divide(dir_.Path("source"), c.text);
+    Divide(dir_.Path("source"), std::nullopt, c.text);
     EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Successful"}));
     EXPECT_EQ(dir_.Read("result_1"), source.substr(0, c.pieceSize));
     const std::size_t pieces = (source.size() + c.pieceSize - 1) / c.pieceSize;
@@ -117,7 +108,7 @@ TEST_F(DivideDialogTest, RefusesSizesThatCannotDivideBeforeTouchingAnyFile) {
   for (const char* text : {"", "abc", "0", "-3", " - 3", "99999999999999999999", "9007199254740992"}) {
     SCOPED_TRACE(text);
     boxes_.clear();
-    Divide(dir_.Path("source"), text);
+    Divide(dir_.Path("source"), std::nullopt, text);
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].caption, "Error");
     EXPECT_EQ(boxes_.shown()[0].text,
@@ -128,7 +119,7 @@ TEST_F(DivideDialogTest, RefusesSizesThatCannotDivideBeforeTouchingAnyFile) {
 
 TEST_F(DivideDialogTest, AnExactMultipleGivesNoEmptyLastPieceAndAnEmptySourceNone) {
   dir_.Write("four", Pattern(4096));
-  Divide(dir_.Path("four"), "2");
+  Divide(dir_.Path("four"), std::nullopt, "2");
   EXPECT_TRUE(dir_.Exists("result_2"));
   EXPECT_FALSE(dir_.Exists("result_3"));
 
@@ -137,7 +128,7 @@ TEST_F(DivideDialogTest, AnExactMultipleGivesNoEmptyLastPieceAndAnEmptySourceNon
   dir_.Write("empty", "");
   WatchProgress();
   boxes_.clear();
-  Divide(dir_.Path("empty"), "2");
+  Divide(dir_.Path("empty"), std::nullopt, "2");
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Successful"}));
   EXPECT_EQ(atBox_.back(), (ProgressState{1, 0, 0}));
   EXPECT_FALSE(dir_.Exists("result_1"));
@@ -225,14 +216,7 @@ TEST_F(DivideDialogTest, LongPathsAreUsedWhole) {
   dir_.Write("s", source);
   const std::string base = (deep / std::string(100, 'p')).string();
   ASSERT_GT(base.size(), 254u);
-  CDivideDlg dialog;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("s"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, base);
-    d.Type(IDC_PIECE_SIZE, "1");
-    d.Click(IDOK);
-  });
+  Divide(dir_.Path("s"), base, "1");
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Successful"}));
   std::ifstream last(base + "_3", std::ios::binary);
   EXPECT_TRUE(last.good());

@@ -231,14 +231,9 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   const std::string chosen = row.chosen.empty() ? "" : dir_.Path(row.chosen);
   const std::string target = Expand(row.target, dir_.path().string());
   if (row.run == Run::kDivide) {
-    CDivideDlg dialog;
-    RunToOk(dialog, chosen, [&](DialogDriver& d) {
-      d.Type(IDC_TARGET, target);
-      d.Type(IDC_PIECE_SIZE, row.size);
-    }, {});
+    Divide(chosen, target, row.size);
   } else {
-    CUniteDlg dialog;
-    RunToOk(dialog, chosen, [&](DialogDriver& d) { d.Type(IDC_TARGET, target); }, {});
+    Unite(chosen, target);
   }
   files.AfterEachCall({});
 

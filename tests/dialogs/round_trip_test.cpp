@@ -24,26 +24,18 @@ namespace {
 
 class RoundTripTest : public DialogTest {
  protected:
-  /// Divides source into pieces named after target (kept as Browse proposes
-  /// it when empty) of size_kb; returns the boxes shown.
-  std::vector<std::string> Divide(const std::string& source, const std::string& target, std::int64_t size_kb) {
+  /// The texts a divide (as Divide runs it) shows.
+  std::vector<std::string> Divided(const std::string& source, const std::optional<std::string>& target,
+                                   std::int64_t size_kb) {
     boxes_.clear();
-    CDivideDlg dialog;
-    RunToOk(dialog, source, [&](DialogDriver& d) {
-      if (!target.empty()) d.Type(IDC_TARGET, target);
-      d.Type(IDC_PIECE_SIZE, std::to_string(size_kb));
-    }, {});
+    Divide(source, target, std::to_string(size_kb));
     return boxes_.texts();
   }
 
-  /// Unites the pieces of piece into output (kept as Browse proposes it
-  /// when empty); returns the boxes shown.
-  std::vector<std::string> Unite(const std::string& piece, const std::string& output) {
+  /// The texts a unite (as Unite runs it) shows.
+  std::vector<std::string> United(const std::string& piece, const std::optional<std::string>& output) {
     boxes_.clear();
-    CUniteDlg dialog;
-    RunToOk(dialog, piece, [&](DialogDriver& d) {
-      if (!output.empty()) d.Type(IDC_TARGET, output);
-    }, {});
+    Unite(piece, output);
     return boxes_.texts();
   }
 
@@ -93,7 +85,7 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
     const fs::path folder = dir_.path() / ("divide" + std::to_string(++round));
     const std::string source = MakeSource(folder, c.length, round);
 
-    EXPECT_EQ(Divide((folder / "source").string(), "", c.size_kb), std::vector<std::string>{"Successful"});
+    EXPECT_EQ(Divided((folder / "source").string(), std::nullopt, c.size_kb), std::vector<std::string>{"Successful"});
     const std::int64_t size = c.size_kb * 1024;
     const std::vector<std::int64_t> sizes = PieceSizes((folder / "result_").string());
     ASSERT_EQ(static_cast<std::int64_t>(sizes.size()), (c.length + size - 1) / size) << "no empty last piece";
@@ -103,7 +95,7 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
 
     // Any piece may be chosen; the last one is.
     const std::string chosen = (folder / ("result_" + std::to_string(sizes.size()))).string();
-    EXPECT_EQ(Unite(chosen, (folder / "back").string()), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_EQ(United(chosen, (folder / "back").string()), std::vector<std::string>{"Uniting files finished..."});
     EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
   }
 }
@@ -129,7 +121,7 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
     for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size);
     EXPECT_EQ(sizes.back(), c.length % size);
 
-    EXPECT_EQ(Unite((folder / "part_1").string(), (folder / "back").string()),
+    EXPECT_EQ(United((folder / "part_1").string(), (folder / "back").string()),
               std::vector<std::string>{"Uniting files finished..."});
     EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
   }
@@ -169,20 +161,22 @@ TEST_P(NamesTest, DivideAndUniteUseTheNamesAsTheyAre) {
   const NameRow& row = GetParam();
   const std::string folder = (dir_.path() / row.folder).string();
   fs::create_directories(folder);
-  const auto expand = [&](std::string text) {
+  // "$F" stands for the folder; an empty text keeps Browse's proposal.
+  const auto expand = [&](std::string text) -> std::optional<std::string> {
+    if (text.empty()) return std::nullopt;
     if (text.rfind("$F", 0) == 0) text.replace(0, 2, folder);
     return text;
   };
   const std::string source = Pattern(5000, 9);
   dir_.Write(folder + "/" + row.source, source);
 
-  EXPECT_EQ(Divide(folder + "/" + row.source, expand(row.target), 2), std::vector<std::string>{"Successful"});
+  EXPECT_EQ(Divided(folder + "/" + row.source, expand(row.target), 2), std::vector<std::string>{"Successful"});
   const std::string base = folder + "/" + row.pieces;
   EXPECT_EQ(PieceSizes(base), (std::vector<std::int64_t>{2048, 2048, 904}));
   EXPECT_TRUE(dir_.Read(base + "2") == source.substr(2048, 2048));
 
-  const std::string output = row.output.empty() ? folder + "/result" : expand(row.output);
-  EXPECT_EQ(Unite(base + "2", expand(row.output)), std::vector<std::string>{"Uniting files finished..."});
+  const std::string output = expand(row.output).value_or(folder + "/result");
+  EXPECT_EQ(United(base + "2", expand(row.output)), std::vector<std::string>{"Uniting files finished..."});
   EXPECT_TRUE(dir_.Read(output) == source) << "the united file differs from the source";
 }
 
@@ -243,7 +237,7 @@ TEST_F(RoundTripTest, PastFourGiB) {
   fs::resize_file(source, kLength);
   for (std::int64_t at : marks) Poke(source, at, mark(at).substr(0, 8));
 
-  EXPECT_EQ(Divide(source, big.Path("piece"), kGiB / 1024), std::vector<std::string>{"Successful"});
+  EXPECT_EQ(Divided(source, big.Path("piece"), kGiB / 1024), std::vector<std::string>{"Successful"});
   ASSERT_EQ(PieceSizes(big.Path("piece_")), (std::vector<std::int64_t>{kGiB, kGiB, kGiB, kGiB, 3072}));
   for (std::int64_t at : marks) {
     const std::string expected = Peek(source, at, 8);
@@ -262,7 +256,7 @@ TEST_F(RoundTripTest, PastFourGiB) {
     Poke(piece, 0, head);
     Poke(piece, kGiB - 8, tail);
   }
-  EXPECT_EQ(Unite(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(United(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(big.Path("back"))), kLength);
   for (std::int64_t at : marks) EXPECT_EQ(Peek(big.Path("back"), at, 8), Peek(source, at, 8)) << "at " << at;
   for (int n = 1; n <= 4; ++n) {
@@ -286,11 +280,7 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
       halfway.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
     }
   });
-  {
-    CDivideDlg dialog;
-    dialog_ = &dialog;
-    RunToOk(dialog, dir_.Path("source"), [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "1"); }, {});
-  }
+  Divide(dir_.Path("source"), std::nullopt, "1");
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Successful"});
   EXPECT_EQ(halfway, (std::vector<ProgressState>{{1, kPieces, kPieces / 2}}));
   EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, kPieces, kPieces}}));
@@ -307,11 +297,7 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
       opened.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
     }
   });
-  {
-    CUniteDlg dialog;
-    dialog_ = &dialog;
-    RunToOk(dialog, dir_.Path("result_7"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("back")); }, {});
-  }
+  Unite(dir_.Path("result_7"), dir_.Path("back"));
   files.AfterEachCall({});
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Uniting files finished..."});
   EXPECT_EQ(opened, (std::vector<ProgressState>{{1, kPieces, kPieces / 2}}));

@@ -16,16 +16,6 @@ namespace {
 
 class UniteDialogTest : public DialogTest {
  protected:
-  /// Runs a fresh dialog: Browse chooses piece (when given), the output
-  /// field gets output (when given), then OK; then more runs; then Close.
-  void Unite(const std::string& piece, const std::optional<std::string>& output,
-             const std::function<void(DialogDriver&)>& more = {}) {
-    CUniteDlg dialog;
-    RunToOk(dialog, piece, [&](DialogDriver& d) {
-      if (output) d.Type(IDC_TARGET, *output);
-    }, more);
-  }
-
   std::string MakePieces(const std::string& base, std::initializer_list<int> numbers, std::size_t size = 1500) {
     std::string all;
     for (int n : numbers) {
