@@ -252,13 +252,13 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
 
-// Faults that need a process of their own run the headless driver as a
-// separate program: permission bits that hold even for root, and a real
+// Faults that need a process of their own run quarnel-bench, the headless
+// run of one dialog, as a separate program: permission bits that hold even for root, and a real
 // full disk that the file layer meets while it writes.
 struct ProgramRow {
   const char* name;
   void (*setup)(const TempFolder& dir);
-  std::vector<std::string> args;   ///< To drive_dialogs; "$D" is the folder.
+  std::vector<std::string> args;   ///< To quarnel-bench; "$D" is the folder.
   ChildOptions options;
   std::vector<std::string> lines;  ///< What it prints: "[caption] text" per box.
   std::set<std::string> may_change;
@@ -357,6 +357,9 @@ class ProgramMatrix : public testing::TestWithParam<ProgramRow> {
 };
 
 TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
+#ifndef QUARNEL_BENCH_PATH
+  GTEST_SKIP() << "quarnel-bench is not part of this build";
+#else
   const ProgramRow& row = GetParam();
   // The unprivileged run may go through the folder and write in it.
   fs::permissions(dir_.path(), fs::perms::all);
@@ -365,15 +368,16 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
 
   std::vector<std::string> args;
   for (const std::string& arg : row.args) args.push_back(Expand(arg, dir_.path().string()));
-  const ChildRun run = RunChild(DRIVE_DIALOGS_PATH, args, row.options);
+  const ChildRun run = RunChild(QUARNEL_BENCH_PATH, args, row.options);
 
   std::vector<std::string> expected;
   for (const std::string& line : row.lines) expected.push_back(Expand(line, dir_.path().string()));
   EXPECT_EQ(run.lines, expected) << run.err;
-  EXPECT_EQ(run.status, 1) << "the driver ends with 1 when no success was told";
+  EXPECT_EQ(run.status, 1) << "quarnel-bench ends with 1 when no success was told";
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
   fs::permissions(dir_.path(), fs::perms::owner_all);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramMatrix, testing::ValuesIn(kProgramRows),
