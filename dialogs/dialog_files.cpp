@@ -23,3 +23,10 @@ std::optional<CString> BrowseForFile(const char* title, const CString& initialPa
   if (dialog.DoModal() != IDOK) return std::nullopt;
   return dialog.GetPathName();
 }
+
+void ReportFailure(const CWnd& dialog) { dialog.MessageBox("Error occured...", "Error", MB_OK); }
+
+void ReportFailure(const CWnd& dialog, const CString& why) {
+  dialog.MessageBox(why, "Error", MB_OK);
+  ReportFailure(dialog);
+}

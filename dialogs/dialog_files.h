@@ -1,10 +1,12 @@
-// File questions both dialogs ask, through the file layer.
+// What both dialogs share: file questions through the file layer, choosing
+// a file, and telling that a run stopped.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 
 #include "cstring.h"
+#include "cwnd.h"
 #include "winfile.h"
 
 /// What opening a file for reading tells.
@@ -20,3 +22,8 @@ FileProbe ProbeFile(const CString& path);
 /// Lets the user choose a file to open, with title, starting in the folder
 /// of initialPath. Returns the chosen full path, or nullopt when cancelled.
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath);
+
+/// Tells the user that the run stopped: why (caption "Error", when given),
+/// then "Error occured...", both owned by dialog.
+void ReportFailure(const CWnd& dialog);
+void ReportFailure(const CWnd& dialog, const CString& why);

@@ -83,13 +83,12 @@ void CDivideDlg::OnOkClicked() {
   for (std::int64_t n = 1; remaining > 0; ++n) {
     const std::int64_t copied = CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true);
     if (copied == -1) {
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this);
       return;
     }
     if (copied != std::min(*size, remaining)) {
       // The source shrank after it was measured: these pieces would not give it back.
-      MessageBox(wsprintfA("Error reading file %s", source), "Error", MB_OK);
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this, wsprintfA("Error reading file %s", source));
       return;
     }
     offset += *size;

@@ -56,8 +56,7 @@ void CUniteDlg::OnOkClicked() {
       // Only a piece that is not there ends the pieces; one that is there
       // but cannot be read would leave a hole in the output.
       if (!FileExists(name)) break;
-      MessageBox(wsprintfA("Error opening file %s", name), "Error", MB_OK);
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this, wsprintfA("Error opening file %s", name));
       return;
     }
     if (existing.identity && piece.identity && *piece.identity == *existing.identity) {
@@ -91,33 +90,29 @@ void CUniteDlg::OnOkClicked() {
         return;
       }
       // A counted piece went away, or one is there that cannot be read.
-      MessageBox(wsprintfA("Error opening file %s", name), "Error", MB_OK);
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this, wsprintfA("Error opening file %s", name));
       return;
     }
     if (piece.length < 0) {
-      MessageBox(wsprintfA("Error reading file %s", name), "Error", MB_OK);
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this, wsprintfA("Error reading file %s", name));
       return;
     }
     if (n == 1 && confirmed) {
       // Empty the confirmed output, so that it ends up holding exactly the pieces.
       const HFILE emptied = _lcreat(output, 0);
       if (emptied <= 0 || _lclose(emptied) == HFILE_ERROR) {
-        MessageBox(wsprintfA("Error creating output file %s", output), "Error", MB_OK);
-        MessageBox("Error occured...", "Error", MB_OK);
+        ReportFailure(*this, wsprintfA("Error creating output file %s", output));
         return;
       }
     }
     const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false);
     if (copied == -1) {
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this);
       return;
     }
     if (copied != piece.length) {
       // The piece changed after it was measured: the next one would land in the wrong place.
-      MessageBox(wsprintfA("Error reading file %s", name), "Error", MB_OK);
-      MessageBox("Error occured...", "Error", MB_OK);
+      ReportFailure(*this, wsprintfA("Error reading file %s", name));
       return;
     }
     offset += piece.length;
