@@ -228,25 +228,19 @@ TEST_F(RealWindowTest, TheWindowShowsItsMenuBarToolbarAndStatusBar) {
   EXPECT_TRUE(boxes_.shown().empty());
 }
 
-TEST_F(RealWindowTest, CtrlDOpensDivideAndEscapeClosesIt) {
+TEST_F(RealWindowTest, CtrlDAndCtrlUOpenTheirDialogsAndEscapeClosesThem) {
   ASSERT_TRUE(Start());
-  FocusMain();
-  const ModalOutcome outcome = OpenedBy([] { Keys("ctrl+d"); });
-  EXPECT_EQ(outcome.title, "Divide file");
-  EXPECT_TRUE(outcome.closedByEscape);
-  EXPECT_EQ(outcome.problem, "");
-  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-  EXPECT_NE(theApp.m_pMainWnd, nullptr);
+  for (const auto& [keys, title] : {std::pair{"ctrl+d", "Divide file"}, std::pair{"ctrl+u", "Unite File"}}) {
+    SCOPED_TRACE(keys);
+    FocusMain();
+    const ModalOutcome outcome = OpenedBy([keys = keys] { Keys(keys); });
+    EXPECT_EQ(outcome.title, title);
+    EXPECT_TRUE(outcome.closedByEscape);
+    EXPECT_EQ(outcome.problem, "");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_NE(theApp.m_pMainWnd, nullptr);
+  }
   EXPECT_TRUE(boxes_.shown().empty());
-}
-
-TEST_F(RealWindowTest, CtrlUOpensUnite) {
-  ASSERT_TRUE(Start());
-  FocusMain();
-  const ModalOutcome outcome = OpenedBy([] { Keys("ctrl+u"); });
-  EXPECT_EQ(outcome.title, "Unite File");
-  EXPECT_TRUE(outcome.closedByEscape);
-  EXPECT_EQ(outcome.problem, "");
 }
 
 static bool MovePointer(const QPoint& at) {
