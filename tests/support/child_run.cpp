@@ -117,9 +117,8 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     return run;
   }
 
-  std::string outText;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&outText, &run.err};
+  std::string* sinks[2] = {&run.out, &run.err};
   int streams = 2;
   while (streams > 0) {
     if (poll(fds, 2, -1) < 0) {
@@ -139,13 +138,15 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
       }
     }
   }
+  for (const pollfd& fd : fds) {
+    if (fd.fd >= 0) close(fd.fd);  // Only after a failed poll.
+  }
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
-  run.out = outText;
-  std::istringstream lines(outText);
+  std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
   return run;
 }
