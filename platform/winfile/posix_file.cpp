@@ -24,31 +24,30 @@ std::size_t PageSize() {
   return page > 0 ? static_cast<std::size_t>(page) : 4096;
 }
 
-/// The system calls this file makes, each after the pulse, retrying EINTR.
-int SysOpen(const char* path, int flags, mode_t mode) {
+/// Runs call after the pulse, again while it fails with EINTR.
+template <typename Call>
+auto Retrying(Call call) {
   for (;;) {
     GiveIoPulse();
-    const int fd = ::open(path, flags, mode);
-    if (fd >= 0 || errno != EINTR) return fd;
+    const auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
   }
+}
+
+/// The system calls this file makes, each after the pulse; open, read and
+/// write retry EINTR.
+int SysOpen(const char* path, int flags, mode_t mode) {
+  return Retrying([&] { return ::open(path, flags, mode); });
 }
 
 ssize_t SysRead(int fd, void* buffer, std::int64_t count) {
   const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
-  for (;;) {
-    GiveIoPulse();
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0 || errno != EINTR) return got;
-  }
+  return Retrying([&] { return ::read(fd, buffer, size); });
 }
 
 ssize_t SysWrite(int fd, const void* buffer, std::int64_t count) {
   const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
-  for (;;) {
-    GiveIoPulse();
-    const ssize_t put = ::write(fd, buffer, size);
-    if (put >= 0 || errno != EINTR) return put;
-  }
+  return Retrying([&] { return ::write(fd, buffer, size); });
 }
 
 off_t SysSeek(int fd, off_t offset, int whence) {
@@ -147,7 +146,6 @@ struct PosixFileInterface::OpenFile {
   bool readable = false;
   bool writable = false;
   Buffer buffer;
-  std::int64_t capacity = 0;
   std::int64_t position = 0;  ///< Where the next read or write happens.
   std::int64_t kernel = 0;    ///< The descriptor's own offset.
   std::int64_t window_start = 0;
@@ -155,16 +153,16 @@ struct PosixFileInterface::OpenFile {
   std::int64_t pending = 0;
   int failure = 0;  ///< errno of the first failed write; sticks.
 
-  /// Makes the buffer unless it is there, taking a spare one first. Returns
-  /// false (errno ENOMEM) when no memory is left.
-  bool EnsureBuffer(std::vector<Buffer>* spares) {
+  /// Makes the buffer of size bytes unless it is there, taking a spare one
+  /// first. Returns false (errno ENOMEM) when no memory is left.
+  bool EnsureBuffer(std::vector<Buffer>* spares, std::int64_t size) {
     if (buffer) return true;
     if (!spares->empty()) {
       buffer = std::move(spares->back());
       spares->pop_back();
       return true;
     }
-    buffer.reset(static_cast<std::byte*>(std::aligned_alloc(PageSize(), static_cast<std::size_t>(capacity))));
+    buffer.reset(static_cast<std::byte*>(std::aligned_alloc(PageSize(), static_cast<std::size_t>(size))));
     if (buffer) return true;
     errno = ENOMEM;
     return false;
@@ -209,7 +207,7 @@ struct PosixFileInterface::OpenFile {
 
 PosixFileInterface::PosixFileInterface(std::size_t buffer_size) {
   const std::size_t page = PageSize();
-  buffer_size_ = std::max<std::size_t>(1, (buffer_size + page - 1) / page) * page;
+  buffer_size_ = static_cast<std::int64_t>(std::max<std::size_t>(1, (buffer_size + page - 1) / page) * page);
 }
 
 PosixFileInterface::~PosixFileInterface() {
@@ -225,7 +223,6 @@ HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable) {
   file->fd = fd;
   file->readable = readable;
   file->writable = writable;
-  file->capacity = static_cast<std::int64_t>(buffer_size_);
   const auto slot = static_cast<std::size_t>(fd);
   if (files_.size() <= slot) files_.resize(slot + 1);
   files_[slot] = std::move(file);
@@ -239,6 +236,21 @@ PosixFileInterface::OpenFile* PosixFileInterface::Find(HFILE file) {
     return nullptr;
   }
   return files_[static_cast<std::size_t>(file)].get();
+}
+
+PosixFileInterface::OpenFile* PosixFileInterface::FindForTransfer(HFILE handle, bool writing, const void* buffer,
+                                                                  std::int64_t count) {
+  OpenFile* file = Find(handle);
+  if (!file) return nullptr;
+  if (!(writing ? file->writable : file->readable)) {
+    errno = EBADF;
+    return nullptr;
+  }
+  if (count < 0 || (count > 0 && !buffer)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return file;
 }
 
 HFILE PosixFileInterface::Open(const char* path, int mode) {
@@ -285,16 +297,8 @@ HFILE PosixFileInterface::Create(const char* path, int attribute) {
 }
 
 std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t count) {
-  OpenFile* file = Find(handle);
+  OpenFile* file = FindForTransfer(handle, false, buffer, count);
   if (!file) return -1;
-  if (!file->readable) {
-    errno = EBADF;
-    return -1;
-  }
-  if (count < 0 || (count > 0 && !buffer)) {
-    errno = EINVAL;
-    return -1;
-  }
   if (file->pending > 0 && !file->Flush()) return -1;
 
   auto* out = static_cast<std::byte*>(buffer);
@@ -311,12 +315,12 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
       continue;
     }
     // Whole buffers go straight to the caller; the rest through the buffer.
-    const bool direct = count - done >= file->capacity;
+    const bool direct = count - done >= buffer_size_;
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
-    if ((direct || file->EnsureBuffer(&spares_)) && file->SeekKernel(file->position)) {
+    if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekKernel(file->position)) {
       got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
-                   : ReadFully(file->fd, file->buffer.get(), file->capacity, &at_end);
+                   : ReadFully(file->fd, file->buffer.get(), buffer_size_, &at_end);
     }
     if (got < 0) {
       file->position = start;
@@ -336,16 +340,8 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
 }
 
 std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::int64_t count) {
-  OpenFile* file = Find(handle);
+  OpenFile* file = FindForTransfer(handle, true, buffer, count);
   if (!file) return -1;
-  if (!file->writable) {
-    errno = EBADF;
-    return -1;
-  }
-  if (count < 0 || (count > 0 && !buffer)) {
-    errno = EINVAL;
-    return -1;
-  }
   if (file->failure != 0) {
     errno = file->failure;
     return 0;
@@ -360,7 +356,7 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
     if (file->pending == 0) {
       file->window_start = file->position;
       mine = 0;
-      if (count - done >= file->capacity) {
+      if (count - done >= buffer_size_) {
         std::int64_t put = 0;
         if (file->SeekKernel(file->position)) {
           put = WriteFully(file->fd, in + done, count - done);
@@ -376,16 +372,16 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
         break;
       }
     }
-    if (!file->EnsureBuffer(&spares_)) {
+    if (!file->EnsureBuffer(&spares_, buffer_size_)) {
       file->Fail();
       return reached;
     }
-    const std::int64_t take = std::min(count - done, file->capacity - file->pending);
+    const std::int64_t take = std::min(count - done, buffer_size_ - file->pending);
     std::memcpy(file->buffer.get() + file->pending, in + done, static_cast<std::size_t>(take));
     file->pending += take;
     file->position += take;
     done += take;
-    if (file->pending == file->capacity) {
+    if (file->pending == buffer_size_) {
       std::int64_t put = 0;
       const bool ok = file->Flush(&put);
       reached += std::max<std::int64_t>(0, put - mine);
@@ -441,7 +437,7 @@ HFILE PosixFileInterface::Close(HFILE handle) {
   OpenFile* file = Find(handle);
   if (!file) return HFILE_ERROR;
   const std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
-  const bool flushed = closing->Flush();
+  closing->Flush();  // A failure sticks to closing->failure.
   const bool closed = SysClose(closing->fd);
   // Kept for the next handle: a fresh buffer costs a page fault per page.
   if (closing->buffer && spares_.size() < kSpareBuffers) spares_.push_back(std::move(closing->buffer));
@@ -449,7 +445,7 @@ HFILE PosixFileInterface::Close(HFILE handle) {
     errno = closing->failure;
     return HFILE_ERROR;
   }
-  return flushed && closed ? 0 : HFILE_ERROR;
+  return closed ? 0 : HFILE_ERROR;
 }
 
 bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {

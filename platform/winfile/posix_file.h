@@ -51,16 +51,16 @@ class PosixFileInterface : public FileInterface {
   bool Identify(HFILE file, FileIdentity* identity) override;
   bool Exists(const char* path) override;
 
-  /// The buffer size of each handle, in bytes.
-  std::size_t buffer_size() const { return buffer_size_; }
-
+ private:
   struct OpenFile;
 
- private:
   /// Takes over fd (closing it on failure). Returns the handle or HFILE_ERROR.
   HFILE Adopt(int fd, bool readable, bool writable);
   /// The open file of a handle, or nullptr (errno EBADF).
   OpenFile* Find(HFILE file);
+  /// The open file of a handle that may write (or read) count bytes from (or
+  /// into) buffer, or nullptr (errno EBADF or EINVAL).
+  OpenFile* FindForTransfer(HFILE file, bool writing, const void* buffer, std::int64_t count);
 
   struct FreeBytes {
     void operator()(std::byte* bytes) const;
@@ -69,7 +69,7 @@ class PosixFileInterface : public FileInterface {
   /// Buffers of closed handles kept for new ones: as many as one copy uses.
   static constexpr std::size_t kSpareBuffers = 2;
 
-  std::size_t buffer_size_;
+  std::int64_t buffer_size_;  ///< Bytes of each handle's buffer.
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
 };
