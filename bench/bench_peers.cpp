@@ -15,7 +15,6 @@
 // The work folder is /dev/shm when it has room for three copies of the big
 // file, else $TMPDIR or /tmp. Everything made there is removed at the end.
 // Exits 0 when every run succeeded and every output matched, else 1.
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -35,7 +34,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,11 +58,11 @@ struct Options {
 
 /// What one run of a program cost.
 struct Cost {
-  double cpu = 0;    ///< user + system seconds
   double user = 0;
   double sys = 0;
   double wall = 0;   ///< seconds
   long peakKb = 0;   ///< ru_maxrss
+  double cpu() const { return user + sys; }  ///< user + system seconds
 };
 
 [[noreturn]] void Die(const std::string& what) {
@@ -115,7 +113,6 @@ std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string&
   Cost cost;
   cost.user = Seconds(usage.ru_utime);
   cost.sys = Seconds(usage.ru_stime);
-  cost.cpu = cost.user + cost.sys;
   cost.wall = std::chrono::duration<double>(end - start).count();
   cost.peakKb = usage.ru_maxrss;
   return cost;
@@ -200,24 +197,24 @@ std::vector<std::string> NumberedPieces(const std::string& folder, const std::st
 
 /// Compares numbered pieces with split's pieces in name order. A last empty
 /// numbered piece is allowed (kestro makes one when the file is a multiple
-/// of the piece size); split makes none. Returns the number of pieces
-/// compared, or -1 on a difference (printed).
-std::int64_t ComparePieces(const std::vector<std::string>& ours, const std::string& splitFolder) {
+/// of the piece size); split makes none. Returns false on a difference
+/// (printed).
+bool ComparePieces(const std::vector<std::string>& ours, const std::string& splitFolder) {
   std::vector<std::string> theirs;
   for (const std::string& name : SortedFiles(splitFolder)) theirs.push_back(splitFolder + "/" + name);
   std::size_t count = ours.size();
   if (count == theirs.size() + 1 && FileSize(ours.back()) == 0) --count;
   if (count != theirs.size()) {
     std::fprintf(stderr, "bench_peers: %zu pieces against split's %zu\n", ours.size(), theirs.size());
-    return -1;
+    return false;
   }
   for (std::size_t i = 0; i < count; ++i) {
     if (!SameBytes(ours[i], theirs[i])) {
       std::fprintf(stderr, "bench_peers: %s differs from %s\n", ours[i].c_str(), theirs[i].c_str());
-      return -1;
+      return false;
     }
   }
-  return static_cast<std::int64_t>(count);
+  return true;
 }
 
 void Remove(const std::string& path) {
@@ -242,25 +239,13 @@ double Median(std::vector<double> values) {
 struct Side {
   std::string name;
   std::vector<Cost> runs;
-  double MedianCpu() const {
-    std::vector<double> v;
-    for (const Cost& c : runs) v.push_back(c.cpu);
-    return Median(v);
-  }
-  double MedianUser() const {
-    std::vector<double> v;
-    for (const Cost& c : runs) v.push_back(c.user);
-    return Median(v);
-  }
-  double MedianSys() const {
-    std::vector<double> v;
-    for (const Cost& c : runs) v.push_back(c.sys);
-    return Median(v);
-  }
-  double MedianWall() const {
-    std::vector<double> v;
-    for (const Cost& c : runs) v.push_back(c.wall);
-    return Median(v);
+  /// The median over the runs of one figure of their cost (a field or a
+  /// method of Cost).
+  template <typename Figure>
+  double MedianOf(Figure figure) const {
+    std::vector<double> values;
+    for (const Cost& c : runs) values.push_back(std::invoke(figure, c));
+    return Median(values);
   }
   long PeakKb() const {
     long peak = 0;
@@ -426,15 +411,14 @@ int main(int argc, char** argv) {
       return Run({"split", "-b", pieceBytes, "-a", "6", "-d", src, folder + "/p_"}, "", log);
     };
 
-    // Times program (making pieces named p_1, p_2, ... in its folder) against
-    // split, run after run, and checks the pieces alike.
-    const auto againstSplit = [&](const std::string& pair, const std::string& name,
-                                  const std::function<std::vector<std::string>(const std::string&)>& command) {
-      PairResult r{pair, size, bytes, {name, {}}, {"split -b", {}}};
+    // Times side A against side B, run after run; each run makes its own
+    // folder afresh. After each pair of runs, same() checks (and reports)
+    // that the outputs are alike.
+    const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
+                              const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
       for (int rep = 0; rep < options.repeats && ok; ++rep) {
-        MakeFolder(dirA);
-        const auto a = Run(command(dirA), "", log);
-        const auto b = runSplit(dirB);
+        const auto a = runA();
+        const auto b = runB();
         if (!a || !b) {
           ok = false;
           break;
@@ -442,13 +426,26 @@ int main(int argc, char** argv) {
         r.a.runs.push_back(*a);
         r.b.runs.push_back(*b);
         if (options.verbose) {
-          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
-                      r.b.name.c_str(), b->cpu, b->user);
+          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(),
+                      a->user, r.b.name.c_str(), b->cpu(), b->user);
           std::fflush(stdout);
         }
-        if (ComparePieces(NumberedPieces(dirA, "p_"), dirB) < 0) ok = false;
+        if (!same()) ok = false;
       }
       results.push_back(r);
+    };
+
+    // Times program (making pieces named p_1, p_2, ... in its folder) against
+    // split, and checks the pieces alike.
+    const auto againstSplit = [&](const std::string& pair, const std::string& name,
+                                  const std::function<std::vector<std::string>(const std::string&)>& command) {
+      timePair({pair, size, bytes, {name, {}}, {"split -b", {}}},
+               [&] {
+                 MakeFolder(dirA);
+                 return Run(command(dirA), "", log);
+               },
+               [&] { return runSplit(dirB); },
+               [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
     };
     if (want("divide")) {
       againstSplit("quarnel-bench divide / split -b", "quarnel-bench divide", [&](const std::string& folder) {
@@ -468,40 +465,29 @@ int main(int argc, char** argv) {
       const auto made = runSplit(pieces);
       if (!made) Die("split could not make the pieces to unite");
       std::vector<std::string> names = SortedFiles(pieces);
-      std::vector<std::string> paths;
+      std::vector<std::string> catArgs{"cat"};
       for (std::size_t i = 0; i < names.size(); ++i) {
         const std::string path = pieces + "/p_" + std::to_string(i + 1);
         if (::rename((pieces + "/" + names[i]).c_str(), path.c_str()) != 0) Die(Errno("rename"));
-        paths.push_back(path);
+        catArgs.push_back(path);
       }
       Remove(src);
-      PairResult r{"quarnel-bench unite / cat", size, bytes, {"quarnel-bench unite", {}}, {"cat", {}}};
-      for (int rep = 0; rep < options.repeats && ok; ++rep) {
-        MakeFolder(dirA);
-        MakeFolder(dirB);
-        const auto a = Run({quarnel, "unite", paths.front(), dirA + "/out"}, "", log);
-        std::vector<std::string> catArgs{"cat"};
-        catArgs.insert(catArgs.end(), paths.begin(), paths.end());
-        const auto b = Run(catArgs, dirB + "/out", log);
-        if (!a || !b) {
-          ok = false;
-          break;
-        }
-        r.a.runs.push_back(*a);
-        r.b.runs.push_back(*b);
-        if (options.verbose) {
-          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu, a->user,
-                      r.b.name.c_str(), b->cpu, b->user);
-          std::fflush(stdout);
-        }
-        if (FileSize(dirA + "/out") != bytes || !SameBytes(dirA + "/out", dirB + "/out")) {
-          std::fprintf(stderr, "bench_peers: the united files differ\n");
-          ok = false;
-        }
-        Remove(dirA);
-        Remove(dirB);
-      }
-      results.push_back(r);
+      timePair({"quarnel-bench unite / cat", size, bytes, {"quarnel-bench unite", {}}, {"cat", {}}},
+               [&] {
+                 MakeFolder(dirA);
+                 return Run({quarnel, "unite", catArgs.at(1), dirA + "/out"}, "", log);
+               },
+               [&] {
+                 MakeFolder(dirB);
+                 return Run(catArgs, dirB + "/out", log);
+               },
+               [&] {
+                 if (FileSize(dirA + "/out") == bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
+                 std::fprintf(stderr, "bench_peers: the united files differ\n");
+                 return false;
+               });
+      Remove(dirA);
+      Remove(dirB);
       Remove(pieces);
     }
     Remove(src);
@@ -515,16 +501,16 @@ int main(int argc, char** argv) {
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                r.pair.c_str(), SizeText(r.bytes).c_str(), r.a.runs.size(), r.a.MedianCpu(), r.b.MedianCpu(),
-                r.a.MedianCpu() / r.b.MedianCpu(), r.a.MedianWall(), r.b.MedianWall(),
-                r.a.MedianWall() / r.b.MedianWall(), static_cast<double>(r.a.PeakKb()) / 1024,
+                r.pair.c_str(), SizeText(r.bytes).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu),
+                r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
+                r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
                 static_cast<double>(r.b.PeakKb()) / 1024);
   }
   std::printf("\nMedian user and system seconds:\n\n| pair | file | user A | sys A | user B | sys B |\n|---|---|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f |\n", r.pair.c_str(), SizeText(r.bytes).c_str(),
-                r.a.MedianUser(), r.a.MedianSys(), r.b.MedianUser(), r.b.MedianSys());
+                r.a.MedianOf(&Cost::user), r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
   }
 
   // Per-byte cost: each program's median CPU per byte at each size, and the
@@ -532,12 +518,14 @@ int main(int argc, char** argv) {
   std::map<std::string, std::map<std::string, std::pair<double, std::int64_t>>> perSide;
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    perSide[r.a.name][r.size] = {r.a.MedianCpu(), r.bytes};
+    perSide[r.a.name][r.size] = {r.a.MedianOf(&Cost::cpu), r.bytes};
     const std::string peer = r.b.name + " (vs " + r.a.name + ")";
-    perSide[peer][r.size] = {r.b.MedianCpu(), r.bytes};
+    perSide[peer][r.size] = {r.b.MedianOf(&Cost::cpu), r.bytes};
   }
   std::printf("\nCPU per byte (ns/B), median CPU over file size; \"net\" subtracts the one-byte run's CPU:\n\n");
-  std::printf("| program | 64 MiB | big | big / 64 MiB | 64 MiB net | big net | big / 64 MiB net |\n");
+  const std::string small = SizeText(options.small);
+  std::printf("| program | %s | big | big / %s | %s net | big net | big / %s net |\n", small.c_str(), small.c_str(),
+              small.c_str(), small.c_str());
   std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
   for (const auto& [name, sizes] : perSide) {
     if (!sizes.count("small") || !sizes.count("big")) continue;
