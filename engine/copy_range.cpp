@@ -18,8 +18,6 @@ class CopyFiles {
   CopyFiles(const CopyFiles&) = delete;
   CopyFiles& operator=(const CopyFiles&) = delete;
 
-  HFILE source() const { return source_; }
-  HFILE target() const { return target_; }
   void set_target(HFILE target) { target_ = target; }
 
   /// Closes both; returns false when closing the target reported a failed write.
@@ -69,10 +67,10 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
   if (_llseek(source, sourceOffset, FILE_BEGIN) != sourceOffset) return readFailed();
 
   HFILE target = _lopen(targetPath, OF_WRITE);
+  files.set_target(target);
   if (target <= 0) {
     target = _lcreat(targetPath, 0);
   } else if (ask) {
-    files.set_target(target);
     const int answer = ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", targetPath),
                                       "Warning", MB_YESNOCANCEL);
     if (answer != IDYES) {
@@ -80,18 +78,16 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
       return -1;
     }
     _lclose(target);
-    files.set_target(HFILE_ERROR);
     target = _lcreat(targetPath, 0);
   } else if (_llseek(target, targetOffset, FILE_BEGIN) != targetOffset) {
-    files.set_target(target);
     return writeFailed();
   }
+  files.set_target(target);
   if (target <= 0) {
     files.Close();
     ShowError(owner, wsprintfA("Error creating output file %s", targetPath));
     return -1;
   }
-  files.set_target(target);
 
   // Writes the count bytes just read; false when the write fell short.
   const auto put = [&](std::int64_t count) {
@@ -125,9 +121,6 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
     }
   }
 
-  if (!files.Close()) {
-    ShowError(owner, "Disk may be full");
-    return -1;
-  }
+  if (!files.Close()) return writeFailed();  // The target's close met a failed write.
   return total;
 }
