@@ -128,12 +128,6 @@ struct Row {
 
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
-std::string Expand(std::string text, const std::string& folder) {
-  for (auto at = text.find("$T"); at != std::string::npos; at = text.find("$T", at + folder.size()))
-    text.replace(at, 2, folder);
-  return text;
-}
-
 /// count pieces of size bytes, then one of last bytes.
 std::vector<std::int64_t> Pieces(std::size_t count, std::int64_t size, std::int64_t last) {
   std::vector<std::int64_t> pieces(count, size);
@@ -412,10 +406,10 @@ TEST_P(MatrixTest, Row) {
     return;
   std::vector<std::string> args;
   for (const std::string& arg : row.args)
-    args.push_back(Expand(arg, folder));
+    args.push_back(Replace(arg, "$T", folder));
   const Snapshot before = TakeSnapshot(folder);
 
-  KestroRun run;
+  ChildRun run;
   std::optional<FakeRuntime> fake;
   if (row.fake || full == FullDisk::kFake) {
     fake.emplace(args.at(0));
@@ -428,7 +422,7 @@ TEST_P(MatrixTest, Row) {
     run.status = RunMain(args);
     run.out = capture.Finish();
   } else {
-    RunOptions options;
+    ChildOptions options;
     options.unprivileged = row.unprivileged;
     if (full == FullDisk::kFileSizeLimit)
       options.file_size_limit = row.room;
@@ -436,7 +430,7 @@ TEST_P(MatrixTest, Row) {
   }
 
   EXPECT_EQ(run.status, row.status);
-  EXPECT_EQ(run.out, Expand(row.out, folder));
+  EXPECT_EQ(run.out, Replace(row.out, "$T", folder));
   EXPECT_EQ(run.err, "");
   if (fake) {
     EXPECT_EQ(fake->open_handles, 0) << "every handle closed";

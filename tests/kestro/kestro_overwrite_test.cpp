@@ -262,7 +262,7 @@ TEST_F(UnansweredTest, TerminalHangUpAnswersN) {
 }
 
 TEST_F(UnansweredTest, NoTerminalAnswersNAtOnce) {
-  KestroRun run = RunKestro(Args());
+  ChildRun run = RunKestro(Args());
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, Question(dir_.Path("PART_1")));
   EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");

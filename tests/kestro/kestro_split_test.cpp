@@ -85,7 +85,7 @@ TEST_P(SplitTest, Run) {
   for (const std::string& arg : c.args)
     args.push_back(Expand(arg, source_path, dest));
 
-  KestroRun run = RunKestro(args);
+  ChildRun run = RunKestro(args);
 
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.out, Expand(c.out, source_path, dest));
@@ -112,7 +112,7 @@ TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   TempFolder dir;
   const std::string source = RandomBytes(1500, 3);
   WriteFile(dir.Path("source"), source);
-  KestroRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"},
+  ChildRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"},
                             {.close_stdin = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -41,14 +40,15 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
   return bytes;
 }
 
+std::string Replace(std::string text, const std::string& mark, const std::string& value) {
+  for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+    text.replace(at, mark.size(), value);
+  return text;
+}
+
 std::string Expand(std::string text, const std::string& source,
                    const std::string& dest) {
-  for (const auto& [mark, value] : {std::pair{"$S", source}, std::pair{"$D", dest}}) {
-    for (auto at = text.find(mark); at != std::string::npos;
-         at = text.find(mark, at + value.size()))
-      text.replace(at, 2, value);
-  }
-  return text;
+  return Replace(Replace(std::move(text), "$S", source), "$D", dest);
 }
 
 std::vector<std::string> ListDir(const std::string& dir) {
@@ -74,8 +74,8 @@ int WaitStatus(pid_t pid) {
 
 const char* KestroPath() { return KESTRO_BINARY; }
 
-KestroRun RunKestro(const std::vector<std::string>& args,
-                    const RunOptions& options) {
+ChildRun RunKestro(const std::vector<std::string>& args,
+                   const ChildOptions& options) {
   return RunChild(KESTRO_BINARY, args, options);
 }
 

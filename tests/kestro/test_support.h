@@ -3,7 +3,6 @@
 
 #include <sys/types.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,9 @@ void WriteFile(const std::string& path, const std::string& bytes);
 /// Returns count bytes that differ from run to run of the pattern seed.
 std::string RandomBytes(std::size_t count, unsigned seed);
 
+/// Returns text with every mark in it replaced by value.
+std::string Replace(std::string text, const std::string& mark, const std::string& value);
+
 /// Returns text with $S replaced by source and $D by dest.
 std::string Expand(std::string text, const std::string& source,
                    const std::string& dest);
@@ -32,14 +34,10 @@ std::vector<std::string> ListDir(const std::string& dir);
 /// that ended it.
 int WaitStatus(pid_t pid);
 
-/// The outcome of one run of the kestro program, and how it is started.
-using KestroRun = ChildRun;
-using RunOptions = ChildOptions;
-
 /// Runs the kestro program with args (the program name excluded), as
 /// RunChild runs a program.
-KestroRun RunKestro(const std::vector<std::string>& args,
-                    const RunOptions& options = {});
+ChildRun RunKestro(const std::vector<std::string>& args,
+                   const ChildOptions& options = {});
 
 /// The path of the kestro program.
 const char* KestroPath();
