@@ -125,8 +125,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
   dosrt::FileStat opened;  // Another file put in the source's place is no source.
   if (!source.valid() ||
       (source_file && (dosrt::fstat(source.get(), &opened) != 0 ||
-                       opened.st_dev != source_file->st_dev ||
-                       opened.st_ino != source_file->st_ino)) ||
+                       opened != *source_file)) ||
       dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
@@ -200,8 +199,7 @@ int kestro_main(int argc, char** argv) {
       Handle existing(found);
       dosrt::FileStat piece_file;
       if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 &&
-          piece_file.st_dev == source_file.st_dev &&
-          piece_file.st_ino == source_file.st_ino) {
+          piece_file == source_file) {
         // Emptying it would destroy what is being divided.
         std::printf("\nFile %s is the file being divided, not overwritten\n",
                     piece_name.c_str());

@@ -40,6 +40,8 @@ inline constexpr std::size_t kLtoaBufferSize = 66;
 struct FileStat {
   std::uint64_t st_dev = 0;
   std::uint64_t st_ino = 0;
+  /// Equal when both name the same file.
+  bool operator==(const FileStat&) const = default;
 };
 
 /// The services below the DOS calls. The real implementation works on the
