@@ -1,9 +1,8 @@
 #include "resources.h"
 
-#include <QFile>
 #include <QImageReader>
-#include <QBuffer>
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -13,23 +12,29 @@ std::vector<const ResourceModule*>& Modules() {
   return modules;
 }
 
-template <class T, class Member>
-auto FindIn(Member member, int id) -> decltype(T{}.resource) {
+/// The resource numbered id in the member list of the first module that has
+/// one; T{} when none has.
+template <class T>
+T FindIn(std::span<const NumberedResource<T>> ResourceModule::*member, int id) {
   for (const ResourceModule* module : Modules()) {
-    for (const auto& entry : module->*member) {
+    for (const NumberedResource<T>& entry : module->*member) {
       if (entry.id == id) return entry.resource;
     }
   }
   return {};
 }
 
-const char* FindFile(std::span<const FileResource> ResourceModule::*member, int id) {
-  for (const ResourceModule* module : Modules()) {
-    for (const FileResource& entry : module->*member) {
-      if (entry.id == id) return entry.resource;
-    }
-  }
-  return nullptr;
+/// Every image of icon id, in file order; none when there is no such icon.
+std::vector<QImage> IconImages(int id) {
+  std::vector<QImage> images;
+  const char* path = FindIn(&ResourceModule::icons, id);
+  if (!path) return images;
+  QImageReader reader{QString::fromUtf8(path)};
+  do {
+    QImage image = reader.read();
+    if (!image.isNull()) images.push_back(std::move(image));
+  } while (reader.jumpToNextImage());
+  return images;
 }
 
 }  // namespace
@@ -46,19 +51,19 @@ void AfxUnregisterResourceModule(const ResourceModule* module) {
 }
 
 const DLGTEMPLATE* AfxFindDialogTemplate(int id) {
-  return FindIn<NumberedResource<const DLGTEMPLATE*>>(&ResourceModule::dialogs, id);
+  return FindIn(&ResourceModule::dialogs, id);
 }
 
 const MENUTEMPLATE* AfxFindMenu(int id) {
-  return FindIn<NumberedResource<const MENUTEMPLATE*>>(&ResourceModule::menus, id);
+  return FindIn(&ResourceModule::menus, id);
 }
 
 std::span<const ACCEL> AfxFindAccelerators(int id) {
-  return FindIn<NumberedResource<std::span<const ACCEL>>>(&ResourceModule::accelerators, id);
+  return FindIn(&ResourceModule::accelerators, id);
 }
 
 const TOOLBARTEMPLATE* AfxFindToolbar(int id) {
-  return FindIn<NumberedResource<const TOOLBARTEMPLATE*>>(&ResourceModule::toolbars, id);
+  return FindIn(&ResourceModule::toolbars, id);
 }
 
 const VERSIONINFO* AfxFindVersionInfo() {
@@ -88,32 +93,21 @@ bool AfxLoadString(UINT id, CString& text) {
 }
 
 QIcon AfxLoadIcon(int id) {
-  const char* path = FindFile(&ResourceModule::icons, id);
-  if (!path) return QIcon();
   QIcon icon;
-  QImageReader reader{QString::fromUtf8(path)};
-  do {
-    const QImage image = reader.read();
-    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
-  } while (reader.jumpToNextImage());
+  for (const QImage& image : IconImages(id)) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 
 QImage AfxLoadIconImage(int id, int size) {
-  const char* path = FindFile(&ResourceModule::icons, id);
-  if (!path) return QImage();
-  QImageReader reader{QString::fromUtf8(path)};
-  QImage best;
-  do {
-    const QImage image = reader.read();
-    if (image.isNull()) continue;
-    if (best.isNull() || std::abs(image.width() - size) < std::abs(best.width() - size)) best = image;
-  } while (reader.jumpToNextImage());
-  return best;
+  const std::vector<QImage> images = IconImages(id);
+  const auto nearest = std::min_element(images.begin(), images.end(), [size](const QImage& a, const QImage& b) {
+    return std::abs(a.width() - size) < std::abs(b.width() - size);
+  });
+  return nearest == images.end() ? QImage() : *nearest;
 }
 
 QImage AfxLoadBitmap(int id) {
-  const char* path = FindFile(&ResourceModule::bitmaps, id);
+  const char* path = FindIn(&ResourceModule::bitmaps, id);
   if (!path) return QImage();
   return QImage(QString::fromUtf8(path));
 }
