@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,12 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(number == (libraryRead ? std::optional<std::int64_t>(library) : std::nullopt));
 
   // A size divides when it is at least 1 KB and its byte count fits.
-  const __int128 bytes = model.value * 1024;
-  const bool divides = model.digits && model.value > 0 &&
-                       bytes <= std::numeric_limits<std::int64_t>::max();
   const std::optional<std::int64_t> pieceSize = PieceSizeFromText(whole);
-  FUZZ_CHECK(pieceSize == (divides ? std::optional<std::int64_t>(static_cast<std::int64_t>(bytes))
-                                   : std::nullopt));
+  FUZZ_CHECK(pieceSize == (model.digits && model.value > 0 ? Fit64(model.value * 1024) : std::nullopt));
   FUZZ_CHECK(PieceSizeFromText(upToZero) == pieceSize);
   if (pieceSize) {
     FUZZ_CHECK(*pieceSize > 0 && *pieceSize % 1024 == 0);
