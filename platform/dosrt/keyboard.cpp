@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include "dosrt/keymap.h"
+#include "dosrt/retry.h"
 
 namespace dosrt {
 namespace {
@@ -96,9 +97,8 @@ void OnContinue(int) {
 class RawTerminal : public KeyBytes {
  public:
   RawTerminal() {
-    do {
-      fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = RetryOnEintr(
+        [] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
     if (fd_ < 0)
       return;
     if (tcgetattr(fd_, &g_saved) != 0) {

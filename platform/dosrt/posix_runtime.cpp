@@ -4,6 +4,7 @@
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keyboard.h"
+#include "dosrt/retry.h"
 
 namespace dosrt {
 namespace {
@@ -13,20 +14,15 @@ static_assert(sizeof(off_t) == 8, "files past 2 GiB need a 64-bit off_t");
 class PosixRuntime : public DosRuntime {
  public:
   int Open(const char* path, int access) override {
-    int fd;
-    do {
-      fd = ::open(path, access | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryOnEintr(
+        [&] { return ::open(path, access | O_CLOEXEC | O_NOCTTY); });
   }
 
   int Creat(const char* path, mode_t permissions) override {
-    int fd;
-    do {
-      fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                  permissions);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return RetryOnEintr([&] {
+      return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                    permissions);
+    });
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -34,11 +30,8 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
-    ssize_t got;
-    do {
-      got = ::read(handle, buffer, static_cast<size_t>(count));
-    } while (got < 0 && errno == EINTR);
-    return got;
+    return RetryOnEintr(
+        [&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
   }
 
   std::int64_t Write(int handle, const void* buffer,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "dosrt/dosrt.h"
+#include "dosrt/retry.h"
 
 namespace dosrt {
 namespace {
@@ -36,10 +37,9 @@ void CloseStdout() {
 void FillClosedHandle(int fd) {
   if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
     return;
-  int got;
-  do {
-    got = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-  } while (got < 0 && errno == EINTR);
+  const int got = RetryOnEintr([fd] {
+    return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+  });
   if (got == fd)
     return;
   std::fprintf(stderr, "%s: cannot open /dev/null: %s\n", g_program_name,
