@@ -91,25 +91,33 @@ class FloatingReshaper : public QObject {
 
 }  // namespace
 
+// --- CControlBar -------------------------------------------------------------
+
+QMainWindow* CControlBar::FrameWindowOf(CWnd* parent) {
+  frame_ = dynamic_cast<CFrameWnd*>(parent);
+  if (!frame_ || m_hWnd) return nullptr;
+  return qobject_cast<QMainWindow*>(frame_->m_hWnd);
+}
+
+void CControlBar::AttachBar(QWidget* bar, DWORD style, UINT id) {
+  SetWindowId(bar, static_cast<int>(id));
+  Attach(bar);
+  m_dwStyle = style & ~(WS_CHILD | WS_VISIBLE);
+  bar->setVisible(style & WS_VISIBLE);
+  frame_->AddControlBar(this);
+}
+
 // --- CToolBar ---------------------------------------------------------------
 
 QToolBar* CToolBar::toolBar() const { return qobject_cast<QToolBar*>(m_hWnd); }
 
 bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
-  frame_ = dynamic_cast<CFrameWnd*>(parent);
-  auto* window = parent ? qobject_cast<QMainWindow*>(parent->m_hWnd) : nullptr;
-  if (!frame_ || !window || m_hWnd) return false;
+  QMainWindow* window = FrameWindowOf(parent);
+  if (!window) return false;
   auto* bar = new QToolBar(window);
   bar->setObjectName(QStringLiteral("toolbar%1").arg(id));
-  SetWindowId(bar, static_cast<int>(id));
-  Attach(bar);
-  m_dwStyle = style & ~(WS_CHILD | WS_VISIBLE);
-  bar->setMovable(false);
-  bar->setFloatable(false);
-  bar->setAllowedAreas(Qt::NoToolBarArea);
   window->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
-  bar->setVisible(style & WS_VISIBLE);
-  frame_->AddControlBar(this);
+  AttachBar(bar, style, id);
   ApplyStyle();
   return true;
 }
@@ -188,32 +196,24 @@ QAction* CToolBar::ButtonFor(UINT id) const {
 QStatusBar* CStatusBar::statusBar() const { return qobject_cast<QStatusBar*>(m_hWnd); }
 
 bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
-  frame_ = dynamic_cast<CFrameWnd*>(parent);
-  auto* window = parent ? qobject_cast<QMainWindow*>(parent->m_hWnd) : nullptr;
-  if (!frame_ || !window || m_hWnd) return false;
+  QMainWindow* window = FrameWindowOf(parent);
+  if (!window) return false;
   auto* bar = new QStatusBar(window);
   bar->setSizeGripEnabled(true);
-  SetWindowId(bar, static_cast<int>(id));
-  Attach(bar);
-  m_dwStyle = style & ~(WS_CHILD | WS_VISIBLE);
   window->setStatusBar(bar);
-  bar->setVisible(style & WS_VISIBLE);
-  frame_->AddControlBar(this);
+  AttachBar(bar, style, id);
 
   // The lock-key panes follow the keyboard.
   auto* timer = new QTimer(bar);
   QObject::connect(timer, &QTimer::timeout, bar, [this] {
     const LockKeyState keys = QueryLockKeys();
-    for (int i = 0; i < GetCount(); ++i) {
+    for (const Pane& pane : panes_) {
       std::optional<bool> on;
-      const UINT pane = GetItemID(i);
-      if (pane == ID_INDICATOR_CAPS) on = keys.caps;
-      else if (pane == ID_INDICATOR_NUM) on = keys.num;
-      else if (pane == ID_INDICATOR_SCRL) on = keys.scroll;
+      if (pane.id == ID_INDICATOR_CAPS) on = keys.caps;
+      else if (pane.id == ID_INDICATOR_NUM) on = keys.num;
+      else if (pane.id == ID_INDICATOR_SCRL) on = keys.scroll;
       else continue;
-      CString text;
-      if (on.value_or(false)) AfxLoadString(pane, text);
-      SetPaneText(i, text);
+      if (pane.label) pane.label->setText(on.value_or(false) ? pane.text : QString());
     }
   });
   timer->start(200);
@@ -227,6 +227,7 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count) {
   panes_.clear();
   for (int i = 0; i < count; ++i) {
     const UINT id = ids[i];
+    CString text;
     auto* label = new QLabel(bar);
     label->setTextFormat(Qt::PlainText);
     if (id == ID_SEPARATOR) {
@@ -234,25 +235,29 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count) {
       label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       bar->addWidget(label, 1);
     } else {
-      CString text;
       if (!AfxLoadString(id, text)) return false;
       label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       label->setAlignment(Qt::AlignCenter);
       label->setFixedWidth(QFontMetrics(label->font()).horizontalAdvance(ToQString(text)) + 12);
       bar->addPermanentWidget(label);
     }
-    panes_.push_back({id, label});
+    panes_.push_back({id, label, ToQString(text)});
   }
   return true;
 }
 
+QLabel* CStatusBar::PaneLabel(int index) const {
+  return index >= 0 && index < GetCount() ? panes_[static_cast<std::size_t>(index)].label.data() : nullptr;
+}
+
 CString CStatusBar::GetPaneText(int index) const {
-  if (index < 0 || index >= GetCount() || !panes_[static_cast<std::size_t>(index)].label) return CString();
-  return FromQString(panes_[static_cast<std::size_t>(index)].label->text());
+  QLabel* label = PaneLabel(index);
+  return label ? FromQString(label->text()) : CString();
 }
 
 bool CStatusBar::SetPaneText(int index, const char* text) {
-  if (index < 0 || index >= GetCount() || !panes_[static_cast<std::size_t>(index)].label) return false;
-  panes_[static_cast<std::size_t>(index)].label->setText(ToQString(text ? text : ""));
+  QLabel* label = PaneLabel(index);
+  if (!label) return false;
+  label->setText(ToQString(text));
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <vector>
 
 #include "cwnd.h"
@@ -9,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QMainWindow;
 class QStatusBar;
 class QToolBar;
 class CFrameWnd;
@@ -41,6 +43,13 @@ class CControlBar : public CWnd {
   DWORD GetDockStyle() const { return m_dwDockStyle; }
 
  protected:
+  /// The window of frame parent that the bar goes in, binding the bar to
+  /// parent; nullptr when parent is no frame or the bar has its window.
+  QMainWindow* FrameWindowOf(CWnd* parent);
+  /// Makes bar, already placed in the frame's window, this bar's window with
+  /// the styles and window id, and adds it to the frame's bars.
+  void AttachBar(QWidget* bar, DWORD style, UINT id);
+
   DWORD m_dwStyle = 0;
   DWORD m_dwDockStyle = 0;
   CFrameWnd* frame_ = nullptr;
@@ -85,9 +94,13 @@ class CStatusBar : public CControlBar {
   QStatusBar* statusBar() const;
 
  private:
+  /// The label of pane index, or nullptr.
+  QLabel* PaneLabel(int index) const;
+
   struct Pane {
     UINT id;
     QPointer<QLabel> label;
+    QString text;  ///< the indicator's string; empty for the message pane
   };
   std::vector<Pane> panes_;
 };
