@@ -17,10 +17,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::FileSize;
-using testfiles::Pattern;
-using testfiles::ReadFileBytes;
+using namespace testfiles;
 
 /// How the disk is made full.
 enum class Limit { kTmpfs, kFileSizeLimit };

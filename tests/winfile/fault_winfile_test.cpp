@@ -8,10 +8,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::Pattern;
-using testfiles::ReadFileBytes;
-using testfiles::WriteFileBytes;
+using namespace testfiles;
 using Op = FileCall::Op;
 
 /// A fake over a real layer, installed, and a folder with "source" (10000 bytes).

@@ -16,9 +16,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::Pattern;
-using testfiles::WriteFileBytes;
+using namespace testfiles;
 
 TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
   TempFolder dir;

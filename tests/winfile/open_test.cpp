@@ -16,11 +16,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::FileSize;
-using testfiles::Pattern;
-using testfiles::ReadFileBytes;
-using testfiles::WriteFileBytes;
+using namespace testfiles;
 
 /// A folder holding "file" (5000 bytes) and "dir", with the real layer installed.
 class OpenTest : public ::testing::Test {

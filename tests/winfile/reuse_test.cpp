@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -14,11 +13,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::FileSize;
-using testfiles::Pattern;
-using testfiles::ReadFileBytes;
-using testfiles::WriteFileBytes;
+using namespace testfiles;
 
 constexpr std::size_t kBuffer = 16384;
 

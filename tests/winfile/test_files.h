@@ -1,10 +1,8 @@
 // Byte patterns, POSIX file access and a pulse counter for the file tests.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -13,12 +12,7 @@
 namespace winfile {
 namespace {
 
-using testfiles::Bytes;
-using testfiles::FileSize;
-using testfiles::Pattern;
-using testfiles::PulseCounter;
-using testfiles::ReadFileBytes;
-using testfiles::WriteFileBytes;
+using namespace testfiles;
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
