@@ -72,7 +72,6 @@ bool FrameWindow::event(QEvent* event) {
   return QMainWindow::event(event);
 }
 
-
 bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
   // The accelerator table acts on keys meant for this window only.
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
@@ -91,12 +90,7 @@ bool FrameWindow::eventFilter(QObject* watched, QEvent* event) {
 
 CFrameWnd::CFrameWnd() = default;
 
-CFrameWnd::~CFrameWnd() {
-  if (m_hWnd) {
-    HWND hwnd = Detach();
-    delete hwnd;
-  }
-}
+CFrameWnd::~CFrameWnd() { delete Detach(); }
 
 bool CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (cs.style == 0) cs.style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE;
@@ -125,10 +119,7 @@ bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   const std::span<const ACCEL> table = AfxFindAccelerators(static_cast<int>(resourceId));
   m_accelerators.assign(table.begin(), table.end());
 
-  context_ = context;
-  const LRESULT created = SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
-  context_ = nullptr;
-  if (created == -1) {
+  if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     // The window goes; the frame object stays its creator's to delete.
     delete Detach();
     return false;
@@ -242,12 +233,6 @@ void CFrameWnd::SetMessageText(const char* text) {
       }
     }
   }
-}
-
-void CFrameWnd::SetMessageText(UINT stringId) {
-  CString text;
-  AfxLoadString(stringId, text);
-  SetMessageText(text);
 }
 
 CString CFrameWnd::IdleMessage() const {

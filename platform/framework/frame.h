@@ -43,7 +43,6 @@ class CFrameWnd : public CWnd {
 
   /// Shows text in the status bar's message pane.
   void SetMessageText(const char* text);
-  void SetMessageText(UINT stringId);
   /// The message pane's text when nothing is highlighted ("Ready").
   CString IdleMessage() const;
 
@@ -80,11 +79,9 @@ class CFrameWnd : public CWnd {
   CView* m_pViewActive = nullptr;
 
  private:
-  friend class FrameWindow;
   void BuildMenu(const MENUTEMPLATE& menu);
   /// Asks about the command of a menu item or button and sets it accordingly.
   void UpdateAction(QAction* action);
-  CCreateContext* context_ = nullptr;
   DWORD dockStyle_ = 0;
   std::vector<CControlBar*> bars_;
 };
