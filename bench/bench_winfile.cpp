@@ -136,6 +136,10 @@ void PrintRow(const char* name, const Result& result, std::int64_t size) {
 
 int main(int argc, char** argv) {
   const std::int64_t size = (argc > 1 ? std::atoll(argv[1]) : 256) * kMiB;
+  if (size <= 0) {
+    std::fprintf(stderr, "usage: bench_winfile [MiB [repeats [folder]]]\n");
+    return 2;
+  }
   const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
   const char* tmp = std::getenv("TMPDIR");
   std::string folder = argc > 3 ? argv[3] : (tmp && *tmp ? tmp : "/tmp");
@@ -143,10 +147,6 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(folder.data())) Die("mkdtemp " + folder);
   const std::string source = folder + "/source", target = folder + "/target";
 
-  if (size <= 0) {
-    std::fprintf(stderr, "usage: bench_winfile [MiB [repeats [folder]]]\n");
-    return 2;
-  }
   MakeSource(source, size);
   CopyUnbuffered(source, target);  // Warms the page cache.
   ::unlink(target.c_str());
