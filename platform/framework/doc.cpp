@@ -14,6 +14,16 @@
 
 const CRuntimeClass CDocument::runtimeClass{"CDocument", nullptr, &CCmdTarget::runtimeClass};
 
+namespace {
+
+/// The frame whose window holds view's window, or nullptr.
+CFrameWnd* FrameOf(const CView* view) {
+  auto* window = view->m_hWnd ? dynamic_cast<FrameWindow*>(view->m_hWnd->window()) : nullptr;
+  return window ? window->frame() : nullptr;
+}
+
+}  // namespace
+
 // --- CFile ----------------------------------------------------------------
 
 bool CFile::Open(const char* path, UINT flags) {
@@ -89,10 +99,8 @@ void CDocument::RemoveView(CView* view) {
 }
 
 void CDocument::UpdateFrameCounts() {
-  for (CView* view : views_) {
-    if (view->m_hWnd) {
-      if (auto* frame = dynamic_cast<FrameWindow*>(view->m_hWnd->window())) frame->frame()->OnUpdateFrameTitle(true);
-    }
+  for (const CView* view : views_) {
+    if (CFrameWnd* frame = FrameOf(view)) frame->OnUpdateFrameTitle(true);
   }
 }
 
@@ -143,10 +151,6 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc) {
   return frame;
 }
 
-void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, bool makeVisible) {
-  frame->InitialUpdateFrame(doc, makeVisible);
-}
-
 // --- CSingleDocTemplate ---------------------------------------------------
 
 CSingleDocTemplate::~CSingleDocTemplate() {
@@ -176,8 +180,8 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
       doc_.reset();
       return nullptr;
     }
-  } else if (!doc_->views().empty() && doc_->views().front()->m_hWnd) {
-    frame = dynamic_cast<FrameWindow*>(doc_->views().front()->m_hWnd->window())->frame();
+  } else if (!doc_->views().empty()) {
+    frame = FrameOf(doc_->views().front());
   }
   CDocument* doc = doc_.get();
   bool ready = false;
@@ -200,6 +204,6 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
   }
   CWinApp* app = AfxGetApp();
   if (created && app && !app->m_pMainWnd) app->m_pMainWnd = frame;
-  if (frame) InitialUpdateFrame(frame, doc, makeVisible);
+  if (frame) frame->InitialUpdateFrame(doc, makeVisible);
   return doc;
 }

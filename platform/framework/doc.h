@@ -121,7 +121,6 @@ class CDocTemplate : public CCmdTarget {
 
  protected:
   CFrameWnd* CreateNewFrame(CDocument* doc);
-  void InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, bool makeVisible);
   CString m_strDocStrings;
 };
 
