@@ -30,10 +30,6 @@ std::string Expand(std::string text, const std::string& source,
 /// Returns the sorted names in dir.
 std::vector<std::string> ListDir(const std::string& dir);
 
-/// Waits for the child pid. Returns its exit status, or 128 + the signal
-/// that ended it.
-int WaitStatus(pid_t pid);
-
 /// Runs the kestro program with args (the program name excluded), as
 /// RunChild runs a program.
 ChildRun RunKestro(const std::vector<std::string>& args,

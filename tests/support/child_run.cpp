@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -68,6 +70,19 @@ class ProgramCopies {
 ProgramCopies programCopies;
 
 }  // namespace
+
+int WaitStatus(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) {
+      ADD_FAILURE() << "waitpid: " << std::strerror(errno);
+      return -1;
+    }
+  }
+  if (WIFSIGNALED(status))
+    return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
 
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildRun run;
@@ -141,10 +156,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   for (const pollfd& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);  // Only after a failed poll.
   }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = WaitStatus(pid);
 
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) run.lines.push_back(line);

@@ -2,6 +2,8 @@
 // optionally without the powers of root or with a file-size limit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +30,10 @@ struct ChildOptions {
   /// The program then runs from a copy that kNobody can reach.
   bool unprivileged = false;
 };
+
+/// Waits for the child pid. Returns its exit status, or 128 + the signal
+/// that ended it; -1 (failing the test) when it cannot be waited for.
+int WaitStatus(pid_t pid);
 
 /// Runs program with args (the program name excluded) in a new session
 /// without a controlling terminal, with QT_QPA_PLATFORM=offscreen. A run is
