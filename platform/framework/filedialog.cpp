@@ -69,7 +69,6 @@ CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExt, const char
   request_.openFileDialog = openFileDialog;
   request_.defaultExt = defaultExt;
   request_.fileName = fileName;
-  request_.flags = flags;
   request_.filter = filter;
   request_.parent = parent ? parent->GetSafeHwnd() : nullptr;
   m_ofn.Flags = flags;

@@ -22,7 +22,6 @@ MessageBoxHandler& CurrentHandler() {
 int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type) {
   MessageBoxRequest request;
   request.owner = owner;
-  request.ownerWindow = owner ? owner->GetSafeHwnd() : nullptr;
   request.text = text;
   request.caption = caption ? caption : "Error";
   request.type = type;
@@ -38,12 +37,13 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 
 int QtMessageBox(const MessageBoxRequest& request) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return IDCANCEL;
-  QMessageBox box(request.ownerWindow);
+  const HWND ownerWindow = request.owner ? request.owner->GetSafeHwnd() : nullptr;
+  QMessageBox box(ownerWindow);
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQString(request.caption));
   box.setText(ToQString(request.text));
-  if (!request.ownerWindow) box.setWindowModality(Qt::ApplicationModal);
+  if (!ownerWindow) box.setWindowModality(Qt::ApplicationModal);
 
   struct Choice {
     QMessageBox::StandardButton button;

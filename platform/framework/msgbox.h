@@ -25,7 +25,6 @@ inline constexpr UINT MB_ICONMASK = 0xF0;
 /// One message box to show.
 struct MessageBoxRequest {
   const CWnd* owner = nullptr;  ///< the owner window, or none
-  HWND ownerWindow = nullptr;   ///< its window at the time of the box
   CString text;
   CString caption;
   UINT type = MB_OK;
