@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +9,7 @@
 #include "copy_range.h"
 #include "cwnd.h"
 #include "fault_winfile.h"
+#include "file_size_limit.h"
 #include "scripted_boxes.h"
 #include "temp_folder.h"
 #include "winfile.h"
@@ -252,32 +251,12 @@ TEST_F(CopyFileRangeTest, AReadErrorEndsTheCopyAsAFailure) {
   }
 }
 
-/// Lowers the largest file this process may write, for the life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, previous_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t previous_;
-};
-
 TEST_F(CopyFileRangeTest, AWriteThatFailsOnlyWhenTheTargetIsClosedIsNoSuccess) {
   // The file layer keeps these bytes in memory until the close, and the
   // close is where the disk refuses them.
   Write("source", Pattern(100 * 1024));
   {
-    FileSizeLimit limit(64 * 1024);
+    ScopedFileSizeLimit limit(64 * 1024);
     EXPECT_EQ(Copy(0, 0, -1, false), -1);
   }
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Disk may be full"}));

@@ -2,15 +2,15 @@
 // deferred writes, and read errors.
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "fault_winfile.h"
+#include "file_size_limit.h"
 #include "posix_file.h"
 #include "test_files.h"
 
@@ -36,20 +36,12 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
       }
       mounted_ = true;
     } else {
-      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
-      saved_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = saved_limit_;
-      limit.rlim_cur = kRoom;
-      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-      limited_ = true;
+      limit_.emplace(kRoom);
     }
   }
 
   void TearDown() override {
-    if (limited_) {
-      EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved_limit_), 0);
-      std::signal(SIGXFSZ, saved_signal_);
-    }
+    limit_.reset();
     if (mounted_) {
       EXPECT_EQ(::umount(dir_.path().c_str()), 0);
     }
@@ -65,9 +57,7 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
   TempFolder dir_;
   const std::string path_ = dir_.Path("file");
   bool mounted_ = false;
-  bool limited_ = false;
-  struct rlimit saved_limit_ {};
-  void (*saved_signal_)(int) = SIG_DFL;
+  std::optional<ScopedFileSizeLimit> limit_;
 };
 
 TEST_P(FullDiskTest, DeferredWriteFailureComesUpShortOrAtClose) {

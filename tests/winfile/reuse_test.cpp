@@ -1,12 +1,10 @@
 // A closed handle's buffer goes to the next handle: nothing of the first
 // handle's file may reach the second handle's reads or writes.
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include "fault_winfile.h"
+#include "file_size_limit.h"
 #include "posix_file.h"
 #include "test_files.h"
 
@@ -93,13 +91,8 @@ TEST(BufferReuseTest, NothingPassesFromOneHandleToTheNext) {
 
 TEST(BufferReuseTest, AFailedWriteStaysWithItsHandle) {
   TempFolder dir;
-  struct rlimit saved {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit limit = saved;
-  limit.rlim_cur = 3 * kBuffer;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
   {
+    ScopedFileSizeLimit limit(3 * kBuffer);
     PosixFileInterface files(kBuffer);
     ScopedFileInterface use(&files);
     const Bytes big = Pattern(5 * kBuffer, 5);
@@ -122,8 +115,6 @@ TEST(BufferReuseTest, AFailedWriteStaysWithItsHandle) {
     EXPECT_EQ(ReadFileBytes(dir.Path("next")), small);
     EXPECT_EQ(FileSize(dir.Path("full")), static_cast<std::int64_t>(3 * kBuffer));
   }
-  EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-  std::signal(SIGXFSZ, previous);
 }
 
 }  // namespace
