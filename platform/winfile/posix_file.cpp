@@ -464,6 +464,7 @@ bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {
 
 bool PosixFileInterface::Exists(const char* path) {
   struct stat status {};
+  GiveIoPulse();
   if (::lstat(path, &status) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
 }
