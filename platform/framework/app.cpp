@@ -36,10 +36,6 @@ void CRecentFileList::Add(const char* path) {
   if (static_cast<int>(files_.size()) > size_) files_.resize(static_cast<std::size_t>(size_));
 }
 
-void CRecentFileList::Remove(int index) {
-  if (index >= 0 && index < static_cast<int>(files_.size())) files_.erase(files_.begin() + index);
-}
-
 CString CRecentFileList::EntryName(int index) const {
   std::string name = entryFormat_.str();
   const auto at = name.find("%d");

@@ -31,8 +31,6 @@ class CRecentFileList {
       : section_(section), entryFormat_(entryFormat), size_(size) {}
   /// Puts path first, dropping an older copy and the oldest beyond the size.
   void Add(const char* path);
-  void Remove(int index);
-  int GetSize() const { return size_; }
   const std::vector<CString>& files() const { return files_; }
   void ReadList(QSettings& settings);
   void WriteList(QSettings& settings) const;
@@ -77,8 +75,6 @@ class CWinApp : public CCmdTarget {
 
   CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
   bool WriteProfileString(const char* section, const char* entry, const char* value);
-  /// The settings store, or nullptr before SetRegistryKey.
-  QSettings* settings() const { return settings_.get(); }
 
   void OnFileNew();
   void OnFileOpen();

@@ -184,13 +184,6 @@ void CToolBar::ApplyStyle() {
   }
 }
 
-QAction* CToolBar::ButtonFor(UINT id) const {
-  for (QAction* action : buttons_) {
-    if (ActionCommand(action) == id) return action;
-  }
-  return nullptr;
-}
-
 // --- CStatusBar -------------------------------------------------------------
 
 QStatusBar* CStatusBar::statusBar() const { return qobject_cast<QStatusBar*>(m_hWnd); }

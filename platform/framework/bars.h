@@ -69,8 +69,6 @@ class CToolBar : public CControlBar {
   void EnableDocking(DWORD style) override;
 
   QToolBar* toolBar() const;
-  /// The button of command id, or nullptr.
-  QAction* ButtonFor(UINT id) const;
   const std::vector<QAction*>& buttons() const { return buttons_; }
 
  private:

@@ -42,8 +42,6 @@ class MessageMap {
 
   /// The first entry for message, code and id in this map or its bases, or nullptr.
   const MessageMapEntry* Find(UINT message, UINT code, UINT id) const;
-  const MessageMap* Base() const { return base_; }
-  const std::vector<MessageMapEntry>& Entries() const { return entries_; }
 
  private:
   const MessageMap* base_;

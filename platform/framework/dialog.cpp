@@ -45,13 +45,19 @@ bool TakesFocus(QWidget* w) {
 
 DWORD StyleOf(QWidget* w) { return w->property(kStyleProperty).toUInt(); }
 
-}  // namespace
+/// Pixels per dialog unit for a font: x per 4 units, y per 8 units.
+struct DialogBaseUnits {
+  int x = 0;
+  int y = 0;
+};
 
 DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
   const QFontMetrics metrics(font);
   const int width = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   return {(width / 26 + 1) / 2, metrics.height()};
 }
+
+}  // namespace
 
 // --- DialogWindow ---------------------------------------------------------
 

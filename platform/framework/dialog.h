@@ -64,8 +64,6 @@ class CDialog : public CWnd {
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
 
-  UINT m_nIDHelp = 0;
-
  protected:
   virtual void DoDataExchange(CDataExchange*) {}
 
@@ -73,15 +71,7 @@ class CDialog : public CWnd {
   CWnd* m_pParentWnd;
 
  private:
-  friend class DialogWindow;
   std::unique_ptr<DialogWindow> window_;
   int result_ = -1;
   bool ended_ = false;
 };
-
-/// Pixels per dialog unit for a font: x per 4 units, y per 8 units.
-struct DialogBaseUnits {
-  int x = 0;
-  int y = 0;
-};
-DialogBaseUnits DialogBaseUnitsOf(const class QFont& font);

@@ -10,8 +10,6 @@ class DialogWindow : public QDialog {
  public:
   DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg);
 
-  /// The controls in template (tab) order.
-  const std::vector<QWidget*>& controls() const { return controls_; }
   /// Gives the focus to the first visible, enabled tab stop.
   void FocusFirstTabStop();
   /// Places the window as the template says: centred, or at its x, y.

@@ -34,7 +34,6 @@ bool CFile::Open(const char* path, UINT flags) {
     file_ = winfile::HFILE_ERROR;
     return false;
   }
-  path_ = path;
   return true;
 }
 

@@ -25,11 +25,9 @@ class CFile {
   bool Open(const char* path, UINT flags);
   void Close();
   winfile::HFILE handle() const { return file_; }
-  const CString& GetFilePath() const { return path_; }
 
  private:
   winfile::HFILE file_ = winfile::HFILE_ERROR;
-  CString path_;
 };
 
 /// The stream a document reads itself from or writes itself to.
