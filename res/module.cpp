@@ -43,11 +43,6 @@ const ResourceModule kModule{
     .version = &kVersionInfo,
 };
 
-const bool kRegistered = AfxRegisterResourceModule(&kModule);
+[[maybe_unused]] const bool kRegistered = AfxRegisterResourceModule(&kModule);
 
 }  // namespace
-
-const ResourceModule& QuarnelResources() {
-  (void)kRegistered;
-  return kModule;
-}

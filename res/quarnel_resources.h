@@ -20,6 +20,3 @@ extern const std::span<const STRINGTABLEENTRY> kStringTable;
 
 /// Version information 1.
 extern const VERSIONINFO kVersionInfo;
-
-/// Quarnel's resource module (registered at start-up already).
-const ResourceModule& QuarnelResources();
