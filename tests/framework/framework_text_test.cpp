@@ -1,11 +1,15 @@
+#include <QSettings>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "app.h"
+#include "cwnd.h"
 #include "format.h"
 #include "qt_text.h"
 #include "scripted_boxes.h"
-#include "cwnd.h"
 
 TEST(FormatText, ReplacesEachPercentSInOrderAndNeverCuts) {
   const std::string longPath(5000, 'x');
@@ -55,11 +59,6 @@ TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
                                                   {"told", "Information", MB_OK, nullptr},
                                                   {"no caption", "Error", MB_OK, &owner}}));
 }
-
-#include <QSettings>
-#include <QTemporaryDir>
-
-#include "app.h"
 
 TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {
   CRecentFileList list("Recent File List", "File%d", 4);

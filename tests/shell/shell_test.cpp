@@ -6,7 +6,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
-#include <QStatusTipEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -15,7 +14,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "bars.h"
 #include "command_items.h"
@@ -52,20 +50,19 @@ class ShellTest : public ::testing::Test {
     QWidget* focus = Window()->focusWidget();
     return focus ? focus : Window();
   }
-  QAction* MenuItem(const std::string& menu, const std::string& item) const {
-    for (QAction* top : Window()->menuBar()->actions()) {
-      if (top->text().toStdString() != menu) continue;
-      for (QAction* action : top->menu()->actions()) {
-        if (action->text().toStdString() == item) return action;
-      }
-    }
-    ADD_FAILURE() << "no menu item " << menu << " > " << item;
-    return nullptr;
-  }
   QMenu* Menu(const std::string& menu) const {
     for (QAction* top : Window()->menuBar()->actions()) {
       if (top->text().toStdString() == menu) return top->menu();
     }
+    return nullptr;
+  }
+  QAction* MenuItem(const std::string& menu, const std::string& item) const {
+    if (QMenu* popup = Menu(menu)) {
+      for (QAction* action : popup->actions()) {
+        if (action->text().toStdString() == item) return action;
+      }
+    }
+    ADD_FAILURE() << "no menu item " << menu << " > " << item;
     return nullptr;
   }
   QToolButton* Button(int index) const {
@@ -151,8 +148,8 @@ TEST_F(ShellTest, DivideAndUniteOpenFreshDialogsFromKeysMenuAndToolbar) {
     // Type something, close, open again: the field starts empty again.
     for (int round = 0; round < 2; ++round) {
       const std::string title = Opened(c.trigger, [&](QWidget* modal) {
-        if (auto* target = modal->findChild<QLineEdit*>(); target && c.title != "About Quarnel") {
-          auto edits = modal->findChildren<QLineEdit*>();
+        const auto edits = modal->findChildren<QLineEdit*>();
+        if (!edits.isEmpty() && c.title != "About Quarnel") {
           QLineEdit* field = edits.at(1);  // the second field: piece base or output
           EXPECT_EQ(field->text().toStdString(), "") << "round " << round;
           field->setText(QStringLiteral("typed"));
