@@ -25,7 +25,10 @@ class InputBlocker : public QObject {
       // Window-level events arrive for the QWindow; find its widget.
       if (auto* window = qobject_cast<QWindow*>(watched)) {
         for (QWidget* top : QApplication::topLevelWidgets()) {
-          if (top->windowHandle() == window) widget = top;
+          if (top->windowHandle() == window) {
+            widget = top;
+            break;
+          }
         }
       }
     }

@@ -168,7 +168,8 @@ CWnd* CWnd::GetDlgItem(int id) const {
   if (!m_hWnd) return nullptr;
   const auto children = m_hWnd->findChildren<QWidget*>();
   for (QWidget* child : children) {
-    if (GetWindowId(child) == id && child->property(kIdProperty).isValid()) return FromHandle(child);
+    const QVariant childId = child->property(kIdProperty);
+    if (childId.isValid() && childId.toInt() == id) return FromHandle(child);
   }
   return nullptr;
 }
