@@ -11,7 +11,6 @@
 #include "doc.h"
 #include "filedialog.h"
 #include "qt_text.h"
-#include "resources.h"
 
 namespace {
 CWinApp* g_app = nullptr;
