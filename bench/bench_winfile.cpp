@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "posix_file.h"
-#include "winfile.h"
+#include "winfile/posix_file.h"
+#include "winfile/winfile.h"
 
 namespace {
 

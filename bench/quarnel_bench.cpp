@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
-#include "divide_dlg.h"
-#include "filedialog.h"
-#include "msgbox.h"
-#include "qt_text.h"
-#include "resource.h"
-#include "unite_dlg.h"
+#include "framework/dialog.h"
+#include "dialogs/divide_dlg.h"
+#include "framework/filedialog.h"
+#include "framework/msgbox.h"
+#include "framework/qt_text.h"
+#include "res/resource.h"
+#include "dialogs/unite_dlg.h"
 
 namespace {
 

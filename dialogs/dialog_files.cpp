@@ -1,6 +1,6 @@
-#include "dialog_files.h"
+#include "dialogs/dialog_files.h"
 
-#include "filedialog.h"
+#include "framework/filedialog.h"
 
 using namespace winfile;
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "cstring.h"
-#include "cwnd.h"
-#include "winfile.h"
+#include "framework/cstring.h"
+#include "framework/cwnd.h"
+#include "winfile/winfile.h"
 
 /// What opening a file for reading tells.
 struct FileProbe {

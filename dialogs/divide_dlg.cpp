@@ -1,14 +1,14 @@
-#include "divide_dlg.h"
+#include "dialogs/divide_dlg.h"
 
 #include <algorithm>
 
-#include "copy_range.h"
-#include "dialog_files.h"
-#include "format.h"
-#include "piece_names.h"
-#include "progress_scale.h"
-#include "resource.h"
-#include "size_text.h"
+#include "engine/copy_range.h"
+#include "dialogs/dialog_files.h"
+#include "framework/format.h"
+#include "engine/piece_names.h"
+#include "dialogs/progress_scale.h"
+#include "res/resource.h"
+#include "dialogs/size_text.h"
 
 CDivideDlg::CDivideDlg(CWnd* parent) : CDialog(IDD_DIVIDE, parent) {}
 

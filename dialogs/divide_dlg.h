@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "dialog.h"
-#include "progress.h"
+#include "framework/dialog.h"
+#include "framework/progress.h"
 
 class CDivideDlg : public CDialog {
  public:

@@ -1,4 +1,4 @@
-#include "size_text.h"
+#include "dialogs/size_text.h"
 
 #include <limits>
 

@@ -1,13 +1,13 @@
-#include "unite_dlg.h"
+#include "dialogs/unite_dlg.h"
 
 #include <vector>
 
-#include "copy_range.h"
-#include "dialog_files.h"
-#include "format.h"
-#include "piece_names.h"
-#include "progress_scale.h"
-#include "resource.h"
+#include "engine/copy_range.h"
+#include "dialogs/dialog_files.h"
+#include "framework/format.h"
+#include "engine/piece_names.h"
+#include "dialogs/progress_scale.h"
+#include "res/resource.h"
 
 using namespace winfile;
 

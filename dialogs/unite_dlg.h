@@ -1,8 +1,8 @@
 // The "Unite File" dialog: joins numbered pieces back into one file.
 #pragma once
 
-#include "dialog.h"
-#include "progress.h"
+#include "framework/dialog.h"
+#include "framework/progress.h"
 
 class CUniteDlg : public CDialog {
  public:

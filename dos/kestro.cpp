@@ -1,5 +1,5 @@
 // The piece loop and the copy of one piece.
-#include "kestro.h"
+#include "dos/kestro.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "copy_range.h"
+#include "engine/copy_range.h"
 
 #include <array>
 
-#include "format.h"
-#include "msgbox.h"
-#include "winfile.h"
+#include "framework/format.h"
+#include "framework/msgbox.h"
+#include "winfile/winfile.h"
 
 using namespace winfile;
 

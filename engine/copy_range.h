@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 class CWnd;
 

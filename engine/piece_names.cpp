@@ -1,4 +1,4 @@
-#include "piece_names.h"
+#include "engine/piece_names.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 // Dialog template 100: the About box.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Accelerator table 128: the main frame's keys.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Dialog templates 130 (Divide file) and 131 (Unite File).
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

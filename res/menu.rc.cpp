@@ -1,6 +1,6 @@
 // Menu 128: the main frame's menu bar.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

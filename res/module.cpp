@@ -1,6 +1,6 @@
 // The module of Quarnel's resources: registered when the program starts.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

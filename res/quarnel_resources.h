@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "resources.h"
+#include "framework/resources.h"
 
 /// Dialog templates 100 (About), 130 (Divide file) and 131 (Unite File).
 extern const DLGTEMPLATE kAboutDialog;

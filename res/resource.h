@@ -1,7 +1,7 @@
 // Numbers of Quarnel's resources, commands and controls.
 #pragma once
 
-#include "afx_ids.h"
+#include "framework/afx_ids.h"
 
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDD_ABOUTBOX = 100;

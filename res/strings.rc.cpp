@@ -1,8 +1,8 @@
 // The string table, in ascending order of the row numbers. A command's row
 // holds its status-bar prompt, "\n" and its tooltip; the window menu's rows
 // hold a prompt only.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

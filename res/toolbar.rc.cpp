@@ -1,6 +1,6 @@
 // Toolbar 128: the main frame's buttons; their images are bitmap 128.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Version information 1.
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The About box.
 #pragma once
 
-#include "dialog.h"
+#include "framework/dialog.h"
 
 class CAboutDlg : public CDialog {
  public:

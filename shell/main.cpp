@@ -1,4 +1,4 @@
 // The entry of quarnel: the framework runs the application object.
-#include "app.h"
+#include "framework/app.h"
 
 int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

@@ -1,8 +1,8 @@
-#include "main_frame.h"
+#include "shell/main_frame.h"
 
-#include "divide_dlg.h"
-#include "resource.h"
-#include "unite_dlg.h"
+#include "dialogs/divide_dlg.h"
+#include "res/resource.h"
+#include "dialogs/unite_dlg.h"
 
 const CRuntimeClass CMainFrame::runtimeClass{"CMainFrame", &CreateObjectOf<CMainFrame>, &CFrameWnd::runtimeClass};
 

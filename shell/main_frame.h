@@ -2,8 +2,8 @@
 // Unite commands.
 #pragma once
 
-#include "bars.h"
-#include "frame.h"
+#include "framework/bars.h"
+#include "framework/frame.h"
 
 class CMainFrame : public CFrameWnd {
  public:

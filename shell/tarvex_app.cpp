@@ -1,11 +1,11 @@
-#include "tarvex_app.h"
+#include "shell/tarvex_app.h"
 
-#include "about_dlg.h"
-#include "doc.h"
-#include "main_frame.h"
-#include "resource.h"
-#include "tarvex_doc.h"
-#include "tarvex_view.h"
+#include "shell/about_dlg.h"
+#include "framework/doc.h"
+#include "shell/main_frame.h"
+#include "res/resource.h"
+#include "shell/tarvex_doc.h"
+#include "shell/tarvex_view.h"
 
 CTarvexApp theApp;
 

@@ -1,7 +1,7 @@
 // The application object of quarnel.
 #pragma once
 
-#include "app.h"
+#include "framework/app.h"
 
 class CTarvexApp : public CWinApp {
  public:

@@ -1,4 +1,4 @@
-#include "tarvex_doc.h"
+#include "shell/tarvex_doc.h"
 
 const CRuntimeClass CTarvexDoc::runtimeClass{"CTarvexDoc", &CreateObjectOf<CTarvexDoc>, &CDocument::runtimeClass};
 

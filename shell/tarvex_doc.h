@@ -1,7 +1,7 @@
 // The document of quarnel: it holds nothing; all work is done in the dialogs.
 #pragma once
 
-#include "doc.h"
+#include "framework/doc.h"
 
 class CTarvexDoc : public CDocument {
  public:

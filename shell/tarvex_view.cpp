@@ -1,4 +1,4 @@
-#include "tarvex_view.h"
+#include "shell/tarvex_view.h"
 
 const CRuntimeClass CTarvexView::runtimeClass{"CTarvexView", &CreateObjectOf<CTarvexView>, &CView::runtimeClass};
 

@@ -1,7 +1,7 @@
 // The view of quarnel: it draws nothing but the window's background.
 #pragma once
 
-#include "view.h"
+#include "framework/view.h"
 
 class CTarvexView : public CView {
  public:

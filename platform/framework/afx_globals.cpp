@@ -1,8 +1,8 @@
-#include "afx_globals.h"
+#include "framework/afx_globals.h"
 
-#include "afx_ids.h"
-#include "app.h"
-#include "resources.h"
+#include "framework/afx_ids.h"
+#include "framework/app.h"
+#include "framework/resources.h"
 
 CWnd* AfxGetMainWnd() {
   CWinApp* app = AfxGetApp();

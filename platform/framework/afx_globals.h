@@ -2,7 +2,7 @@
 // application's name.
 #pragma once
 
-#include "cstring.h"
+#include "framework/cstring.h"
 
 class CWnd;
 

@@ -1,7 +1,7 @@
 // Command, string and window numbers that belong to the framework.
 #pragma once
 
-#include "afx_types.h"
+#include "framework/afx_types.h"
 
 inline constexpr UINT ID_SEPARATOR = 0;
 

@@ -1,16 +1,16 @@
-#include "app.h"
+#include "framework/app.h"
 
 #include <QApplication>
 #include <QSettings>
 #include <QStyleFactory>
 #include <cstdio>
 
-#include "afx_globals.h"
-#include "afx_ids.h"
-#include "cwnd.h"
-#include "doc.h"
-#include "filedialog.h"
-#include "qt_text.h"
+#include "framework/afx_globals.h"
+#include "framework/afx_ids.h"
+#include "framework/cwnd.h"
+#include "framework/doc.h"
+#include "framework/filedialog.h"
+#include "framework/qt_text.h"
 
 namespace {
 CWinApp* g_app = nullptr;

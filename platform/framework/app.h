@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "cmdtarget.h"
-#include "cstring.h"
+#include "framework/cmdtarget.h"
+#include "framework/cstring.h"
 
 class CDocTemplate;
 class CDocument;

@@ -1,4 +1,4 @@
-#include "bars.h"
+#include "framework/bars.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -9,12 +9,12 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "afx_ids.h"
-#include "command_items.h"
-#include "frame.h"
-#include "lock_keys.h"
-#include "qt_text.h"
-#include "resources.h"
+#include "framework/afx_ids.h"
+#include "framework/command_items.h"
+#include "framework/frame.h"
+#include "framework/lock_keys.h"
+#include "framework/qt_text.h"
+#include "framework/resources.h"
 
 const CRuntimeClass CControlBar::runtimeClass{"CControlBar", nullptr, &CWnd::runtimeClass};
 const CRuntimeClass CToolBar::runtimeClass{"CToolBar", nullptr, &CControlBar::runtimeClass};

@@ -5,8 +5,8 @@
 #include <QString>
 #include <vector>
 
-#include "cwnd.h"
-#include "styles.h"
+#include "framework/cwnd.h"
+#include "framework/styles.h"
 
 class QAction;
 class QLabel;

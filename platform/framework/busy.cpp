@@ -1,4 +1,4 @@
-#include "busy.h"
+#include "framework/busy.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "winfile.h"
+#include "winfile/winfile.h"
 
 namespace {
 

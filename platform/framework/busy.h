@@ -2,7 +2,7 @@
 // window takes no user input, but keeps painting.
 #pragma once
 
-#include "afx_types.h"
+#include "framework/afx_types.h"
 
 /// While alive, user input to window (mouse, keys, closing) is dropped,
 /// and AfxPumpWhileBusy lets it paint. Boxes and dialogs opened meanwhile

@@ -1,4 +1,4 @@
-#include "cmdtarget.h"
+#include "framework/cmdtarget.h"
 
 const CRuntimeClass CObject::runtimeClass{"CObject", nullptr, nullptr};
 const CRuntimeClass CCmdTarget::runtimeClass{"CCmdTarget", nullptr, &CObject::runtimeClass};

@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "afx_types.h"
-#include "cobject.h"
+#include "framework/afx_types.h"
+#include "framework/cobject.h"
 
 class CCmdTarget;
 class CCmdUI;

@@ -1,9 +1,9 @@
-#include "command_items.h"
+#include "framework/command_items.h"
 
 #include <QAction>
 #include <QVariant>
 
-#include "resources.h"
+#include "framework/resources.h"
 
 namespace {
 constexpr const char kCommandProperty[] = "afxCommand";

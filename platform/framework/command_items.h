@@ -1,8 +1,8 @@
 // Menu items and toolbar buttons: the Qt actions that send commands.
 #pragma once
 
-#include "afx_types.h"
-#include "cstring.h"
+#include "framework/afx_types.h"
+#include "framework/cstring.h"
 
 class QAction;
 

@@ -1,4 +1,4 @@
-#include "cstring.h"
+#include "framework/cstring.h"
 
 CString CString::Left(int count) const {
   if (count <= 0) return CString();

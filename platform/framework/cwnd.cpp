@@ -1,4 +1,4 @@
-#include "cwnd.h"
+#include "framework/cwnd.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "qt_text.h"
+#include "framework/qt_text.h"
 
 const CRuntimeClass CWnd::runtimeClass{"CWnd", nullptr, &CCmdTarget::runtimeClass};
 

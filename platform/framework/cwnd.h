@@ -3,10 +3,10 @@
 
 #include <QMetaObject>
 
-#include "afx_types.h"
-#include "cmdtarget.h"
-#include "cstring.h"
-#include "msgbox.h"
+#include "framework/afx_types.h"
+#include "framework/cmdtarget.h"
+#include "framework/cstring.h"
+#include "framework/msgbox.h"
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;

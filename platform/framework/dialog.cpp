@@ -1,4 +1,4 @@
-#include "dialog.h"
+#include "framework/dialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -13,11 +13,11 @@
 #include <algorithm>
 #include <charconv>
 
-#include "afx_globals.h"
-#include "busy.h"
-#include "dialog_window.h"
-#include "progress.h"
-#include "qt_text.h"
+#include "framework/afx_globals.h"
+#include "framework/busy.h"
+#include "framework/dialog_window.h"
+#include "framework/progress.h"
+#include "framework/qt_text.h"
 
 const CRuntimeClass CDialog::runtimeClass{"CDialog", nullptr, &CWnd::runtimeClass};
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "cwnd.h"
-#include "resources.h"
+#include "framework/cwnd.h"
+#include "framework/resources.h"
 
 class CDialog;
 class DialogWindow;

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "resources.h"
+#include "framework/resources.h"
 
 class DialogWindow : public QDialog {
  public:

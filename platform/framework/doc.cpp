@@ -1,16 +1,16 @@
-#include "doc.h"
+#include "framework/doc.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "afx_globals.h"
-#include "app.h"
-#include "format.h"
-#include "frame.h"
-#include "msgbox.h"
-#include "resources.h"
-#include "view.h"
+#include "framework/afx_globals.h"
+#include "framework/app.h"
+#include "framework/format.h"
+#include "framework/frame.h"
+#include "framework/msgbox.h"
+#include "framework/resources.h"
+#include "framework/view.h"
 
 const CRuntimeClass CDocument::runtimeClass{"CDocument", nullptr, &CCmdTarget::runtimeClass};
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "cmdtarget.h"
-#include "cstring.h"
-#include "winfile.h"
+#include "framework/cmdtarget.h"
+#include "framework/cstring.h"
+#include "winfile/winfile.h"
 
 class CDocTemplate;
 class CFrameWnd;

@@ -1,10 +1,10 @@
-#include "filedialog.h"
+#include "framework/filedialog.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 
-#include "qt_text.h"
+#include "framework/qt_text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "cwnd.h"
+#include "framework/cwnd.h"
 
 /// The settings a caller may change before DoModal.
 struct OPENFILENAME {

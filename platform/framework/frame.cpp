@@ -1,4 +1,4 @@
-#include "frame.h"
+#include "framework/frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -8,12 +8,12 @@
 #include <QStatusTipEvent>
 #include <QTimer>
 
-#include "afx_ids.h"
-#include "command_items.h"
-#include "app.h"
-#include "doc.h"
-#include "qt_text.h"
-#include "view.h"
+#include "framework/afx_ids.h"
+#include "framework/command_items.h"
+#include "framework/app.h"
+#include "framework/doc.h"
+#include "framework/qt_text.h"
+#include "framework/view.h"
 
 const CRuntimeClass CFrameWnd::runtimeClass{"CFrameWnd", nullptr, &CWnd::runtimeClass};
 

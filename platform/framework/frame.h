@@ -4,9 +4,9 @@
 #include <QMainWindow>
 #include <vector>
 
-#include "bars.h"
-#include "cwnd.h"
-#include "resources.h"
+#include "framework/bars.h"
+#include "framework/cwnd.h"
+#include "framework/resources.h"
 
 class CDocument;
 class CView;

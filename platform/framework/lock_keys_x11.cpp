@@ -1,6 +1,6 @@
 #include <QGuiApplication>
 
-#include "lock_keys.h"
+#include "framework/lock_keys.h"
 
 // Xlib after Qt: its macros would clash with Qt's names.
 #include <X11/XKBlib.h>

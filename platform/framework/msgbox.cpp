@@ -1,4 +1,4 @@
-#include "msgbox.h"
+#include "framework/msgbox.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <vector>
 
-#include "cwnd.h"
-#include "qt_text.h"
+#include "framework/cwnd.h"
+#include "framework/qt_text.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "afx_types.h"
-#include "cstring.h"
+#include "framework/afx_types.h"
+#include "framework/cstring.h"
 
 class CWnd;
 

@@ -1,9 +1,9 @@
-#include "progress.h"
+#include "framework/progress.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "busy.h"
+#include "framework/busy.h"
 
 const CRuntimeClass CProgressCtrl::runtimeClass{"CProgressCtrl", nullptr, &CWnd::runtimeClass};
 

@@ -3,7 +3,7 @@
 
 #include <QProgressBar>
 
-#include "cwnd.h"
+#include "framework/cwnd.h"
 
 inline constexpr UINT WM_USER = 0x0400;
 inline constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: low bound in the low word, high in the high word

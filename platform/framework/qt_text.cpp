@@ -1,4 +1,4 @@
-#include "qt_text.h"
+#include "framework/qt_text.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <span>
 #include <string_view>
 
-#include "afx_types.h"
-#include "cstring.h"
-#include "styles.h"
+#include "framework/afx_types.h"
+#include "framework/cstring.h"
+#include "framework/styles.h"
 
 /// One control of a dialog template; positions and sizes in dialog units.
 struct DLGITEMTEMPLATE {

@@ -1,7 +1,7 @@
 // Window, dialog and control styles, as dialog templates give them.
 #pragma once
 
-#include "afx_types.h"
+#include "framework/afx_types.h"
 
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;

@@ -1,9 +1,9 @@
-#include "view.h"
+#include "framework/view.h"
 
 #include <QFrame>
 #include <QPainter>
 
-#include "doc.h"
+#include "framework/doc.h"
 
 const CRuntimeClass CView::runtimeClass{"CView", nullptr, &CWnd::runtimeClass};
 

@@ -1,8 +1,8 @@
 // CView: the window inside a frame that shows a document.
 #pragma once
 
-#include "cwnd.h"
-#include "styles.h"
+#include "framework/cwnd.h"
+#include "framework/styles.h"
 
 class CDocument;
 class QPainter;

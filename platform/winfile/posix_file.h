@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "winfile.h"
+#include "winfile/winfile.h"
 
 namespace winfile {
 

@@ -1,8 +1,8 @@
-#include "winfile.h"
+#include "winfile/winfile.h"
 
 #include <utility>
 
-#include "posix_file.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "dialog_driver.h"
-#include "divide_dlg.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "temp_folder.h"
-#include "winfile.h"
+#include "dialogs/divide_dlg.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_folder.h"
+#include "winfile/winfile.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "progress.h"
-#include "qt_text.h"
+#include "framework/progress.h"
+#include "framework/qt_text.h"
 
 void PrintTo(const ProgressState& state, std::ostream* os) {
   *os << "{range " << state.low << ".." << state.high << ", position " << state.position << "}";

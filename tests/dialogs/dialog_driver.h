@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dialog.h"
-#include "filedialog.h"
+#include "framework/dialog.h"
+#include "framework/filedialog.h"
 
 /// The state of a progress bar control.
 struct ProgressState {

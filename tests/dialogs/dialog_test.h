@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "dialog_driver.h"
-#include "divide_dlg.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "temp_folder.h"
-#include "unite_dlg.h"
+#include "dialogs/divide_dlg.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_folder.h"
+#include "dialogs/unite_dlg.h"
 
 class DialogTest : public ::testing::Test {
  protected:

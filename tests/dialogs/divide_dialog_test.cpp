@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "dialog_test.h"
-#include "divide_dlg.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "temp_folder.h"
+#include "dialogs/divide_dlg.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "child_run.h"
+#include "support/child_run.h"
 #include "dialog_test.h"
-#include "divide_dlg.h"
-#include "fault_winfile.h"
-#include "folder_snapshot.h"
-#include "resource.h"
-#include "unite_dlg.h"
+#include "dialogs/divide_dlg.h"
+#include "support/fault_winfile.h"
+#include "support/folder_snapshot.h"
+#include "res/resource.h"
+#include "dialogs/unite_dlg.h"
 
 namespace fs = std::filesystem;
 using winfile::FaultWinFile;

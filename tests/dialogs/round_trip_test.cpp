@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "child_run.h"
+#include "support/child_run.h"
 #include "dialog_test.h"
-#include "divide_dlg.h"
-#include "fault_winfile.h"
-#include "unite_dlg.h"
+#include "dialogs/divide_dlg.h"
+#include "support/fault_winfile.h"
+#include "dialogs/unite_dlg.h"
 
 namespace fs = std::filesystem;
 

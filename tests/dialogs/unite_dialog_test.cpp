@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "dialog_test.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "temp_folder.h"
-#include "unite_dlg.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_folder.h"
+#include "dialogs/unite_dlg.h"
 
 namespace fs = std::filesystem;
 

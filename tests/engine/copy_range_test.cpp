@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "copy_range.h"
-#include "cwnd.h"
-#include "fault_winfile.h"
-#include "file_size_limit.h"
-#include "scripted_boxes.h"
-#include "temp_folder.h"
-#include "winfile.h"
+#include "engine/copy_range.h"
+#include "framework/cwnd.h"
+#include "support/fault_winfile.h"
+#include "support/file_size_limit.h"
+#include "support/scripted_boxes.h"
+#include "support/temp_folder.h"
+#include "winfile/winfile.h"
 
 namespace fs = std::filesystem;
 using winfile::HFILE;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "piece_names.h"
+#include "engine/piece_names.h"
 
 TEST(BuildPieceName, AppendsTheNumberWithoutLeadingZeros) {
   struct Case {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "cwnd.h"
-#include "format.h"
-#include "qt_text.h"
-#include "scripted_boxes.h"
+#include "framework/app.h"
+#include "framework/cwnd.h"
+#include "framework/format.h"
+#include "framework/qt_text.h"
+#include "support/scripted_boxes.h"
 
 TEST(FormatText, ReplacesEachPercentSInOrderAndNeverCuts) {
   const std::string longPath(5000, 'x');

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "kestro.h"
+#include "dos/kestro.h"
 #include "size_model.h"
-#include "size_text.h"
+#include "dialogs/size_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string argument = TextUpToZero(data, size);

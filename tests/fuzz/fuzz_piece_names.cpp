@@ -9,7 +9,7 @@
 
 #include "dosrt/dosrt.h"
 #include "fuzz_check.h"
-#include "piece_names.h"
+#include "engine/piece_names.h"
 
 namespace {
 

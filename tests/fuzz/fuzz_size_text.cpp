@@ -10,7 +10,7 @@
 
 #include "fuzz_check.h"
 #include "size_model.h"
-#include "size_text.h"
+#include "dialogs/size_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view whole(reinterpret_cast<const char*>(data), size);

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_runtime.h"
-#include "folder_snapshot.h"
+#include "support/folder_snapshot.h"
 #include "test_support.h"
 
 namespace kestro_test {

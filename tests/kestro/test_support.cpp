@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kestro.h"
+#include "dos/kestro.h"
 
 namespace kestro_test {
 

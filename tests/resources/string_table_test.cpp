@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

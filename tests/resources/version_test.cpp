@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "quarnel_resources.h"
-#include "resource.h"
+#include "res/quarnel_resources.h"
+#include "res/resource.h"
 
 namespace {
 

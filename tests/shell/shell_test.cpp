@@ -15,13 +15,13 @@
 
 #include <filesystem>
 
-#include "bars.h"
-#include "command_items.h"
-#include "main_frame.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "tarvex_app.h"
-#include "temp_folder.h"
+#include "framework/bars.h"
+#include "framework/command_items.h"
+#include "shell/main_frame.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "shell/tarvex_app.h"
+#include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "child_run.h"
+#include "support/child_run.h"
 
 #include <fcntl.h>
 #include <grp.h>

@@ -1,4 +1,4 @@
-#include "fault_winfile.h"
+#include "support/fault_winfile.h"
 
 #include <algorithm>
 #include <cerrno>

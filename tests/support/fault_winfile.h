@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "winfile.h"
+#include "winfile/winfile.h"
 
 namespace winfile {
 

@@ -1,4 +1,4 @@
-#include "folder_snapshot.h"
+#include "support/folder_snapshot.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 // The fault-injecting file interface that tests of the engine use.
 #include <gtest/gtest.h>
 
-#include "fault_winfile.h"
-#include "posix_file.h"
+#include "support/fault_winfile.h"
+#include "winfile/posix_file.h"
 #include "test_files.h"
 
 namespace winfile {

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_winfile.h"
-#include "posix_file.h"
+#include "support/fault_winfile.h"
+#include "winfile/posix_file.h"
 #include "test_files.h"
 
 namespace winfile {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fault_winfile.h"
-#include "file_size_limit.h"
-#include "posix_file.h"
+#include "support/fault_winfile.h"
+#include "support/file_size_limit.h"
+#include "winfile/posix_file.h"
 #include "test_files.h"
 
 namespace winfile {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
-#include "winfile.h"
+#include "support/temp_folder.h"
+#include "winfile/winfile.h"
 
 namespace winfile::testfiles {
 

@@ -24,13 +24,13 @@
 #include <sstream>
 #include <string>
 
-#include "bars.h"
-#include "lock_keys.h"
-#include "main_frame.h"
-#include "resource.h"
-#include "scripted_boxes.h"
-#include "tarvex_app.h"
-#include "temp_folder.h"
+#include "framework/bars.h"
+#include "framework/lock_keys.h"
+#include "shell/main_frame.h"
+#include "res/resource.h"
+#include "support/scripted_boxes.h"
+#include "shell/tarvex_app.h"
+#include "support/temp_folder.h"
 #include "x_server.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "scripted_boxes.h"
+#include "support/scripted_boxes.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "msgbox.h"
+#include "framework/msgbox.h"
 
 /// One box as the user would have seen it.
 struct ShownBox {
