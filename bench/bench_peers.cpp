@@ -60,8 +60,8 @@ struct Options {
 struct Cost {
   double user = 0;
   double sys = 0;
-  double wall = 0;   ///< seconds
-  long peakKb = 0;   ///< ru_maxrss
+  double wall = 0;                           ///< seconds
+  long peakKb = 0;                           ///< ru_maxrss
   double cpu() const { return user + sys; }  ///< user + system seconds
 };
 
@@ -79,7 +79,8 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 /// not exit with status 0.
 std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string& out, const std::string& log) {
   std::vector<char*> args;
-  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  for (const std::string& arg : argv)
+    args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -105,7 +106,8 @@ std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string&
                  WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
     if (FILE* file = std::fopen(log.c_str(), "r")) {
       char line[512];
-      while (std::fgets(line, sizeof line, file)) std::fputs(line, stderr);
+      while (std::fgets(line, sizeof line, file))
+        std::fputs(line, stderr);
       std::fclose(file);
     }
     return std::nullopt;
@@ -179,7 +181,8 @@ std::int64_t FileSize(const std::string& path) {
 /// The files of folder, sorted by name.
 std::vector<std::string> SortedFiles(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -201,7 +204,8 @@ std::vector<std::string> NumberedPieces(const std::string& folder, const std::st
 /// (printed).
 bool ComparePieces(const std::vector<std::string>& ours, const std::string& splitFolder) {
   std::vector<std::string> theirs;
-  for (const std::string& name : SortedFiles(splitFolder)) theirs.push_back(splitFolder + "/" + name);
+  for (const std::string& name : SortedFiles(splitFolder))
+    theirs.push_back(splitFolder + "/" + name);
   std::size_t count = ours.size();
   if (count == theirs.size() + 1 && FileSize(ours.back()) == 0) --count;
   if (count != theirs.size()) {
@@ -244,12 +248,14 @@ struct Side {
   template <typename Figure>
   double MedianOf(Figure figure) const {
     std::vector<double> values;
-    for (const Cost& c : runs) values.push_back(std::invoke(figure, c));
+    for (const Cost& c : runs)
+      values.push_back(std::invoke(figure, c));
     return Median(values);
   }
   long PeakKb() const {
     long peak = 0;
-    for (const Cost& c : runs) peak = std::max(peak, c.peakKb);
+    for (const Cost& c : runs)
+      peak = std::max(peak, c.peakKb);
     return peak;
   }
 };
@@ -265,11 +271,16 @@ std::string FsName(const std::string& folder) {
   struct statfs info {};
   if (::statfs(folder.c_str(), &info) != 0) return "unknown";
   switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x01021994UL: return "tmpfs";
-    case 0xEF53UL: return "ext4 (or ext2/3)";
-    case 0x58465342UL: return "xfs";
-    case 0x9123683EUL: return "btrfs";
-    case 0x794c7630UL: return "overlayfs";
+    case 0x01021994UL:
+      return "tmpfs";
+    case 0xEF53UL:
+      return "ext4 (or ext2/3)";
+    case 0x58465342UL:
+      return "xfs";
+    case 0x9123683EUL:
+      return "btrfs";
+    case 0x794c7630UL:
+      return "overlayfs";
     default: {
       char hex[32];
       std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
@@ -304,14 +315,22 @@ Options Parse(int argc, char** argv) {
   };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--bin") options.bin = value(i);
-    else if (arg == "--repeats") options.repeats = std::atoi(value(i).c_str());
-    else if (arg == "--piece-kb") options.pieceKb = std::atoll(value(i).c_str());
-    else if (arg == "--big") options.big = std::atoll(value(i).c_str());
-    else if (arg == "--small") options.small = std::atoll(value(i).c_str());
-    else if (arg == "--folder") options.folder = value(i);
-    else if (arg == "--only") options.only = value(i);
-    else if (arg == "--verbose") options.verbose = true;
+    if (arg == "--bin")
+      options.bin = value(i);
+    else if (arg == "--repeats")
+      options.repeats = std::atoi(value(i).c_str());
+    else if (arg == "--piece-kb")
+      options.pieceKb = std::atoll(value(i).c_str());
+    else if (arg == "--big")
+      options.big = std::atoll(value(i).c_str());
+    else if (arg == "--small")
+      options.small = std::atoll(value(i).c_str());
+    else if (arg == "--folder")
+      options.folder = value(i);
+    else if (arg == "--only")
+      options.only = value(i);
+    else if (arg == "--verbose")
+      options.verbose = true;
     else if (arg == "--sizes") {
       options.sizes.clear();
       std::string list = value(i);
@@ -337,7 +356,8 @@ std::string LineOf(const char* path, const std::string& key) {
     while (std::fgets(line, sizeof line, file)) {
       if (std::strncmp(line, key.c_str(), key.size()) == 0) {
         found = line + key.size();
-        while (!found.empty() && (found.back() == '\n' || found.back() == ' ')) found.pop_back();
+        while (!found.empty() && (found.back() == '\n' || found.back() == ' '))
+          found.pop_back();
         break;
       }
     }
@@ -353,7 +373,7 @@ std::string LoadAverage() { return LineOf("/proc/loadavg", ""); }
 
 int main(int argc, char** argv) {
   const Options options = Parse(argc, argv);
-  utsname system {};
+  utsname system{};
   ::uname(&system);
   std::string cpu = LineOf("/proc/cpuinfo", "model name");
   if (const std::size_t colon = cpu.find(": "); colon != std::string::npos) cpu = cpu.substr(colon + 2);
@@ -397,10 +417,14 @@ int main(int argc, char** argv) {
 
   for (const std::string& size : options.sizes) {
     std::int64_t bytes = 0;
-    if (size == "tiny") bytes = 1;
-    else if (size == "small") bytes = options.small;
-    else if (size == "big") bytes = options.big;
-    else Die("unknown size " + size);
+    if (size == "tiny")
+      bytes = 1;
+    else if (size == "small")
+      bytes = options.small;
+    else if (size == "big")
+      bytes = options.big;
+    else
+      Die("unknown size " + size);
     std::printf("\n%s file: %lld bytes\n", size.c_str(), static_cast<long long>(bytes));
     std::fflush(stdout);
     MakeSource(src, bytes);
@@ -439,13 +463,13 @@ int main(int argc, char** argv) {
     // split, and checks the pieces alike.
     const auto againstSplit = [&](const std::string& pair, const std::string& name,
                                   const std::function<std::vector<std::string>(const std::string&)>& command) {
-      timePair({pair, size, bytes, {name, {}}, {"split -b", {}}},
-               [&] {
-                 MakeFolder(dirA);
-                 return Run(command(dirA), "", log);
-               },
-               [&] { return runSplit(dirB); },
-               [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
+      timePair(
+          {pair, size, bytes, {name, {}}, {"split -b", {}}},
+          [&] {
+            MakeFolder(dirA);
+            return Run(command(dirA), "", log);
+          },
+          [&] { return runSplit(dirB); }, [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
     };
     if (want("divide")) {
       againstSplit("quarnel-bench divide / split -b", "quarnel-bench divide", [&](const std::string& folder) {
@@ -472,20 +496,21 @@ int main(int argc, char** argv) {
         catArgs.push_back(path);
       }
       Remove(src);
-      timePair({"quarnel-bench unite / cat", size, bytes, {"quarnel-bench unite", {}}, {"cat", {}}},
-               [&] {
-                 MakeFolder(dirA);
-                 return Run({quarnel, "unite", catArgs.at(1), dirA + "/out"}, "", log);
-               },
-               [&] {
-                 MakeFolder(dirB);
-                 return Run(catArgs, dirB + "/out", log);
-               },
-               [&] {
-                 if (FileSize(dirA + "/out") == bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
-                 std::fprintf(stderr, "bench_peers: the united files differ\n");
-                 return false;
-               });
+      timePair(
+          {"quarnel-bench unite / cat", size, bytes, {"quarnel-bench unite", {}}, {"cat", {}}},
+          [&] {
+            MakeFolder(dirA);
+            return Run({quarnel, "unite", catArgs.at(1), dirA + "/out"}, "", log);
+          },
+          [&] {
+            MakeFolder(dirB);
+            return Run(catArgs, dirB + "/out", log);
+          },
+          [&] {
+            if (FileSize(dirA + "/out") == bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
+            std::fprintf(stderr, "bench_peers: the united files differ\n");
+            return false;
+          });
       Remove(dirA);
       Remove(dirB);
       Remove(pieces);
@@ -496,21 +521,27 @@ int main(int argc, char** argv) {
   Remove(work);
 
   // Tables.
-  std::printf("\n| pair | file | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak A | peak B |\n");
+  std::printf(
+      "\n| pair | file | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak A | peak B "
+      "|\n");
   std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                r.pair.c_str(), SizeText(r.bytes).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu),
-                r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
+                r.pair.c_str(), SizeText(r.bytes).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu),
+                r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu),
+                r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
                 r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
                 static_cast<double>(r.b.PeakKb()) / 1024);
   }
-  std::printf("\nMedian user and system seconds:\n\n| pair | file | user A | sys A | user B | sys B |\n|---|---|--:|--:|--:|--:|\n");
+  std::printf(
+      "\nMedian user and system seconds:\n\n| pair | file | user A | sys A | user B | sys B "
+      "|\n|---|---|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f |\n", r.pair.c_str(), SizeText(r.bytes).c_str(),
-                r.a.MedianOf(&Cost::user), r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
+                r.a.MedianOf(&Cost::user), r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user),
+                r.b.MedianOf(&Cost::sys));
   }
 
   // Per-byte cost: each program's median CPU per byte at each size, and the

@@ -35,7 +35,8 @@ void MakeSource(const std::string& path, std::int64_t size) {
   std::vector<unsigned char> chunk(kMiB);
   std::uint32_t state = 12345;
   for (std::int64_t done = 0; done < size; done += kMiB) {
-    for (auto& byte : chunk) byte = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
+    for (auto& byte : chunk)
+      byte = static_cast<unsigned char>((state = state * 1664525u + 1013904223u) >> 24);
     const auto count = static_cast<std::size_t>(std::min(kMiB, size - done));
     for (std::size_t put = 0; put < count;) {
       const ssize_t n = ::write(fd, chunk.data() + put, count - put);
@@ -102,8 +103,7 @@ struct Result {
 };
 
 template <typename Copy>
-Result Measure(Copy copy, const std::string& from, const std::string& to, std::int64_t size,
-               int repeats) {
+Result Measure(Copy copy, const std::string& from, const std::string& to, std::int64_t size, int repeats) {
   std::vector<double> times;
   long calls = 0;
   SetIoPulse([&calls] { ++calls; });
@@ -113,8 +113,8 @@ Result Measure(Copy copy, const std::string& from, const std::string& to, std::i
     const std::int64_t copied = copy(from, to);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     if (copied != size) {
-      std::fprintf(stderr, "bench_winfile: copied %lld of %lld bytes\n",
-                   static_cast<long long>(copied), static_cast<long long>(size));
+      std::fprintf(stderr, "bench_winfile: copied %lld of %lld bytes\n", static_cast<long long>(copied),
+                   static_cast<long long>(size));
       std::exit(1);
     }
     if (::unlink(to.c_str()) != 0) Die("unlink " + to);
@@ -127,8 +127,8 @@ Result Measure(Copy copy, const std::string& from, const std::string& to, std::i
 
 void PrintRow(const char* name, const Result& result, std::int64_t size) {
   const double mib = static_cast<double>(size) / kMiB;
-  std::printf("%-22s %9.0f %9.0f %11.3f %12ld\n", name, mib / result.best_seconds,
-              mib / result.median_seconds, result.best_seconds, result.calls);
+  std::printf("%-22s %9.0f %9.0f %11.3f %12ld\n", name, mib / result.best_seconds, mib / result.median_seconds,
+              result.best_seconds, result.calls);
   std::fflush(stdout);
 }
 
@@ -151,18 +151,15 @@ int main(int argc, char** argv) {
   CopyUnbuffered(source, target);  // Warms the page cache.
   ::unlink(target.c_str());
 
-  std::printf("copy of %lld MiB in %lld-byte blocks, best of %d (%s)\n",
-              static_cast<long long>(size / kMiB), static_cast<long long>(kBlock), repeats,
-              folder.c_str());
-  std::printf("%-22s %9s %9s %11s %12s\n", "buffer", "best MiB/s", "med MiB/s", "best s",
-              "syscalls");
+  std::printf("copy of %lld MiB in %lld-byte blocks, best of %d (%s)\n", static_cast<long long>(size / kMiB),
+              static_cast<long long>(kBlock), repeats, folder.c_str());
+  std::printf("%-22s %9s %9s %11s %12s\n", "buffer", "best MiB/s", "med MiB/s", "best s", "syscalls");
   PrintRow("none (bare syscalls)", Measure(CopyUnbuffered, source, target, size, repeats), size);
   for (std::size_t buffer = 4096; buffer <= (std::size_t{1} << 20); buffer *= 2) {
     PosixFileInterface files(buffer);
     FileInterface* const previous = SetFileInterface(&files);
     char name[32];
-    std::snprintf(name, sizeof name, "%zu KiB%s", buffer / 1024,
-                  buffer == kDefaultBufferSize ? " (default)" : "");
+    std::snprintf(name, sizeof name, "%zu KiB%s", buffer / 1024, buffer == kDefaultBufferSize ? " (default)" : "");
     PrintRow(name, Measure(CopyThroughLayer, source, target, size, repeats), size);
     SetFileInterface(previous);
   }

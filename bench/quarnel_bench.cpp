@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/dialog.h"
 #include "dialogs/divide_dlg.h"
+#include "dialogs/unite_dlg.h"
+#include "framework/dialog.h"
 #include "framework/filedialog.h"
 #include "framework/msgbox.h"
 #include "framework/qt_text.h"
 #include "res/resource.h"
-#include "dialogs/unite_dlg.h"
 
 namespace {
 
@@ -68,8 +68,9 @@ bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb
   QTimer::singleShot(0, [&] {
     if (dialog.m_hWnd) {
       dialog.m_hWnd->activateWindow();
-      driven = QTest::qWaitForWindowActive(dialog.m_hWnd, 2000) && Click(dialog, IDC_BROWSE) && Type(dialog, IDC_TARGET, target) &&
-               (!sizeKb || Type(dialog, IDC_PIECE_SIZE, *sizeKb)) && Click(dialog, IDOK);
+      driven = QTest::qWaitForWindowActive(dialog.m_hWnd, 2000) && Click(dialog, IDC_BROWSE) &&
+               Type(dialog, IDC_TARGET, target) && (!sizeKb || Type(dialog, IDC_PIECE_SIZE, *sizeKb)) &&
+               Click(dialog, IDOK);
     }
     if (dialog.m_hWnd) dialog.EndDialog(IDCANCEL);
   });

@@ -11,8 +11,8 @@
 
 /// What opening a file for reading tells.
 struct FileProbe {
-  bool opened = false;        ///< the file exists and can be read
-  std::int64_t length = -1;   ///< its length, or -1 when it could not be measured
+  bool opened = false;                            ///< the file exists and can be read
+  std::int64_t length = -1;                       ///< its length, or -1 when it could not be measured
   std::optional<winfile::FileIdentity> identity;  ///< which file it is
 };
 

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "engine/copy_range.h"
 #include "dialogs/dialog_files.h"
-#include "framework/format.h"
-#include "engine/piece_names.h"
 #include "dialogs/progress_scale.h"
-#include "res/resource.h"
 #include "dialogs/size_text.h"
+#include "engine/copy_range.h"
+#include "engine/piece_names.h"
+#include "framework/format.h"
+#include "res/resource.h"
 
 CDivideDlg::CDivideDlg(CWnd* parent) : CDialog(IDD_DIVIDE, parent) {}
 
@@ -48,8 +48,8 @@ void CDivideDlg::OnOkClicked() {
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
   const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
   if (!size) {
-    MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a whole number of KB, from 1 up", text),
-               "Error", MB_OK);
+    MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a whole number of KB, from 1 up", text), "Error",
+               MB_OK);
     return;
   }
   m_nPieceSize = *size;

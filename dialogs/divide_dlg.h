@@ -12,8 +12,8 @@ class CDivideDlg : public CDialog {
   ~CDivideDlg() override;
 
   CProgressCtrl m_wndProgress;
-  CString m_strSource;             ///< the file chosen with Browse
-  CString m_strTarget;             ///< the proposal after Browse; the piece base after OK
+  CString m_strSource;               ///< the file chosen with Browse
+  CString m_strTarget;               ///< the proposal after Browse; the piece base after OK
   std::int64_t m_nPieceSize = 1024;  ///< KB at first; the piece size in bytes after OK
 
   static const MessageMap& GetThisMessageMap();

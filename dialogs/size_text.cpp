@@ -5,7 +5,8 @@
 std::optional<std::int64_t> ParseLeadingNumber(std::string_view text) {
   std::size_t i = 0;
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-  while (i < text.size() && blank(text[i])) ++i;
+  while (i < text.size() && blank(text[i]))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   // Accumulate negatively, so that the most negative number fits too.

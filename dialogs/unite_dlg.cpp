@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "engine/copy_range.h"
 #include "dialogs/dialog_files.h"
-#include "framework/format.h"
-#include "engine/piece_names.h"
 #include "dialogs/progress_scale.h"
+#include "engine/copy_range.h"
+#include "engine/piece_names.h"
+#include "framework/format.h"
 #include "res/resource.h"
 
 using namespace winfile;
@@ -60,8 +60,8 @@ void CUniteDlg::OnOkClicked() {
       return;
     }
     if (existing.identity && piece.identity && *piece.identity == *existing.identity) {
-      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name),
-                 "Error", MB_OK);
+      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error",
+                 MB_OK);
       return;
     }
     ++count;

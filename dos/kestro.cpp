@@ -25,8 +25,7 @@ class Handle {
  public:
   explicit Handle(int fd) : fd_(fd) {}
   ~Handle() {
-    if (fd_ > 0)
-      dosrt::close(fd_);  // Only on a path that reports a failure already.
+    if (fd_ > 0) dosrt::close(fd_);  // Only on a path that reports a failure already.
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
@@ -46,10 +45,7 @@ struct FarDeleter {
 };
 using FarBlock = std::unique_ptr<void, FarDeleter>;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 /// Asks the question about the existing piece piece_name. Returns true for
 /// the Y key; false for the N key and when no keyboard is there to answer.
@@ -58,27 +54,21 @@ bool MayOverwrite(const std::string& piece_name) {
   std::fflush(stdout);  // On screen before the wait, whatever stdout is.
   for (;;) {
     const int key = dosrt::bioskey(0);
-    if (key < 0)
-      return false;
+    if (key < 0) return false;
     const int scan = (key >> 8) & 0xFF;
-    if (scan == kScanY)
-      return true;
-    if (scan == kScanN)
-      return false;
+    if (scan == kScanY) return true;
+    if (scan == kScanN) return false;
   }
 }
 
 /// Copies up to piece_size bytes from source at its position to piece.
 /// Returns the count written, or -1 after a reported failure.
-std::int64_t CopyRange(int source, int piece, char* buffer,
-                       std::int64_t piece_size, const char* source_file_name,
+std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_size, const char* source_file_name,
                        const char* piece_name) {
   std::int64_t copied = 0;
   while (copied < piece_size) {
-    const std::int64_t got =
-        dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
-    if (got == 0)
-      break;
+    const std::int64_t got = dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
+    if (got == 0) break;
     if (got < 0) {
       std::printf("Error reading file %s", source_file_name);
       return -1;
@@ -98,24 +88,21 @@ std::optional<std::int64_t> PieceSizeOf(const char* text) {
   while (IsBlank(*text))
     ++text;
   const bool negative = *text == '-';
-  if (*text == '-' || *text == '+')
-    ++text;
+  if (*text == '-' || *text == '+') ++text;
   // The magnitude in KB, kept where its byte count fits: up to kMaxKb, or
   // one more for a negative size, as the lowest number has no positive twin.
   const std::int64_t limit = negative ? kMaxKb + 1 : kMaxKb;
   std::int64_t kb = 0;
   for (; *text >= '0' && *text <= '9'; ++text) {
     const int digit = *text - '0';
-    if (kb > (limit - digit) / 10)
-      return std::nullopt;
+    if (kb > (limit - digit) / 10) return std::nullopt;
     kb = kb * 10 + digit;
   }
   return (negative ? -kb : kb) * 1024;
 }
 
-std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
-                        std::int64_t source_offset, std::int64_t piece_size,
-                        const dosrt::FileStat* source_file) {
+std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
+                        std::int64_t piece_size, const dosrt::FileStat* source_file) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
@@ -123,9 +110,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
   }
   Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
   dosrt::FileStat opened;  // Another file put in the source's place is no source.
-  if (!source.valid() ||
-      (source_file && (dosrt::fstat(source.get(), &opened) != 0 ||
-                       opened != *source_file)) ||
+  if (!source.valid() || (source_file && (dosrt::fstat(source.get(), &opened) != 0 || opened != *source_file)) ||
       dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
@@ -136,10 +121,8 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name,
     return -1;
   }
   const std::int64_t copied =
-      CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()),
-                piece_size, source_file_name, piece_name);
-  if (copied < 0)
-    return -1;
+      CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()), piece_size, source_file_name, piece_name);
+  if (copied < 0) return -1;
   if (copied < piece_size) {
     // An end before the bytes already copied: the source was shortened
     // meanwhile, and the pieces would hold bytes it no longer has.
@@ -167,8 +150,7 @@ int kestro_main(int argc, char** argv) {
     std::printf("\nUsage : KESTRO source_file_name dest_file_name [size]\n");
     return 1;
   }
-  if (argc > 3)
-    piece_size = PieceSizeOf(argv[3]).value_or(0);
+  if (argc > 3) piece_size = PieceSizeOf(argv[3]).value_or(0);
   if (piece_size <= 0) {
     std::printf(
         "\nError defining size, use : KESTRO source_file_name dest_file_name "
@@ -179,8 +161,7 @@ int kestro_main(int argc, char** argv) {
   dosrt::FileStat source_file;
   {
     Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
-    if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 ||
-        !source.Close()) {
+    if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 || !source.Close()) {
       std::printf("Error opening file %s", source_file_name);
       return 1;
     }
@@ -190,33 +171,27 @@ int kestro_main(int argc, char** argv) {
   std::int64_t last_count = piece_size;
   while (last_count >= piece_size) {
     std::array<char, dosrt::kLtoaBufferSize> number_text;
-    const std::string piece_name = std::string(argv[2]) + "_" +
-                                   dosrt::ltoa(piece_number, number_text.data(), 10);
+    const std::string piece_name = std::string(argv[2]) + "_" + dosrt::ltoa(piece_number, number_text.data(), 10);
     {
       int found = dosrt::open(piece_name.c_str(), O_RDONLY | dosrt::O_BINARY);
       if (found <= 0)  // One that cannot be read exists too, and creat would empty it.
         found = dosrt::open(piece_name.c_str(), O_WRONLY | dosrt::O_BINARY);
       Handle existing(found);
       dosrt::FileStat piece_file;
-      if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 &&
-          piece_file == source_file) {
+      if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 && piece_file == source_file) {
         // Emptying it would destroy what is being divided.
-        std::printf("\nFile %s is the file being divided, not overwritten\n",
-                    piece_name.c_str());
+        std::printf("\nFile %s is the file being divided, not overwritten\n", piece_name.c_str());
         return 1;
       }
-      if (existing.valid() && !MayOverwrite(piece_name))
-        return 1;
+      if (existing.valid() && !MayOverwrite(piece_name)) return 1;
     }  // A handle only read from loses nothing when its close fails.
     Handle created(dosrt::creat(piece_name.c_str(), S_IREAD | S_IWRITE));
     if (!created.valid() || !created.Close()) {
       std::printf("\nError creating file %s...", piece_name.c_str());
       return 1;
     }
-    last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset,
-                            piece_size, &source_file);
-    if (last_count < 0)
-      return 1;
+    last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file);
+    if (last_count < 0) return 1;
     source_offset += last_count;  // Never past the source's own length.
     ++piece_number;
   }

@@ -1,6 +1,6 @@
 // The entry point of KESTRO.
-#include "dosrt/dosrt.h"
 #include "dos/kestro.h"
+#include "dosrt/dosrt.h"
 
 int main(int argc, char** argv) {
   dosrt::Startup("kestro");

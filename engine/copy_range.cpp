@@ -35,15 +35,12 @@ class CopyFiles {
   HFILE target_ = HFILE_ERROR;
 };
 
-void ShowError(const CWnd* owner, const CString& text) {
-  ShowMessageBox(owner, text, "Error", MB_OK);
-}
+void ShowError(const CWnd* owner, const CString& text) { ShowMessageBox(owner, text, "Error", MB_OK); }
 
 }  // namespace
 
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
-                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount,
-                           bool ask) {
+                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask) {
   std::array<char, kCopyBlockSize> block;
   std::int64_t total = 0;
 
@@ -71,8 +68,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
   if (target <= 0) {
     target = _lcreat(targetPath, 0);
   } else if (ask) {
-    const int answer = ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", targetPath),
-                                      "Warning", MB_YESNOCANCEL);
+    const int answer = ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", targetPath), "Warning",
+                                      MB_YESNOCANCEL);
     if (answer != IDYES) {
       files.Close();
       return -1;

@@ -26,5 +26,4 @@ inline constexpr std::int64_t kCopyBlockSize = 2048;
 /// Returns the number of bytes written, or -1 when the copy failed (the
 /// user has been told why) or the user declined to overwrite the target.
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
-                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount,
-                           bool ask);
+                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask);

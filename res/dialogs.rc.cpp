@@ -40,7 +40,7 @@ constexpr DLGITEMTEMPLATE kUniteItems[] = {
 
 }  // namespace
 
-const DLGTEMPLATE kDivideDialog{kDialogStyle, WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Divide file", 8, "MS Sans Serif",
-                                kDivideItems};
-const DLGTEMPLATE kUniteDialog{kDialogStyle, WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Unite File", 8, "MS Sans Serif",
-                               kUniteItems};
+const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Divide file", 8,
+                                "MS Sans Serif", kDivideItems};
+const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Unite File", 8,
+                               "MS Sans Serif", kUniteItems};

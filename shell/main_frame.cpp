@@ -1,8 +1,8 @@
 #include "shell/main_frame.h"
 
 #include "dialogs/divide_dlg.h"
-#include "res/resource.h"
 #include "dialogs/unite_dlg.h"
+#include "res/resource.h"
 
 const CRuntimeClass CMainFrame::runtimeClass{"CMainFrame", &CreateObjectOf<CMainFrame>, &CFrameWnd::runtimeClass};
 

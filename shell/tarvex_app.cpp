@@ -1,9 +1,9 @@
 #include "shell/tarvex_app.h"
 
-#include "shell/about_dlg.h"
 #include "framework/doc.h"
-#include "shell/main_frame.h"
 #include "res/resource.h"
+#include "shell/about_dlg.h"
+#include "shell/main_frame.h"
 #include "shell/tarvex_doc.h"
 #include "shell/tarvex_view.h"
 

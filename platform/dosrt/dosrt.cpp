@@ -9,9 +9,7 @@ namespace {
 DosRuntime* g_runtime = nullptr;
 
 /// True when a call with these flags works in binary mode.
-bool IsBinary(int flags) {
-  return (flags & O_BINARY) != 0 || _fmode == O_BINARY;
-}
+bool IsBinary(int flags) { return (flags & O_BINARY) != 0 || _fmode == O_BINARY; }
 
 }  // namespace
 
@@ -21,9 +19,7 @@ DosRuntime* SetDosRuntime(DosRuntime* runtime) {
   return previous;
 }
 
-DosRuntime& CurrentDosRuntime() {
-  return g_runtime ? *g_runtime : RealDosRuntime();
-}
+DosRuntime& CurrentDosRuntime() { return g_runtime ? *g_runtime : RealDosRuntime(); }
 
 int open(const char* path, int access) {
   const int posix_access = access & ~O_BINARY;
@@ -59,9 +55,7 @@ int close(int handle) { return CurrentDosRuntime().Close(handle); }
 
 int fstat(int handle, FileStat* status) { return CurrentDosRuntime().Fstat(handle, status); }
 
-void* farmalloc(std::size_t size) {
-  return CurrentDosRuntime().FarMalloc(size);
-}
+void* farmalloc(std::size_t size) { return CurrentDosRuntime().FarMalloc(size); }
 
 void farfree(void* block) { CurrentDosRuntime().FarFree(block); }
 
@@ -90,8 +84,7 @@ char* ltoa(std::int64_t value, char* string, int radix) {
 }
 
 int bioskey(int cmd) {
-  if (cmd != 0)
-    return -1;
+  if (cmd != 0) return -1;
   return CurrentDosRuntime().ReadKey();
 }
 

@@ -25,8 +25,8 @@ namespace dosrt {
 /// Binary mode, for the access of open and for _fmode: bytes pass
 /// unchanged. A bit that no open flag of the system uses.
 inline constexpr int O_BINARY = 0x40000000;
-static_assert((O_BINARY & (O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND |
-                           O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) == 0);
+static_assert((O_BINARY & (O_ACCMODE | O_CREAT | O_EXCL | O_TRUNC | O_APPEND | O_NOCTTY | O_CLOEXEC | O_NONBLOCK)) ==
+              0);
 
 /// The default translation mode, used by creat and by an open that names no
 /// mode. Only O_BINARY is offered: with any other value those calls fail.
@@ -66,8 +66,7 @@ class DosRuntime {
 
   /// Writes count bytes. Returns the count written: fewer than asked when
   /// the write failed part way (as on a full disk), -1 when none was.
-  virtual std::int64_t Write(int handle, const void* buffer,
-                             std::int64_t count) = 0;
+  virtual std::int64_t Write(int handle, const void* buffer, std::int64_t count) = 0;
 
   /// Moves to offset from whence (SEEK_SET, SEEK_CUR, SEEK_END).
   /// Returns the new position, or -1.

@@ -43,19 +43,15 @@ void Install(int sig, void (*handler)(int)) {
 }
 
 void InstallUnlessIgnored(int sig, void (*handler)(int)) {
-  if (sigaction(sig, nullptr, &g_previous[sig]) != 0)
-    return;
-  if (!(g_previous[sig].sa_flags & SA_SIGINFO) &&
-      g_previous[sig].sa_handler == SIG_IGN)
-    return;
+  if (sigaction(sig, nullptr, &g_previous[sig]) != 0) return;
+  if (!(g_previous[sig].sa_flags & SA_SIGINFO) && g_previous[sig].sa_handler == SIG_IGN) return;
   Install(sig, handler);
   g_ours[sig] = true;
 }
 
 void RestoreHandlers() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (g_ours[sig])
-      sigaction(sig, &g_previous[sig], nullptr);
+    if (g_ours[sig]) sigaction(sig, &g_previous[sig], nullptr);
     g_ours[sig] = false;
   }
 }
@@ -88,8 +84,7 @@ void OnHangUp(int) {
 /// the terminal.
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (!g_hung_up)
-    ApplyRaw();
+  if (!g_hung_up) ApplyRaw();
   errno = saved_errno;
 }
 
@@ -97,10 +92,8 @@ void OnContinue(int) {
 class RawTerminal : public KeyBytes {
  public:
   RawTerminal() {
-    fd_ = RetryOnEintr(
-        [] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
-    if (fd_ < 0)
-      return;
+    fd_ = RetryOnEintr([] { return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC); });
+    if (fd_ < 0) return;
     if (tcgetattr(fd_, &g_saved) != 0) {
       ::close(fd_);
       fd_ = -1;
@@ -121,8 +114,7 @@ class RawTerminal : public KeyBytes {
   }
 
   ~RawTerminal() {
-    if (fd_ < 0)
-      return;
+    if (fd_ < 0) return;
     RestoreTerminal();
     RestoreHandlers();
     ::close(fd_);
@@ -146,20 +138,15 @@ class RawTerminal : public KeyBytes {
   /// when none comes in time.
   int ReadByte(int timeout_ms) {
     for (;;) {
-      if (g_hung_up)
-        return -1;
+      if (g_hung_up) return -1;
       pollfd wait{fd_, POLLIN, 0};
       int ready = poll(&wait, 1, timeout_ms);
-      if (ready < 0 && errno == EINTR)
-        continue;
-      if (ready <= 0)
-        return -1;
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return -1;
       unsigned char byte;
       ssize_t got = ::read(fd_, &byte, 1);
-      if (got == 1)
-        return byte;
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
+      if (got == 1) return byte;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       return -1;  // End of file or EIO: the terminal is gone.
     }
   }
@@ -172,8 +159,7 @@ class RawTerminal : public KeyBytes {
 
 int ReadTerminalKey() {
   RawTerminal terminal;
-  if (!terminal.ready())
-    return -1;
+  if (!terminal.ready()) return -1;
   int key = ReadKeystroke(terminal);
   return terminal.hung_up() ? -1 : key;
 }

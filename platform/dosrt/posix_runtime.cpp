@@ -14,15 +14,11 @@ static_assert(sizeof(off_t) == 8, "files past 2 GiB need a 64-bit off_t");
 class PosixRuntime : public DosRuntime {
  public:
   int Open(const char* path, int access) override {
-    return RetryOnEintr(
-        [&] { return ::open(path, access | O_CLOEXEC | O_NOCTTY); });
+    return RetryOnEintr([&] { return ::open(path, access | O_CLOEXEC | O_NOCTTY); });
   }
 
   int Creat(const char* path, mode_t permissions) override {
-    return RetryOnEintr([&] {
-      return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                    permissions);
-    });
+    return RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, permissions); });
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -30,12 +26,10 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
-    return RetryOnEintr(
-        [&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
+    return RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
   }
 
-  std::int64_t Write(int handle, const void* buffer,
-                     std::int64_t count) override {
+  std::int64_t Write(int handle, const void* buffer, std::int64_t count) override {
     if (count < 0) {
       errno = EINVAL;
       return -1;
@@ -45,20 +39,15 @@ class PosixRuntime : public DosRuntime {
     const char* bytes = static_cast<const char*>(buffer);
     std::int64_t done = 0;
     while (done < count) {
-      ssize_t put = ::write(handle, bytes + done,
-                            static_cast<size_t>(count - done));
-      if (put < 0 && errno == EINTR)
-        continue;
-      if (put <= 0)
-        return done > 0 ? done : -1;
+      ssize_t put = ::write(handle, bytes + done, static_cast<size_t>(count - done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return done > 0 ? done : -1;
       done += put;
     }
     return done;
   }
 
-  std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
-    return ::lseek(handle, offset, whence);
-  }
+  std::int64_t Lseek(int handle, std::int64_t offset, int whence) override { return ::lseek(handle, offset, whence); }
 
   int Fstat(int handle, FileStat* status) override {
     struct stat st {};
@@ -70,14 +59,11 @@ class PosixRuntime : public DosRuntime {
 
   int Close(int handle) override {
     // Linux releases the handle even when close reports EINTR.
-    if (::close(handle) == 0 || errno == EINTR)
-      return 0;
+    if (::close(handle) == 0 || errno == EINTR) return 0;
     return -1;
   }
 
-  void* FarMalloc(std::size_t size) override {
-    return std::malloc(size == 0 ? 1 : size);
-  }
+  void* FarMalloc(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
 
   void FarFree(void* block) override { std::free(block); }
 

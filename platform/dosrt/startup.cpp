@@ -21,11 +21,9 @@ void CloseStdout() {
   const bool failed_before = std::ferror(stdout) != 0;
   errno = 0;
   const bool close_failed = std::fclose(stdout) != 0;
-  if (!failed_before && !close_failed)
-    return;
+  if (!failed_before && !close_failed) return;
   if (close_failed && errno != 0)
-    std::fprintf(stderr, "%s: write error: %s\n", g_program_name,
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: write error: %s\n", g_program_name, std::strerror(errno));
   else
     std::fprintf(stderr, "%s: write error\n", g_program_name);
   _exit(1);
@@ -35,15 +33,10 @@ void CloseStdout() {
 /// any use of it fails: write only for standard input, read only for the
 /// outputs.
 void FillClosedHandle(int fd) {
-  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-    return;
-  const int got = RetryOnEintr([fd] {
-    return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-  });
-  if (got == fd)
-    return;
-  std::fprintf(stderr, "%s: cannot open /dev/null: %s\n", g_program_name,
-               std::strerror(errno));
+  if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
+  const int got = RetryOnEintr([fd] { return ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY); });
+  if (got == fd) return;
+  std::fprintf(stderr, "%s: cannot open /dev/null: %s\n", g_program_name, std::strerror(errno));
   _exit(1);
 }
 
@@ -53,11 +46,9 @@ void Startup(const char* program_name) {
   g_program_name = program_name;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     FillClosedHandle(fd);
-  if (isatty(STDOUT_FILENO))
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (std::atexit(CloseStdout) != 0) {
-    std::fprintf(stderr, "%s: cannot register the exit check\n",
-                 g_program_name);
+    std::fprintf(stderr, "%s: cannot register the exit check\n", g_program_name);
     _exit(1);
   }
 }

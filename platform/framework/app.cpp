@@ -158,8 +158,8 @@ void CWinApp::AddToRecentFileList(const char* path) {
 
 CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
   if (!settings_) return defaultValue;
-  return FromQString(settings_->value(ToQString(section) + QLatin1Char('/') + ToQString(entry), ToQString(defaultValue))
-                         .toString());
+  return FromQString(
+      settings_->value(ToQString(section) + QLatin1Char('/') + ToQString(entry), ToQString(defaultValue)).toString());
 }
 
 bool CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {

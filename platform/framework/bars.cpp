@@ -134,8 +134,8 @@ bool CToolBar::LoadToolBar(UINT id) {
       bar->addSeparator();
       continue;
     }
-    QImage face = bitmap.copy(image * layout->width, 0, layout->width, layout->height)
-                      .convertToFormat(QImage::Format_ARGB32);
+    QImage face =
+        bitmap.copy(image * layout->width, 0, layout->width, layout->height).convertToFormat(QImage::Format_ARGB32);
     ++image;
     // Light grey is the button face: it lets the button show through.
     for (int y = 0; y < face.height(); ++y) {
@@ -202,10 +202,14 @@ bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
     const LockKeyState keys = QueryLockKeys();
     for (const Pane& pane : panes_) {
       std::optional<bool> on;
-      if (pane.id == ID_INDICATOR_CAPS) on = keys.caps;
-      else if (pane.id == ID_INDICATOR_NUM) on = keys.num;
-      else if (pane.id == ID_INDICATOR_SCRL) on = keys.scroll;
-      else continue;
+      if (pane.id == ID_INDICATOR_CAPS)
+        on = keys.caps;
+      else if (pane.id == ID_INDICATOR_NUM)
+        on = keys.num;
+      else if (pane.id == ID_INDICATOR_SCRL)
+        on = keys.scroll;
+      else
+        continue;
       if (pane.label) pane.label->setText(on.value_or(false) ? pane.text : QString());
     }
   });
@@ -216,7 +220,8 @@ bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
 bool CStatusBar::SetIndicators(const UINT* ids, int count) {
   QStatusBar* bar = statusBar();
   if (!bar) return false;
-  for (Pane& pane : panes_) delete pane.label;
+  for (Pane& pane : panes_)
+    delete pane.label;
   panes_.clear();
   for (int i = 0; i < count; ++i) {
     const UINT id = ids[i];

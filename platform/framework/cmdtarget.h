@@ -37,8 +37,7 @@ struct MessageMapEntry {
 /// A class's bindings, chained to its base class's map.
 class MessageMap {
  public:
-  MessageMap(const MessageMap* base, std::initializer_list<MessageMapEntry> entries)
-      : base_(base), entries_(entries) {}
+  MessageMap(const MessageMap* base, std::initializer_list<MessageMapEntry> entries) : base_(base), entries_(entries) {}
 
   /// The first entry for message, code and id in this map or its bases, or nullptr.
   const MessageMapEntry* Find(UINT message, UINT code, UINT id) const;
@@ -66,9 +65,8 @@ MessageMapEntry ON_BN_CLICKED(UINT id, void (T::*handler)()) {
 /// A command to a member bool T::f(UINT id); false passes it on.
 template <class T>
 MessageMapEntry ON_COMMAND_EX(UINT id, bool (T::*handler)(UINT)) {
-  return {WM_COMMAND, CN_COMMAND, id, [handler](CCmdTarget& t, UINT nID, void*) -> LRESULT {
-            return (static_cast<T&>(t).*handler)(nID) ? 1 : 0;
-          }};
+  return {WM_COMMAND, CN_COMMAND, id,
+          [handler](CCmdTarget& t, UINT nID, void*) -> LRESULT { return (static_cast<T&>(t).*handler)(nID) ? 1 : 0; }};
 }
 
 /// The state query of command id (enabled, checked) to void T::f(CCmdUI*).

@@ -8,7 +8,7 @@ class CString {
  public:
   CString() = default;
   CString(const char* text) : text_(text ? text : "") {}  // NOLINT: implicit like the framework's
-  CString(std::string text) : text_(std::move(text)) {}  // NOLINT
+  CString(std::string text) : text_(std::move(text)) {}   // NOLINT
   CString(std::string_view text) : text_(text) {}         // NOLINT
 
   /// Length in bytes.

@@ -197,9 +197,7 @@ int CWnd::GetWindowText(char* buffer, int maxCount) const {
   return static_cast<int>(SendMessage(WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
 }
 
-int CWnd::GetWindowTextLength() const {
-  return m_hWnd ? static_cast<int>(SendMessage(WM_GETTEXTLENGTH)) : 0;
-}
+int CWnd::GetWindowTextLength() const { return m_hWnd ? static_cast<int>(SendMessage(WM_GETTEXTLENGTH)) : 0; }
 
 void CWnd::SetWindowText(const char* text) {
   if (m_hWnd) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
@@ -250,9 +248,7 @@ bool CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   return true;
 }
 
-bool CWnd::OnCommand(WPARAM wParam, LPARAM) {
-  return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
-}
+bool CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr); }
 
 bool CWnd::PreCreateWindow(CREATESTRUCT&) { return true; }
 

@@ -39,9 +39,7 @@ QFont DialogFont(const DLGTEMPLATE& dlg) {
   return font;
 }
 
-bool TakesFocus(QWidget* w) {
-  return w->isVisibleTo(w->window()) && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
-}
+bool TakesFocus(QWidget* w) { return w->isVisibleTo(w->window()) && w->isEnabled() && w->focusPolicy() != Qt::NoFocus; }
 
 DWORD StyleOf(QWidget* w) { return w->property(kStyleProperty).toUInt(); }
 
@@ -189,7 +187,8 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
   if (owner) {
     QWidget* top = owner->window();
     int below = 0;
-    if (auto* frame = qobject_cast<QMainWindow*>(top); frame && frame->menuWidget() && frame->menuWidget()->isVisible()) {
+    if (auto* frame = qobject_cast<QMainWindow*>(top);
+        frame && frame->menuWidget() && frame->menuWidget()->isVisible()) {
       below = frame->menuWidget()->height();
     }
     origin = top->mapToGlobal(QPoint(0, below));
@@ -207,9 +206,11 @@ void DialogWindow::MoveInGroup(QWidget* from, bool forward) {
   if (at == controls_.end()) return;
   // The group: from the control with WS_GROUP at or before `from` up to the next one.
   auto first = at;
-  while (first != controls_.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+  while (first != controls_.begin() && !(StyleOf(*first) & WS_GROUP))
+    --first;
   auto last = at + 1;
-  while (last != controls_.end() && !(StyleOf(*last) & WS_GROUP)) ++last;
+  while (last != controls_.end() && !(StyleOf(*last) & WS_GROUP))
+    ++last;
   const auto count = last - first;
   auto index = at - first;
   for (std::ptrdiff_t step = 1; step < count; ++step) {
@@ -303,8 +304,10 @@ void DDX_Text(CDataExchange* pDX, int id, std::int64_t& value) {
   CString text;
   control->GetWindowText(text);
   std::string_view digits = text.view();
-  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t')) digits.remove_prefix(1);
-  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t')) digits.remove_suffix(1);
+  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
+    digits.remove_prefix(1);
+  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
+    digits.remove_suffix(1);
   if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   std::int64_t parsed = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);

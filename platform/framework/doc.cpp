@@ -28,7 +28,9 @@ CFrameWnd* FrameOf(const CView* view) {
 
 bool CFile::Open(const char* path, UINT flags) {
   Close();
-  const int mode = flags == modeWrite ? winfile::OF_WRITE : flags == modeReadWrite ? winfile::OF_READWRITE : winfile::OF_READ;
+  const int mode = flags == modeWrite       ? winfile::OF_WRITE
+                   : flags == modeReadWrite ? winfile::OF_READWRITE
+                                            : winfile::OF_READ;
   file_ = winfile::_lopen(path, mode);
   if (file_ <= 0) {
     file_ = winfile::HFILE_ERROR;
@@ -45,7 +47,8 @@ void CFile::Close() {
 // --- CDocument ------------------------------------------------------------
 
 CDocument::~CDocument() {
-  for (CView* view : views_) view->m_pDocument = nullptr;
+  for (CView* view : views_)
+    view->m_pDocument = nullptr;
 }
 
 bool CDocument::OnNewDocument() {

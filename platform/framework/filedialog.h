@@ -17,10 +17,10 @@ struct OPENFILENAME {
 struct FileDialogRequest {
   bool openFileDialog = true;
   CString title;
-  CString initialDir;   ///< a folder, or a file whose folder is meant
+  CString initialDir;  ///< a folder, or a file whose folder is meant
   CString defaultExt;
   CString fileName;
-  CString filter;       ///< "Description|pattern;pattern|...", the framework's form
+  CString filter;  ///< "Description|pattern;pattern|...", the framework's form
   DWORD flags = 0;
   HWND parent = nullptr;
 };
@@ -45,8 +45,8 @@ QStringList QtNameFilters(const CString& filter);
 
 class CFileDialog {
  public:
-  CFileDialog(bool openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,
-              DWORD flags = 0, const char* filter = nullptr, CWnd* parent = nullptr);
+  CFileDialog(bool openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr, DWORD flags = 0,
+              const char* filter = nullptr, CWnd* parent = nullptr);
 
   OPENFILENAME m_ofn;
 

@@ -9,8 +9,8 @@
 #include <QTimer>
 
 #include "framework/afx_ids.h"
-#include "framework/command_items.h"
 #include "framework/app.h"
+#include "framework/command_items.h"
 #include "framework/doc.h"
 #include "framework/qt_text.h"
 #include "framework/view.h"
@@ -25,14 +25,21 @@ WORD VirtualKeyOf(int key) {
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WORD>('0' + (key - Qt::Key_0));
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<WORD>(VK_F1 + (key - Qt::Key_F1));
   switch (key) {
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Tab:
+      return VK_TAB;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
-    case Qt::Key_Escape: return VK_ESCAPE;
-    case Qt::Key_Insert: return VK_INSERT;
-    case Qt::Key_Delete: return VK_DELETE;
-    default: return 0;
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    default:
+      return 0;
   }
 }
 
@@ -167,7 +174,8 @@ void CFrameWnd::BuildMenu(const MENUTEMPLATE& menu) {
       QObject::connect(action, &QAction::triggered, window, [this, id] { SendMessage(WM_COMMAND, id); });
     }
     QObject::connect(qmenu, &QMenu::aboutToShow, window, [this, qmenu] {
-      for (QAction* action : qmenu->actions()) UpdateAction(action);
+      for (QAction* action : qmenu->actions())
+        UpdateAction(action);
     });
     QObject::connect(qmenu, &QMenu::aboutToHide, window, [this] { SetMessageText(IdleMessage()); });
   }
@@ -281,7 +289,8 @@ void CFrameWnd::UpdateAction(QAction* action) {
 
 void CFrameWnd::UpdateAllCommandUI() {
   if (auto* toolbar = dynamic_cast<CToolBar*>(GetControlBar(AFX_IDW_TOOLBAR))) {
-    for (QAction* action : toolbar->buttons()) UpdateAction(action);
+    for (QAction* action : toolbar->buttons())
+      UpdateAction(action);
   }
 }
 

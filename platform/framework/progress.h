@@ -39,7 +39,9 @@ class CProgressCtrl : public CWnd {
   const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
 
   /// A 16-bit range (PBM_SETRANGE).
-  void SetRange(short low, short high) { SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high))); }
+  void SetRange(short low, short high) {
+    SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)));
+  }
   void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), high); }
   void GetRange(int& low, int& high) const {
     low = static_cast<int>(SendMessage(PBM_GETRANGE, 1));

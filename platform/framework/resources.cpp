@@ -50,21 +50,13 @@ void AfxUnregisterResourceModule(const ResourceModule* module) {
   modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
 }
 
-const DLGTEMPLATE* AfxFindDialogTemplate(int id) {
-  return FindIn(&ResourceModule::dialogs, id);
-}
+const DLGTEMPLATE* AfxFindDialogTemplate(int id) { return FindIn(&ResourceModule::dialogs, id); }
 
-const MENUTEMPLATE* AfxFindMenu(int id) {
-  return FindIn(&ResourceModule::menus, id);
-}
+const MENUTEMPLATE* AfxFindMenu(int id) { return FindIn(&ResourceModule::menus, id); }
 
-std::span<const ACCEL> AfxFindAccelerators(int id) {
-  return FindIn(&ResourceModule::accelerators, id);
-}
+std::span<const ACCEL> AfxFindAccelerators(int id) { return FindIn(&ResourceModule::accelerators, id); }
 
-const TOOLBARTEMPLATE* AfxFindToolbar(int id) {
-  return FindIn(&ResourceModule::toolbars, id);
-}
+const TOOLBARTEMPLATE* AfxFindToolbar(int id) { return FindIn(&ResourceModule::toolbars, id); }
 
 const VERSIONINFO* AfxFindVersionInfo() {
   for (const ResourceModule* module : Modules()) {
@@ -75,7 +67,8 @@ const VERSIONINFO* AfxFindVersionInfo() {
 
 std::vector<STRINGTABLEENTRY> AfxStringTable() {
   std::vector<STRINGTABLEENTRY> all;
-  for (const ResourceModule* module : Modules()) all.insert(all.end(), module->strings.begin(), module->strings.end());
+  for (const ResourceModule* module : Modules())
+    all.insert(all.end(), module->strings.begin(), module->strings.end());
   return all;
 }
 
@@ -94,7 +87,8 @@ bool AfxLoadString(UINT id, CString& text) {
 
 QIcon AfxLoadIcon(int id) {
   QIcon icon;
-  for (const QImage& image : IconImages(id)) icon.addPixmap(QPixmap::fromImage(image));
+  for (const QImage& image : IconImages(id))
+    icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 

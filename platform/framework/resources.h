@@ -18,9 +18,9 @@ struct DLGITEMTEMPLATE {
   DWORD style;
   DWORD exStyle;
   short x, y, cx, cy;
-  int id;                   ///< IDC_STATIC for none
+  int id;  ///< IDC_STATIC for none
   const char* text;
-  int resource = 0;         ///< the icon's number, for an SS_ICON static
+  int resource = 0;  ///< the icon's number, for an SS_ICON static
 };
 
 /// A dialog box: its frame, font and controls in creation and tab order.
@@ -93,7 +93,7 @@ struct VERSIONINFO {
   DWORD fileOS;
   DWORD fileType;
   DWORD fileSubtype;
-  const char* stringBlock;  ///< language and code page, "040904b0"
+  const char* stringBlock;                    ///< language and code page, "040904b0"
   std::span<const STRINGTABLEENTRY> strings;  ///< unused ids; the texts are "Key\0Value" pairs
   WORD translationLanguage;
   WORD translationCodePage;

@@ -200,8 +200,7 @@ struct PosixFileInterface::OpenFile {
   }
 
   bool InWindow(std::int64_t offset) const {
-    return window_length > 0 && offset >= window_start &&
-           offset <= window_start + window_length;
+    return window_length > 0 && offset >= window_start && offset <= window_start + window_length;
   }
 };
 
@@ -230,8 +229,7 @@ HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable) {
 }
 
 PosixFileInterface::OpenFile* PosixFileInterface::Find(HFILE file) {
-  if (file < 0 || static_cast<std::size_t>(file) >= files_.size() ||
-      !files_[static_cast<std::size_t>(file)]) {
+  if (file < 0 || static_cast<std::size_t>(file) >= files_.size() || !files_[static_cast<std::size_t>(file)]) {
     errno = EBADF;
     return nullptr;
   }
@@ -256,10 +254,18 @@ PosixFileInterface::OpenFile* PosixFileInterface::FindForTransfer(HFILE handle, 
 HFILE PosixFileInterface::Open(const char* path, int mode) {
   int access = 0;
   switch (mode) {
-    case OF_READ: access = O_RDONLY; break;
-    case OF_WRITE: access = O_WRONLY; break;
-    case OF_READWRITE: access = O_RDWR; break;
-    default: errno = EINVAL; return HFILE_ERROR;
+    case OF_READ:
+      access = O_RDONLY;
+      break;
+    case OF_WRITE:
+      access = O_WRONLY;
+      break;
+    case OF_READWRITE:
+      access = O_RDWR;
+      break;
+    default:
+      errno = EINVAL;
+      return HFILE_ERROR;
   }
   if (!path) {
     errno = EFAULT;
@@ -349,8 +355,8 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
   file->window_length = 0;
 
   const auto* in = static_cast<const std::byte*>(buffer);
-  std::int64_t done = 0;     // Bytes of this call taken.
-  std::int64_t reached = 0;  // Bytes of this call known to be in the file.
+  std::int64_t done = 0;              // Bytes of this call taken.
+  std::int64_t reached = 0;           // Bytes of this call known to be in the file.
   std::int64_t mine = file->pending;  // Where this call's bytes begin in the buffer.
   while (done < count) {
     if (file->pending == 0) {

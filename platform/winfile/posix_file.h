@@ -69,7 +69,7 @@ class PosixFileInterface : public FileInterface {
   /// Buffers of closed handles kept for new ones: as many as one copy uses.
   static constexpr std::size_t kSpareBuffers = 2;
 
-  std::int64_t buffer_size_;  ///< Bytes of each handle's buffer.
+  std::int64_t buffer_size_;                      ///< Bytes of each handle's buffer.
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
 };

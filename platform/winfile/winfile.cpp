@@ -28,17 +28,11 @@ FileInterface* SetFileInterface(FileInterface* files) {
   return previous;
 }
 
-FileInterface& CurrentFileInterface() {
-  return g_files ? *g_files : RealFileInterface();
-}
+FileInterface& CurrentFileInterface() { return g_files ? *g_files : RealFileInterface(); }
 
-HFILE _lopen(const char* path, int mode) {
-  return CurrentFileInterface().Open(path, mode);
-}
+HFILE _lopen(const char* path, int mode) { return CurrentFileInterface().Open(path, mode); }
 
-HFILE _lcreat(const char* path, int attribute) {
-  return CurrentFileInterface().Create(path, attribute);
-}
+HFILE _lcreat(const char* path, int attribute) { return CurrentFileInterface().Create(path, attribute); }
 
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count) {
   return CurrentFileInterface().Read(file, buffer, count);
@@ -52,13 +46,9 @@ std::int64_t _llseek(HFILE file, std::int64_t offset, int origin) {
   return CurrentFileInterface().Seek(file, offset, origin);
 }
 
-HFILE _lclose(HFILE file) {
-  return CurrentFileInterface().Close(file);
-}
+HFILE _lclose(HFILE file) { return CurrentFileInterface().Close(file); }
 
-bool GetFileIdentity(HFILE file, FileIdentity* identity) {
-  return CurrentFileInterface().Identify(file, identity);
-}
+bool GetFileIdentity(HFILE file, FileIdentity* identity) { return CurrentFileInterface().Identify(file, identity); }
 
 bool FileExists(const char* path) { return CurrentFileInterface().Exists(path); }
 

@@ -1,10 +1,10 @@
 #include "dialog_driver.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 #include "framework/progress.h"
 #include "framework/qt_text.h"

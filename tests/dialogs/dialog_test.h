@@ -11,10 +11,10 @@
 
 #include "dialog_driver.h"
 #include "dialogs/divide_dlg.h"
+#include "dialogs/unite_dlg.h"
 #include "res/resource.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
-#include "dialogs/unite_dlg.h"
 
 class DialogTest : public ::testing::Test {
  protected:
@@ -42,10 +42,13 @@ class DialogTest : public ::testing::Test {
   void Divide(const std::string& source, const std::optional<std::string>& target, const std::string& size,
               const std::function<void(DialogDriver&)>& more = {}) {
     CDivideDlg dialog;
-    RunToOk(dialog, source, [&](DialogDriver& d) {
-      if (target) d.Type(IDC_TARGET, *target);
-      d.Type(IDC_PIECE_SIZE, size);
-    }, more);
+    RunToOk(
+        dialog, source,
+        [&](DialogDriver& d) {
+          if (target) d.Type(IDC_TARGET, *target);
+          d.Type(IDC_PIECE_SIZE, size);
+        },
+        more);
   }
 
   /// Runs a fresh unite dialog: Browse chooses piece (when not empty), the
@@ -54,9 +57,12 @@ class DialogTest : public ::testing::Test {
   void Unite(const std::string& piece, const std::optional<std::string>& output,
              const std::function<void(DialogDriver&)>& more = {}) {
     CUniteDlg dialog;
-    RunToOk(dialog, piece, [&](DialogDriver& d) {
-      if (output) d.Type(IDC_TARGET, *output);
-    }, more);
+    RunToOk(
+        dialog, piece,
+        [&](DialogDriver& d) {
+          if (output) d.Type(IDC_TARGET, *output);
+        },
+        more);
   }
 
   /// Records the progress bar at every box shown while dialog_ runs.

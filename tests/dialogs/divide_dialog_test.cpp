@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -85,7 +85,8 @@ TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
   struct Case {
     const char* text;
     std::size_t pieceSize;
-  } cases[] = {{"12abc", 12 * 1024}, {"2.5", 2048}, {"   3", 3072}, {"+4", 4096}, {"0000000000000000000000000001", 1024}};
+  } cases[] = {
+      {"12abc", 12 * 1024}, {"2.5", 2048}, {"   3", 3072}, {"+4", 4096}, {"0000000000000000000000000001", 1024}};
   const std::string source = Pattern(13 * 1024);
   dir_.Write("source", source);
   for (const Case& c : cases) {
@@ -137,7 +138,8 @@ TEST_F(DivideDialogTest, AnExactMultipleGivesNoEmptyLastPieceAndAnEmptySourceNon
 TEST_F(DivideDialogTest, ExistingPiecesAreAskedAboutOneByOne) {
   const std::string source = Pattern(3 * 1024);
   dir_.Write("source", source);
-  for (int n = 1; n <= 3; ++n) dir_.Write("result_" + std::to_string(n), "old " + std::to_string(n));
+  for (int n = 1; n <= 3; ++n)
+    dir_.Write("result_" + std::to_string(n), "old " + std::to_string(n));
   WatchProgress();
   boxes_.Answer(IDYES);
   boxes_.Answer(IDNO);
@@ -182,9 +184,10 @@ TEST_F(DivideDialogTest, APieceThatWouldBeTheSourceIsRefused) {
       d.Type(IDC_PIECE_SIZE, "1");
       d.Click(IDOK);
     });
-    EXPECT_EQ(boxes_.shown(),
-              (std::vector<ShownBox>{{"Piece " + base + "_1 would be the file being divided itself: choose another name",
-                                      "Error", MB_OK, &dialog}}));
+    EXPECT_EQ(
+        boxes_.shown(),
+        (std::vector<ShownBox>{{"Piece " + base + "_1 would be the file being divided itself: choose another name",
+                                "Error", MB_OK, &dialog}}));
     EXPECT_EQ(dir_.Read("data_1"), source);
     EXPECT_FALSE(dir_.Exists("data_2"));
   }
@@ -210,7 +213,8 @@ TEST_F(DivideDialogTest, BrowseCancelledChangesNothingAndTheNextOneStartsAtTheLa
 
 TEST_F(DivideDialogTest, LongPathsAreUsedWhole) {
   fs::path deep = dir_.path();
-  for (int i = 0; i < 3; ++i) deep /= std::string(120, static_cast<char>('a' + i));
+  for (int i = 0; i < 3; ++i)
+    deep /= std::string(120, static_cast<char>('a' + i));
   fs::create_directories(deep);
   const std::string source = Pattern(2500);
   dir_.Write("s", source);
@@ -232,9 +236,9 @@ TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {
     d.Type(IDC_PIECE_SIZE, "1");
     d.Click(IDOK);
   });
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file " + dir_.Path("missing/part_1"),
-                                                    "Error", MB_OK, &dialog},
-                                                   {"Error occured...", "Error", MB_OK, &dialog}}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{
+                                {"Error creating output file " + dir_.Path("missing/part_1"), "Error", MB_OK, &dialog},
+                                {"Error occured...", "Error", MB_OK, &dialog}}));
 }
 
 }  // namespace

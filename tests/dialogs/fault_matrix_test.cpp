@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "support/child_run.h"
 #include "dialog_test.h"
 #include "dialogs/divide_dlg.h"
+#include "dialogs/unite_dlg.h"
+#include "res/resource.h"
+#include "support/child_run.h"
 #include "support/fault_winfile.h"
 #include "support/folder_snapshot.h"
-#include "res/resource.h"
-#include "dialogs/unite_dlg.h"
 
 namespace fs = std::filesystem;
 using winfile::FaultWinFile;
@@ -68,6 +68,8 @@ void After(FaultWinFile& files, FileCall::Op op, const std::string& path, int n,
   });
 }
 
+// One row of the table per line where it fits.
+// clang-format off
 const FaultRow kRows[] = {
     // Divide.
     {"DivideDiskFullInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
@@ -216,6 +218,7 @@ const FaultRow kRows[] = {
      },
      "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
 };
+// clang-format on
 
 class FaultMatrix : public DialogTest, public testing::WithParamInterface<FaultRow> {};
 
@@ -227,7 +230,8 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   FaultWinFile files;
   ScopedFileInterface installed(&files);
   if (row.fault) row.fault(files, dir_);
-  for (int answer : row.answers) boxes_.Answer(answer);
+  for (int answer : row.answers)
+    boxes_.Answer(answer);
   const std::string chosen = row.chosen.empty() ? "" : dir_.Path(row.chosen);
   const std::string target = Expand(row.target, dir_.path().string());
   if (row.run == Run::kDivide) {
@@ -238,7 +242,8 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   files.AfterEachCall({});
 
   std::vector<std::string> expected;
-  for (const std::string& text : row.boxes) expected.push_back(Expand(text, dir_.path().string()));
+  for (const std::string& text : row.boxes)
+    expected.push_back(Expand(text, dir_.path().string()));
   EXPECT_EQ(boxes_.texts(), expected);
   for (const std::string& text : boxes_.texts()) {
     EXPECT_NE(text, "Successful");
@@ -258,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
 struct ProgramRow {
   const char* name;
   void (*setup)(const TempFolder& dir);
-  std::vector<std::string> args;   ///< To quarnel-bench; "$D" is the folder.
+  std::vector<std::string> args;  ///< To quarnel-bench; "$D" is the folder.
   ChildOptions options;
   std::vector<std::string> lines;  ///< What it prints: "[caption] text" per box.
   std::set<std::string> may_change;
@@ -343,7 +348,8 @@ const ProgramRow kProgramRows[] = {
      {"result_1"}},
     {"UniteRealDiskFull",
      [](const TempFolder& d) {
-       for (const char* name : {"p_1", "p_2", "p_3"}) d.Write(name, Pattern(100 * 1024, 6));
+       for (const char* name : {"p_1", "p_2", "p_3"})
+         d.Write(name, Pattern(100 * 1024, 6));
      },
      {"unite", "$D/p_1", "$D/out"},
      kFullAt200000,
@@ -367,11 +373,13 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   const Snapshot before = TakeSnapshot(dir_.path());
 
   std::vector<std::string> args;
-  for (const std::string& arg : row.args) args.push_back(Expand(arg, dir_.path().string()));
+  for (const std::string& arg : row.args)
+    args.push_back(Expand(arg, dir_.path().string()));
   const ChildRun run = RunChild(QUARNEL_BENCH_PATH, args, row.options);
 
   std::vector<std::string> expected;
-  for (const std::string& line : row.lines) expected.push_back(Expand(line, dir_.path().string()));
+  for (const std::string& line : row.lines)
+    expected.push_back(Expand(line, dir_.path().string()));
   EXPECT_EQ(run.lines, expected) << run.err;
   EXPECT_EQ(run.status, 1) << "quarnel-bench ends with 1 when no success was told";
   const Snapshot after = TakeSnapshot(dir_.path());

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "support/child_run.h"
 #include "dialog_test.h"
 #include "dialogs/divide_dlg.h"
-#include "support/fault_winfile.h"
 #include "dialogs/unite_dlg.h"
+#include "support/child_run.h"
+#include "support/fault_winfile.h"
 
 namespace fs = std::filesystem;
 
@@ -65,9 +65,8 @@ struct Case {
 };
 
 std::vector<Case> Cases() {
-  std::vector<Case> cases = {{0, 1},         {1, 1},           {1023, 1},     {1024, 1},
-                             {1025, 1},      {2048, 1},        {3 * 7168, 7}, {3 * 7168 + 1, 7},
-                             {3 * 7168 - 1, 7}, {100000, 1000}};
+  std::vector<Case> cases = {{0, 1},    {1, 1},        {1023, 1},         {1024, 1},         {1025, 1},
+                             {2048, 1}, {3 * 7168, 7}, {3 * 7168 + 1, 7}, {3 * 7168 - 1, 7}, {100000, 1000}};
   std::mt19937 random(20261223);
   for (int i = 0; i < 10; ++i) {
     const std::int64_t size_kb = std::uniform_int_distribution<std::int64_t>(1, 40)(random);
@@ -89,7 +88,8 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
     const std::int64_t size = c.size_kb * 1024;
     const std::vector<std::int64_t> sizes = PieceSizes((folder / "result_").string());
     ASSERT_EQ(static_cast<std::int64_t>(sizes.size()), (c.length + size - 1) / size) << "no empty last piece";
-    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
+      EXPECT_EQ(sizes[i], size);
     if (c.length == 0) continue;  // no piece to choose: nothing to unite
     EXPECT_EQ(sizes.back(), c.length - size * static_cast<std::int64_t>(sizes.size() - 1));
 
@@ -118,7 +118,8 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
     const std::vector<std::int64_t> sizes = PieceSizes((folder / "part_").string());
     // kestro follows an exact multiple (0 included) with an empty piece.
     ASSERT_EQ(static_cast<std::int64_t>(sizes.size()), c.length / size + 1);
-    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], size);
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
+      EXPECT_EQ(sizes[i], size);
     EXPECT_EQ(sizes.back(), c.length % size);
 
     EXPECT_EQ(United((folder / "part_1").string(), (folder / "back").string()),
@@ -143,7 +144,8 @@ void PrintTo(const NameRow& row, std::ostream* os) { *os << row.name; }
 
 std::string LongFolder() {
   std::string path;
-  for (char c = 'a'; c < 'f'; ++c) path += (path.empty() ? "" : "/") + std::string(220, c);
+  for (char c = 'a'; c < 'f'; ++c)
+    path += (path.empty() ? "" : "/") + std::string(220, c);
   return path;  // 1,104 characters
 }
 
@@ -235,7 +237,8 @@ TEST_F(RoundTripTest, PastFourGiB) {
   const std::string source = big.Path("sparse");
   { std::ofstream(source, std::ios::binary); }
   fs::resize_file(source, kLength);
-  for (std::int64_t at : marks) Poke(source, at, mark(at).substr(0, 8));
+  for (std::int64_t at : marks)
+    Poke(source, at, mark(at).substr(0, 8));
 
   EXPECT_EQ(Divided(source, big.Path("piece"), kGiB / 1024), std::vector<std::string>{"Successful"});
   ASSERT_EQ(PieceSizes(big.Path("piece_")), (std::vector<std::int64_t>{kGiB, kGiB, kGiB, kGiB, 3072}));
@@ -258,7 +261,8 @@ TEST_F(RoundTripTest, PastFourGiB) {
   }
   EXPECT_EQ(United(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(big.Path("back"))), kLength);
-  for (std::int64_t at : marks) EXPECT_EQ(Peek(big.Path("back"), at, 8), Peek(source, at, 8)) << "at " << at;
+  for (std::int64_t at : marks)
+    EXPECT_EQ(Peek(big.Path("back"), at, 8), Peek(source, at, 8)) << "at " << at;
   for (int n = 1; n <= 4; ++n) {
     EXPECT_EQ(Peek(big.Path("back"), n * kGiB - 8, 8), Peek(source, n * kGiB - 8, 8)) << "end of piece " << n;
   }

@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "dialog_test.h"
+#include "dialogs/unite_dlg.h"
 #include "res/resource.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
-#include "dialogs/unite_dlg.h"
 
 namespace fs = std::filesystem;
 
@@ -156,7 +156,8 @@ TEST_F(UniteDialogTest, EmptyPiecesAddNothingButMoveTheBar) {
 
 TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
   const int count = 65540;
-  for (int n = 1; n <= count; ++n) std::ofstream(dir_.Path("p_" + std::to_string(n)));
+  for (int n = 1; n <= count; ++n)
+    std::ofstream(dir_.Path("p_" + std::to_string(n)));
   WatchProgress();
   Unite(dir_.Path("p_1"), dir_.Path("joined"));
   EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, count, count}}));

@@ -173,8 +173,7 @@ TEST_F(CopyFileRangeTest, AMissingSourceIsReportedAndNothingIsCreated) {
   EXPECT_EQ(Copy(0, 0, -1, true, &owner), -1);
   EXPECT_FALSE(fs::exists(Path("target")));
   EXPECT_EQ(files.open_handles(), 0u);
-  EXPECT_EQ(boxes_.shown(),
-            (std::vector<ShownBox>{{"Error opening file " + Path("source"), "Error", MB_OK, &owner}}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error opening file " + Path("source"), "Error", MB_OK, &owner}}));
 }
 
 TEST_F(CopyFileRangeTest, ATargetThatCannotBeCreatedIsReported) {
@@ -183,14 +182,14 @@ TEST_F(CopyFileRangeTest, ATargetThatCannotBeCreatedIsReported) {
   const std::string target = Path("no-such-folder/target");
   EXPECT_EQ(CopyFileRange(nullptr, Path("source"), target, 0, 0, -1, false), -1);
   EXPECT_EQ(files.open_handles(), 0u) << "the source is closed";
-  EXPECT_EQ(boxes_.shown(),
-            (std::vector<ShownBox>{{"Error creating output file " + target, "Error", MB_OK, nullptr}}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file " + target, "Error", MB_OK, nullptr}}));
 }
 
 TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
   // A path far beyond 255 bytes, through nested folders.
   fs::path deep = dir_.path();
-  for (int i = 0; i < 6; ++i) deep /= std::string(100, static_cast<char>('a' + i));
+  for (int i = 0; i < 6; ++i)
+    deep /= std::string(100, static_cast<char>('a' + i));
   fs::create_directories(deep);
   const std::string source = (deep / (std::string(200, 's') + "_1")).string();
   const std::string target = (deep / (std::string(200, 't') + "_1")).string();

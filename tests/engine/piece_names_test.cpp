@@ -8,12 +8,16 @@ TEST(BuildPieceName, AppendsTheNumberWithoutLeadingZeros) {
     std::int64_t number;
     const char* name;
   } cases[] = {
-      {"/data/result_", 1, "/data/result_1"},     {"/data/result_", 9, "/data/result_9"},
-      {"/data/result_", 10, "/data/result_10"},   {"/data/result_", 65536, "/data/result_65536"},
-      {"_", 3, "_3"},                             {"", 2, "2"},
+      {"/data/result_", 1, "/data/result_1"},
+      {"/data/result_", 9, "/data/result_9"},
+      {"/data/result_", 10, "/data/result_10"},
+      {"/data/result_", 65536, "/data/result_65536"},
+      {"_", 3, "_3"},
+      {"", 2, "2"},
       {"/data/result_", 3000000000LL, "/data/result_3000000000"},
   };
-  for (const Case& c : cases) EXPECT_EQ(BuildPieceName(c.base, c.number).str(), c.name) << c.base << c.number;
+  for (const Case& c : cases)
+    EXPECT_EQ(BuildPieceName(c.base, c.number).str(), c.name) << c.base << c.number;
 }
 
 TEST(PieceBaseFromName, CutsAfterTheLastUnderscoreThatHasSomethingAfterIt) {
@@ -33,7 +37,8 @@ TEST(PieceBaseFromName, CutsAfterTheLastUnderscoreThatHasSomethingAfterIt) {
       {"", ""},
       {"/data/x__", "/data/x_"},
   };
-  for (const Case& c : cases) EXPECT_EQ(PieceBaseFromName(c.name).str(), c.base) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(PieceBaseFromName(c.name).str(), c.base) << c.name;
 }
 
 TEST(DefaultTargetName, KeepsTheDirectoryAndProposesResult) {
@@ -47,7 +52,8 @@ TEST(DefaultTargetName, KeepsTheDirectoryAndProposesResult) {
       {"/top", "/result"},
       {"relative", "result"},
   };
-  for (const Case& c : cases) EXPECT_EQ(DefaultTargetName(c.chosen).str(), c.proposal) << c.chosen;
+  for (const Case& c : cases)
+    EXPECT_EQ(DefaultTargetName(c.chosen).str(), c.proposal) << c.chosen;
 }
 
 TEST(PieceNames, LongNamesAreBuiltWhole) {

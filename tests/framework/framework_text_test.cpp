@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -29,9 +29,15 @@ TEST(FormatText, ReplacesEachPercentSInOrderAndNeverCuts) {
     std::vector<std::string_view> views(c.args.begin(), c.args.end());
     CString out;
     switch (views.size()) {
-      case 0: out = wsprintfA(c.format); break;
-      case 1: out = wsprintfA(c.format, views[0]); break;
-      default: out = wsprintfA(c.format, views[0], views[1]); break;
+      case 0:
+        out = wsprintfA(c.format);
+        break;
+      case 1:
+        out = wsprintfA(c.format, views[0]);
+        break;
+      default:
+        out = wsprintfA(c.format, views[0], views[1]);
+        break;
     }
     EXPECT_EQ(out.str(), c.expected) << c.format;
   }
@@ -39,8 +45,14 @@ TEST(FormatText, ReplacesEachPercentSInOrderAndNeverCuts) {
 
 TEST(QtText, AnyByteSequenceRoundTrips) {
   const std::string samples[] = {
-      "plain.txt", "caf\xc3\xa9", "\xff\xfe" "bad", "half \xc3", "\xed\xa0\x80 surrogate",
-      "emoji \xf0\x9f\x98\x80", std::string("nul\0inside", 10),
+      "plain.txt",
+      "caf\xc3\xa9",
+      "\xff\xfe"
+      "bad",
+      "half \xc3",
+      "\xed\xa0\x80 surrogate",
+      "emoji \xf0\x9f\x98\x80",
+      std::string("nul\0inside", 10),
   };
   for (const std::string& bytes : samples) {
     EXPECT_EQ(FromQString(ToQString(bytes)).str(), bytes);
@@ -62,9 +74,11 @@ TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
 
 TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {
   CRecentFileList list("Recent File List", "File%d", 4);
-  for (const char* path : {"/a", "/b", "/c", "/a", "/d", "/e"}) list.Add(path);
+  for (const char* path : {"/a", "/b", "/c", "/a", "/d", "/e"})
+    list.Add(path);
   std::vector<std::string> files;
-  for (const CString& file : list.files()) files.push_back(file.str());
+  for (const CString& file : list.files())
+    files.push_back(file.str());
   EXPECT_EQ(files, (std::vector<std::string>{"/e", "/d", "/a", "/c"}));
 
   QTemporaryDir dir;

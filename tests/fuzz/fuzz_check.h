@@ -9,13 +9,12 @@
 
 /// Reports the property that does not hold and stops the run, so that the
 /// fuzzer saves the input. Unlike assert, NDEBUG leaves it in.
-#define FUZZ_CHECK(condition)                                               \
-  do {                                                                      \
-    if (!(condition)) {                                                     \
-      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__,        \
-                   __LINE__, #condition);                                   \
-      __builtin_trap();                                                     \
-    }                                                                       \
+#define FUZZ_CHECK(condition)                                                               \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
+      std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
+      __builtin_trap();                                                                     \
+    }                                                                                       \
   } while (false)
 
 /// The input up to its first zero byte (all of it when there is none): the
@@ -23,6 +22,7 @@
 /// result is the zero-terminated copy.
 inline std::string TextUpToZero(const std::uint8_t* data, std::size_t size) {
   std::size_t length = 0;
-  while (length < size && data[length] != 0) ++length;
+  while (length < size && data[length] != 0)
+    ++length;
   return std::string(reinterpret_cast<const char*>(data), length);
 }

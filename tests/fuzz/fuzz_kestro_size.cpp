@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "fuzz_check.h"
-#include "dos/kestro.h"
-#include "size_model.h"
 #include "dialogs/size_text.h"
+#include "dos/kestro.h"
+#include "fuzz_check.h"
+#include "size_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string argument = TextUpToZero(data, size);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "dosrt/dosrt.h"
-#include "fuzz_check.h"
 #include "engine/piece_names.h"
+#include "fuzz_check.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "dialogs/size_text.h"
 #include "fuzz_check.h"
 #include "size_model.h"
-#include "dialogs/size_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view whole(reinterpret_cast<const char*>(data), size);

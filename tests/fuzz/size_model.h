@@ -19,7 +19,8 @@ struct LeadingNumber {
 inline LeadingNumber ReadLeadingNumber(std::string_view text) {
   constexpr __int128 kSaturated = static_cast<__int128>(1) << 100;
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   LeadingNumber got;
@@ -33,8 +34,7 @@ inline LeadingNumber ReadLeadingNumber(std::string_view text) {
 
 /// value as a signed 64-bit number, or nullopt when it does not fit.
 inline std::optional<std::int64_t> Fit64(__int128 value) {
-  if (value < std::numeric_limits<std::int64_t>::min() ||
-      value > std::numeric_limits<std::int64_t>::max())
+  if (value < std::numeric_limits<std::int64_t>::min() || value > std::numeric_limits<std::int64_t>::max())
     return std::nullopt;
   return static_cast<std::int64_t>(value);
 }

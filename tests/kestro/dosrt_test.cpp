@@ -132,8 +132,7 @@ class FakeKeyBytes : public dosrt::KeyBytes {
     return Following();
   }
   int Following() override {
-    if (bursts_.empty() || bursts_.front().empty())
-      return -1;
+    if (bursts_.empty() || bursts_.front().empty()) return -1;
     const unsigned char byte = static_cast<unsigned char>(bursts_.front().front());
     bursts_.front().pop_front();
     return byte;
@@ -155,14 +154,16 @@ TEST(DosrtKeys, UsLayoutKeyWords) {
       {{"\r\t\x7f\b "}, {0x1C0D, 0x0F09, 0x0E08, 0x0E08, 0x3920}},
       {{"1!0)=+"}, {0x0231, 0x0221, 0x0B30, 0x0B29, 0x0D3D, 0x0D2B}},
       {{"`~\\|/?;:"}, {0x2960, 0x297E, 0x2B5C, 0x2B7C, 0x352F, 0x353F, 0x273B, 0x273A}},
-      {{"\x1b", "y"}, {0x011B, 0x1579}},           // Esc alone
-      {{"\x1by\x1b" "1"}, {0x1500, 0x7800}},        // Alt+Y, Alt+1
-      {{"\x1b[Ay"}, {0x4800, 0x1579}},               // Up
-      {{"\x1b[1;5C"}, {0x4D00}},                     // Ctrl+Right
+      {{"\x1b", "y"}, {0x011B, 0x1579}},  // Esc alone
+      {{"\x1by\x1b"
+        "1"},
+       {0x1500, 0x7800}},                                       // Alt+Y, Alt+1
+      {{"\x1b[Ay"}, {0x4800, 0x1579}},                          // Up
+      {{"\x1b[1;5C"}, {0x4D00}},                                // Ctrl+Right
       {{"\x1b[15~\x1b[24~\x1b[3~"}, {0x3F00, 0x8600, 0x5300}},  // F5, F12, Delete
-      {{"\x1bOP\x1b[[A"}, {0x3B00, 0x3B00}},        // F1 two ways
-      {{"\x1b["}, {0x1A00}},                          // Alt+[
-      {{"\xc3\xa9n"}, {0x0000, 0x316E}},             // UTF-8 as one keystroke
+      {{"\x1bOP\x1b[[A"}, {0x3B00, 0x3B00}},                    // F1 two ways
+      {{"\x1b["}, {0x1A00}},                                    // Alt+[
+      {{"\xc3\xa9n"}, {0x0000, 0x316E}},                        // UTF-8 as one keystroke
       {{"\xe2\x82\xac\xf0\x9f\x98\x80y"}, {0x0000, 0x0000, 0x1579}},
       {{}, {}},
   };

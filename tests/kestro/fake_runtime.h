@@ -22,13 +22,13 @@ class FakeRuntime : public dosrt::DosRuntime {
   // Faults.
   bool no_memory = false;
   int failing_source_open = 0;  ///< This open of the source fails; 1 is the first.
-  int failing_creat = 0;  ///< This creat fails; 1 is the first.
+  int failing_creat = 0;        ///< This creat fails; 1 is the first.
   bool piece_reopen_fails = false;
   bool seek_fails = false;
   bool piece_close_fails = false;
   std::int64_t read_fails_from = -1;   ///< Source reads stop short of it, then fail.
   std::int64_t write_fails_from = -1;  ///< Piece writes are cut there, then fail.
-  std::int64_t disk_room = -1;  ///< Bytes all pieces may take together, then the disk is full.
+  std::int64_t disk_room = -1;         ///< Bytes all pieces may take together, then the disk is full.
   bool discard_writes = false;         ///< Piece bytes are only recorded in pieces.
 
   // Changes to the source while it is divided.
@@ -53,17 +53,13 @@ class FakeRuntime : public dosrt::DosRuntime {
     const bool source = path == source_;
     if (source) {
       ++source_opens_;
-      if (before_source_open)
-        before_source_open(source_opens_);
-      if (source_opens_ == failing_source_open)
-        return -1;
+      if (before_source_open) before_source_open(source_opens_);
+      if (source_opens_ == failing_source_open) return -1;
     }
     const bool piece = (access & O_ACCMODE) == O_RDWR;
-    if (piece && piece_reopen_fails)
-      return -1;
+    if (piece && piece_reopen_fails) return -1;
     const int handle = Track(real_.Open(path, access), piece ? path : "");
-    if (source && handle > 0)
-      source_handles_.insert(handle);
+    if (source && handle > 0) source_handles_.insert(handle);
     return handle;
   }
 
@@ -73,12 +69,10 @@ class FakeRuntime : public dosrt::DosRuntime {
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
     largest_read = std::max(largest_read, count);
-    if (before_source_read && source_handles_.count(handle))
-      before_source_read(real_.Lseek(handle, 0, SEEK_CUR));
+    if (before_source_read && source_handles_.count(handle)) before_source_read(real_.Lseek(handle, 0, SEEK_CUR));
     if (read_fails_from >= 0) {
       const std::int64_t at = real_.Lseek(handle, 0, SEEK_CUR);
-      if (at >= read_fails_from)
-        return -1;
+      if (at >= read_fails_from) return -1;
       count = std::min(count, read_fails_from - at);
     }
     return real_.Read(handle, buffer, count);
@@ -88,12 +82,9 @@ class FakeRuntime : public dosrt::DosRuntime {
     largest_write = std::max(largest_write, count);
     Piece& piece = pieces[names_[handle]];
     std::int64_t allowed = count;
-    if (write_fails_from >= 0)
-      allowed = std::clamp<std::int64_t>(write_fails_from - piece.size, 0, count);
-    if (disk_room >= 0)
-      allowed = std::min(allowed, disk_room - written_);
-    if (allowed == 0 && count > 0)
-      return -1;
+    if (write_fails_from >= 0) allowed = std::clamp<std::int64_t>(write_fails_from - piece.size, 0, count);
+    if (disk_room >= 0) allowed = std::min(allowed, disk_room - written_);
+    if (allowed == 0 && count > 0) return -1;
     std::int64_t written = allowed;
     if (discard_writes)
       Record(piece, static_cast<const unsigned char*>(buffer), allowed);
@@ -121,15 +112,13 @@ class FakeRuntime : public dosrt::DosRuntime {
 
   void* FarMalloc(std::size_t size) override {
     block_size = size;
-    if (no_memory)
-      return nullptr;
+    if (no_memory) return nullptr;
     ++live_blocks;
     return real_.FarMalloc(size);
   }
 
   void FarFree(void* block) override {
-    if (block)
-      --live_blocks;
+    if (block) --live_blocks;
     real_.FarFree(block);
   }
 
@@ -149,11 +138,9 @@ class FakeRuntime : public dosrt::DosRuntime {
     for (std::int64_t at = 0; at < count; at += kChunk) {
       const std::int64_t size = std::min(kChunk, count - at);
       const unsigned char* chunk = bytes + at;
-      if (chunk[0] == 0 && std::memcmp(chunk, chunk + 1, static_cast<std::size_t>(size - 1)) == 0)
-        continue;
+      if (chunk[0] == 0 && std::memcmp(chunk, chunk + 1, static_cast<std::size_t>(size - 1)) == 0) continue;
       for (std::int64_t i = 0; i < size; ++i)
-        if (chunk[i] != 0)
-          piece.nonzero[piece.size + at + i] = chunk[i];
+        if (chunk[i] != 0) piece.nonzero[piece.size + at + i] = chunk[i];
     }
   }
 
@@ -161,7 +148,7 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::string source_;
   int source_opens_ = 0;
   int creats_ = 0;
-  std::int64_t written_ = 0;  ///< Bytes all pieces received.
+  std::int64_t written_ = 0;          ///< Bytes all pieces received.
   std::map<int, std::string> names_;  ///< Open handles: piece name or "".
   std::set<int> source_handles_;      ///< Open handles on the source.
 };
@@ -169,8 +156,7 @@ class FakeRuntime : public dosrt::DosRuntime {
 /// Installs a runtime for the life of the object.
 class ScopedRuntime {
  public:
-  explicit ScopedRuntime(dosrt::DosRuntime* runtime)
-      : previous_(dosrt::SetDosRuntime(runtime)) {}
+  explicit ScopedRuntime(dosrt::DosRuntime* runtime) : previous_(dosrt::SetDosRuntime(runtime)) {}
   ~ScopedRuntime() { dosrt::SetDosRuntime(previous_); }
   ScopedRuntime(const ScopedRuntime&) = delete;
   ScopedRuntime& operator=(const ScopedRuntime&) = delete;

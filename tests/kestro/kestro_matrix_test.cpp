@@ -44,12 +44,8 @@ Item File(std::string path, std::int64_t size, mode_t mode = 0) {
 }
 /// A file of size bytes that is one hole but for a few bytes near the 2 GiB
 /// and 4 GiB marks and at both ends.
-Item Sparse(std::string path, std::int64_t size) {
-  return {Item::kSparse, std::move(path), size, "", 0};
-}
-Item Folder(std::string path, mode_t mode = 0) {
-  return {Item::kFolder, std::move(path), 0, "", mode};
-}
+Item Sparse(std::string path, std::int64_t size) { return {Item::kSparse, std::move(path), size, "", 0}; }
+Item Folder(std::string path, mode_t mode = 0) { return {Item::kFolder, std::move(path), 0, "", mode}; }
 Item Symlink(std::string path, std::string target) {
   return {Item::kSymlink, std::move(path), 0, std::move(target), 0};
 }
@@ -67,8 +63,8 @@ enum class FullDisk {
 
 /// One row. Paths in args and out use $T for the row's folder.
 struct Row {
-  Row(const char* row_name, std::vector<Item> row_items, std::vector<std::string> row_args,
-      int row_status, std::string row_out, std::vector<std::int64_t> row_pieces)
+  Row(const char* row_name, std::vector<Item> row_items, std::vector<std::string> row_args, int row_status,
+      std::string row_out, std::vector<std::int64_t> row_pieces)
       : name(row_name),
         items(std::move(row_items)),
         args(std::move(row_args)),
@@ -145,8 +141,7 @@ const std::string kDeep = [] {
 
 const std::string kQuestion = "\nFile $T/PART_1 exists, Overwrite it (Y/N) ?...";
 
-std::function<void(FakeRuntime&, const std::string&)> Arrange(
-    std::function<void(FakeRuntime&)> arrange) {
+std::function<void(FakeRuntime&, const std::string&)> Arrange(std::function<void(FakeRuntime&)> arrange) {
   return [arrange](FakeRuntime& fake, const std::string&) { arrange(fake); };
 }
 
@@ -164,8 +159,7 @@ std::function<void(FakeRuntime&, const std::string&)> BeforeOpen(
 }
 
 /// Before the source is read from `position` on, cuts it to length bytes.
-std::function<void(FakeRuntime&, const std::string&)> ShortenBeforeRead(std::int64_t position,
-                                                                        std::int64_t length) {
+std::function<void(FakeRuntime&, const std::string&)> ShortenBeforeRead(std::int64_t position, std::int64_t length) {
   return [=](FakeRuntime& fake, const std::string& folder) {
     fake.before_source_read = [=](std::int64_t at) {
       if (at == position) {
@@ -178,9 +172,7 @@ std::function<void(FakeRuntime&, const std::string&)> ShortenBeforeRead(std::int
 void Remove(const std::string& source, const std::string&) { ASSERT_EQ(unlink(source.c_str()), 0); }
 
 std::function<void(const std::string&, const std::string&)> ShortenTo(std::int64_t length) {
-  return [length](const std::string& source, const std::string&) {
-    ASSERT_EQ(truncate(source.c_str(), length), 0);
-  };
+  return [length](const std::string& source, const std::string&) { ASSERT_EQ(truncate(source.c_str(), length), 0); };
 }
 
 void ReplaceByOther(const std::string& source, const std::string& folder) {
@@ -348,8 +340,7 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
         ASSERT_GT(fd, 0) << path;
         ASSERT_EQ(ftruncate(fd, item.size), 0);
         char byte = 0;
-        for (std::int64_t at :
-             {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB, item.size - 1}) {
+        for (std::int64_t at : {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB, item.size - 1}) {
           ++byte;
           if (at < item.size) {
             ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
@@ -397,13 +388,11 @@ TEST_P(MatrixTest, Row) {
     mount.emplace(folder + "/small", static_cast<std::size_t>(row.room));
     if (!mount->mounted()) {
       full = row.fallback;
-      std::printf("no tmpfs (%s): the room is kept by the fallback\n",
-                  std::strerror(mount->error()));
+      std::printf("no tmpfs (%s): the room is kept by the fallback\n", std::strerror(mount->error()));
     }
   }
   Build(row.items, folder);
-  if (testing::Test::HasFatalFailure())
-    return;
+  if (testing::Test::HasFatalFailure()) return;
   std::vector<std::string> args;
   for (const std::string& arg : row.args)
     args.push_back(Replace(arg, "$T", folder));
@@ -413,10 +402,8 @@ TEST_P(MatrixTest, Row) {
   std::optional<FakeRuntime> fake;
   if (row.fake || full == FullDisk::kFake) {
     fake.emplace(args.at(0));
-    if (row.fake)
-      row.fake(*fake, folder);
-    if (full == FullDisk::kFake)
-      fake->disk_room = row.room;
+    if (row.fake) row.fake(*fake, folder);
+    if (full == FullDisk::kFake) fake->disk_room = row.room;
     ScopedRuntime installed(&*fake);
     StdoutCapture capture(scratch_.Path("out"));
     run.status = RunMain(args);
@@ -424,8 +411,7 @@ TEST_P(MatrixTest, Row) {
   } else {
     ChildOptions options;
     options.unprivileged = row.unprivileged;
-    if (full == FullDisk::kFileSizeLimit)
-      options.file_size_limit = row.room;
+    if (full == FullDisk::kFileSizeLimit) options.file_size_limit = row.room;
     run = RunKestro(args, options);
   }
 
@@ -441,8 +427,7 @@ TEST_P(MatrixTest, Row) {
   std::map<fs::path, fs::path> resolved;  ///< Folder as named to folder as it is.
   auto relative = [&](const fs::path& path, const std::string& root) {
     auto [at, added] = resolved.try_emplace(path.parent_path());
-    if (added)
-      at->second = fs::weakly_canonical(at->first);
+    if (added) at->second = fs::weakly_canonical(at->first);
     return (at->second / path.filename()).lexically_relative(root).string();
   };
   const SnapshotEntry* source = nullptr;
@@ -466,8 +451,7 @@ TEST_P(MatrixTest, Row) {
       const FakeRuntime::Piece& recorded = fake->pieces[name];
       if (recorded.size != size || recorded.nonzero != source->NonzeroIn(offset, size))
         wrong_pieces.push_back(key + " received other bytes");
-    } else if (found->second.size != size ||
-               found->second.Slice(0, size) != source->Slice(offset, size)) {
+    } else if (found->second.size != size || found->second.Slice(0, size) != source->Slice(offset, size)) {
       wrong_pieces.push_back(key + " holds other bytes");
     }
     offset += size;

@@ -73,8 +73,7 @@ class PtyKestro {
       kill(pid_, SIGKILL);
       WaitStatus(pid_);
     }
-    if (master_ >= 0)
-      close(master_);
+    if (master_ >= 0) close(master_);
   }
 
   PtyKestro(const PtyKestro&) = delete;
@@ -85,8 +84,7 @@ class PtyKestro {
   bool WaitForOutput(const std::string& text) {
     const auto deadline = Clock::now() + kPatience;
     while (output_.find(text) == std::string::npos) {
-      if (Clock::now() > deadline || !ReadSome(100))
-        return false;
+      if (Clock::now() > deadline || !ReadSome(100)) return false;
     }
     return true;
   }
@@ -97,8 +95,7 @@ class PtyKestro {
     const auto deadline = Clock::now() + kPatience;
     while (Clock::now() < deadline) {
       termios now = Mode();
-      if (!(now.c_lflag & (ECHO | ICANON)))
-        return true;
+      if (!(now.c_lflag & (ECHO | ICANON))) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -114,8 +111,7 @@ class PtyKestro {
   const termios& initial() const { return initial_; }
 
   void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()),
-              static_cast<ssize_t>(keys.size()));
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
 
   /// Closes the terminal's master side: the terminal hangs up.
@@ -142,12 +138,10 @@ class PtyKestro {
   /// has closed the terminal.
   bool ReadSome(int timeout_ms) {
     pollfd wait{master_, POLLIN, 0};
-    if (poll(&wait, 1, timeout_ms) <= 0)
-      return true;
+    if (poll(&wait, 1, timeout_ms) <= 0) return true;
     char chunk[512];
     ssize_t got = read(master_, chunk, sizeof chunk);
-    if (got <= 0)
-      return got < 0 && errno == EINTR;
+    if (got <= 0) return got < 0 && errno == EINTR;
     output_.append(chunk, static_cast<std::size_t>(got));
     return true;
   }
@@ -158,9 +152,7 @@ class PtyKestro {
   std::string output_;
 };
 
-std::string Question(const std::string& piece) {
-  return "\nFile " + piece + " exists, Overwrite it (Y/N) ?...";
-}
+std::string Question(const std::string& piece) { return "\nFile " + piece + " exists, Overwrite it (Y/N) ?..."; }
 
 /// A 1,500-byte source in 1 KB pieces with the first pieces already there.
 struct OverwriteCase {
@@ -192,12 +184,8 @@ class OverwriteTest : public testing::TestWithParam<OverwriteCase> {
       WriteFile(Piece(k), OldContent(k));
   }
 
-  std::string Piece(std::size_t k) const {
-    return dir_.Path("PART_" + std::to_string(k));
-  }
-  static std::string OldContent(std::size_t k) {
-    return "old piece " + std::to_string(k) + "\n";
-  }
+  std::string Piece(std::size_t k) const { return dir_.Path("PART_" + std::to_string(k)); }
+  static std::string OldContent(std::size_t k) { return "old piece " + std::to_string(k) + "\n"; }
 
   TempFolder dir_;
   std::string source_;
@@ -219,9 +207,7 @@ TEST_P(OverwriteTest, AnsweredFromTheTerminal) {
   EXPECT_EQ(kestro.Mode().c_lflag, kestro.initial().c_lflag);
   EXPECT_EQ(kestro.Mode().c_iflag, kestro.initial().c_iflag);
   for (std::size_t k = 1; k <= c.refilled.size(); ++k) {
-    EXPECT_EQ(ReadFile(Piece(k)),
-              c.refilled[k - 1] ? source_.substr((k - 1) * 1024, 1024) : OldContent(k))
-        << Piece(k);
+    EXPECT_EQ(ReadFile(Piece(k)), c.refilled[k - 1] ? source_.substr((k - 1) * 1024, 1024) : OldContent(k)) << Piece(k);
   }
 }
 
@@ -235,9 +221,7 @@ class UnansweredTest : public testing::Test {
     WriteFile(dir_.Path("source"), RandomBytes(1500, 19));
     WriteFile(dir_.Path("PART_1"), "old");
   }
-  std::vector<std::string> Args() const {
-    return {dir_.Path("source"), dir_.Path("PART"), "1"};
-  }
+  std::vector<std::string> Args() const { return {dir_.Path("source"), dir_.Path("PART"), "1"}; }
   TempFolder dir_;
 };
 

@@ -26,49 +26,42 @@ struct SplitCase {
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kUsage =
-    "\nUsage : KESTRO source_file_name dest_file_name [size]\n";
+const std::string kUsage = "\nUsage : KESTRO source_file_name dest_file_name [size]\n";
 const std::string kSizeMessage =
     "\nError defining size, use : KESTRO source_file_name dest_file_name "
     "[size]\nSize is in Kb\n";
 constexpr std::size_t kDefault = 1228800;
 
 const SplitCase kSplitCases[] = {
-    {"ExactMultipleGivesTrailingEmptyPiece", Source::kFile, 2048, {"$S", "$D", "1"}, 0, "",
-     {1024, 1024, 0}},
+    {"ExactMultipleGivesTrailingEmptyPiece", Source::kFile, 2048, {"$S", "$D", "1"}, 0, "", {1024, 1024, 0}},
     {"ShortSourceGivesOnePiece", Source::kFile, 500, {"$S", "$D", "1"}, 0, "", {500}},
     {"Size1Of2500Bytes", Source::kFile, 2500, {"$S", "$D", "1"}, 0, "", {1024, 1024, 452}},
-    {"Size100Of256000Bytes", Source::kFile, 256000, {"$S", "$D", "100"}, 0, "",
-     {102400, 102400, 51200}},
-    {"DefaultIs1200KB", Source::kFile, 2 * kDefault + 7, {"$S", "$D"}, 0, "",
-     {kDefault, kDefault, 7}},
-    {"DigitsUpToALetter", Source::kFile, 20481, {"$S", "$D", "10K"}, 0, "",
-     {10240, 10240, 1}},
-    {"LeadingBlanks", Source::kFile, 20481, {"$S", "$D", " \t 10"}, 0, "",
-     {10240, 10240, 1}},
+    {"Size100Of256000Bytes", Source::kFile, 256000, {"$S", "$D", "100"}, 0, "", {102400, 102400, 51200}},
+    {"DefaultIs1200KB", Source::kFile, 2 * kDefault + 7, {"$S", "$D"}, 0, "", {kDefault, kDefault, 7}},
+    {"DigitsUpToALetter", Source::kFile, 20481, {"$S", "$D", "10K"}, 0, "", {10240, 10240, 1}},
+    {"LeadingBlanks", Source::kFile, 20481, {"$S", "$D", " \t 10"}, 0, "", {10240, 10240, 1}},
     {"PlusSign", Source::kFile, 4097, {"$S", "$D", "+2"}, 0, "", {2048, 2048, 1}},
     {"DigitsUpToAPoint", Source::kFile, 4097, {"$S", "$D", "2.5"}, 0, "", {2048, 2048, 1}},
     {"TwoGiBPieceAccepted", Source::kFile, 100, {"$S", "$D", "2097152"}, 0, "", {100}},
-    {"LargestSizeThatFits", Source::kFile, 100, {"$S", "$D", "9007199254740991"}, 0, "",
-     {100}},
-    {"WordsAfterTheThirdIgnored", Source::kFile, 1500, {"$S", "$D", "1", "7", "x"}, 0, "",
-     {1024, 476}},
-    {"Part9ThenPart10", Source::kFile, 10 * 1024 + 1, {"$S", "$D", "1"}, 0, "",
+    {"LargestSizeThatFits", Source::kFile, 100, {"$S", "$D", "9007199254740991"}, 0, "", {100}},
+    {"WordsAfterTheThirdIgnored", Source::kFile, 1500, {"$S", "$D", "1", "7", "x"}, 0, "", {1024, 476}},
+    {"Part9ThenPart10",
+     Source::kFile,
+     10 * 1024 + 1,
+     {"$S", "$D", "1"},
+     0,
+     "",
      {1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1}},
-    {"LongPieceBaseUsedWhole", Source::kFile, 1500, {"$S", "$D", "1"}, 0, "", {1024, 476},
-     std::string(240, 'p')},
+    {"LongPieceBaseUsedWhole", Source::kFile, 1500, {"$S", "$D", "1"}, 0, "", {1024, 476}, std::string(240, 'p')},
     {"NoArguments", Source::kFile, 10, {}, 1, kUsage, {}},
     {"OneArgument", Source::kFile, 10, {"$S"}, 1, kUsage, {}},
     {"SizeZero", Source::kFile, 10, {"$S", "$D", "0"}, 1, kSizeMessage, {}},
     {"SizeNegative", Source::kFile, 10, {"$S", "$D", "-5"}, 1, kSizeMessage, {}},
     {"SizeWithoutDigits", Source::kFile, 10, {"$S", "$D", "K"}, 1, kSizeMessage, {}},
     {"SizeEmpty", Source::kFile, 10, {"$S", "$D", ""}, 1, kSizeMessage, {}},
-    {"SizeJustPastInt64", Source::kFile, 10, {"$S", "$D", "9007199254740992"}, 1,
-     kSizeMessage, {}},
-    {"SizePastAnyWord", Source::kFile, 10, {"$S", "$D", "99999999999999999999999"}, 1,
-     kSizeMessage, {}},
-    {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$S", "$D", "0"}, 1, kSizeMessage,
-     {}},
+    {"SizeJustPastInt64", Source::kFile, 10, {"$S", "$D", "9007199254740992"}, 1, kSizeMessage, {}},
+    {"SizePastAnyWord", Source::kFile, 10, {"$S", "$D", "99999999999999999999999"}, 1, kSizeMessage, {}},
+    {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$S", "$D", "0"}, 1, kSizeMessage, {}},
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -79,8 +72,7 @@ TEST_P(SplitTest, Run) {
   const std::string source_path = dir.Path("source");
   const std::string dest = dir.Path(c.dest);
   const std::string source = RandomBytes(c.source_size, 7);
-  if (c.source == Source::kFile)
-    WriteFile(source_path, source);
+  if (c.source == Source::kFile) WriteFile(source_path, source);
   std::vector<std::string> args;
   for (const std::string& arg : c.args)
     args.push_back(Expand(arg, source_path, dest));
@@ -91,8 +83,7 @@ TEST_P(SplitTest, Run) {
   EXPECT_EQ(run.out, Expand(c.out, source_path, dest));
   EXPECT_EQ(run.err, "");
   std::vector<std::string> expected_names;
-  if (c.source != Source::kMissing)
-    expected_names.push_back("source");
+  if (c.source != Source::kMissing) expected_names.push_back("source");
   std::size_t offset = 0;
   for (std::size_t k = 1; k <= c.pieces.size(); ++k) {
     const std::string name = dest + "_" + std::to_string(k);
@@ -112,8 +103,7 @@ TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   TempFolder dir;
   const std::string source = RandomBytes(1500, 3);
   WriteFile(dir.Path("source"), source);
-  ChildRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"},
-                            {.close_stdin = true});
+  ChildRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"}, {.close_stdin = true});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(ReadFile(dir.Path("PART_1")) + ReadFile(dir.Path("PART_2")), source);

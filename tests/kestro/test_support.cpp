@@ -45,8 +45,7 @@ std::string Replace(std::string text, const std::string& mark, const std::string
   return text;
 }
 
-std::string Expand(std::string text, const std::string& source,
-                   const std::string& dest) {
+std::string Expand(std::string text, const std::string& source, const std::string& dest) {
   return Replace(Replace(std::move(text), "$S", source), "$D", dest);
 }
 
@@ -60,8 +59,7 @@ std::vector<std::string> ListDir(const std::string& dir) {
 
 const char* KestroPath() { return KESTRO_BINARY; }
 
-ChildRun RunKestro(const std::vector<std::string>& args,
-                   const ChildOptions& options) {
+ChildRun RunKestro(const std::vector<std::string>& args, const ChildOptions& options) {
   return RunChild(KESTRO_BINARY, args, options);
 }
 
@@ -99,8 +97,7 @@ Mount::Mount(const std::string& dir, std::size_t size) : dir_(dir) {
 }
 
 Mount::~Mount() {
-  if (mounted_)
-    umount2(dir_.c_str(), MNT_DETACH);
+  if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
 }
 
 }  // namespace kestro_test

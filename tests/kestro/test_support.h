@@ -24,16 +24,14 @@ std::string RandomBytes(std::size_t count, unsigned seed);
 std::string Replace(std::string text, const std::string& mark, const std::string& value);
 
 /// Returns text with $S replaced by source and $D by dest.
-std::string Expand(std::string text, const std::string& source,
-                   const std::string& dest);
+std::string Expand(std::string text, const std::string& source, const std::string& dest);
 
 /// Returns the sorted names in dir.
 std::vector<std::string> ListDir(const std::string& dir);
 
 /// Runs the kestro program with args (the program name excluded), as
 /// RunChild runs a program.
-ChildRun RunKestro(const std::vector<std::string>& args,
-                   const ChildOptions& options = {});
+ChildRun RunKestro(const std::vector<std::string>& args, const ChildOptions& options = {});
 
 /// The path of the kestro program.
 const char* KestroPath();

@@ -33,7 +33,8 @@ struct Control {
 
 std::ostream& operator<<(std::ostream& out, const Control& c) {
   out << c.windowClass << " style 0x" << std::hex << c.style << " ex 0x" << c.exStyle << std::dec << " at";
-  for (const int v : c.rect) out << ' ' << v;
+  for (const int v : c.rect)
+    out << ' ' << v;
   return out << " id " << c.id << " resource " << c.resource;
 }
 
@@ -42,8 +43,8 @@ TEST(AboutBox, ControlsInCreationOrder) {
   ASSERT_NE(dlg, nullptr);
   std::vector<Control> controls;
   for (const DLGITEMTEMPLATE& item : dlg->items) {
-    controls.push_back({item.windowClass, item.style, item.exStyle, {item.x, item.y, item.cx, item.cy}, item.id,
-                        item.resource});
+    controls.push_back(
+        {item.windowClass, item.style, item.exStyle, {item.x, item.y, item.cx, item.cy}, item.id, item.resource});
   }
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
   const std::vector<Control> expected = {

@@ -30,7 +30,8 @@ std::vector<Item> MenuItems() {
   const MENUTEMPLATE* menu = AfxFindMenu(IDR_MAINFRAME);
   if (!menu) return items;
   for (const MENUPOPUPTEMPLATE& popup : menu->popups) {
-    for (const MENUITEMTEMPLATE& item : popup.items) items.push_back({popup.text, item.text ? item.text : "", item.id});
+    for (const MENUITEMTEMPLATE& item : popup.items)
+      items.push_back({popup.text, item.text ? item.text : "", item.id});
   }
   return items;
 }
@@ -81,17 +82,26 @@ std::ostream& operator<<(std::ostream& out, const Accel& accel) {
 
 std::vector<Accel> Accelerators() {
   std::vector<Accel> table;
-  for (const ACCEL& accel : AfxFindAccelerators(IDR_MAINFRAME)) table.push_back({accel.fVirt, accel.key, accel.cmd});
+  for (const ACCEL& accel : AfxFindAccelerators(IDR_MAINFRAME))
+    table.push_back({accel.fVirt, accel.key, accel.cmd});
   return table;
 }
 
 TEST(Accelerators, AreTheThirteenKeysInOrder) {
   constexpr BYTE kKey = FVIRTKEY | FNOINVERT;
   const std::vector<Accel> expected = {
-      {kKey | FCONTROL, 'C', 57634}, {kKey | FCONTROL, 'D', 57601},      {kKey | FCONTROL, 'U', 32771},
-      {kKey | FCONTROL, 'V', 57637}, {kKey | FALT, VK_BACK, 57643},      {kKey | FSHIFT, VK_DELETE, 57635},
-      {kKey, VK_F6, 57680},          {kKey | FSHIFT, VK_F6, 57681},      {kKey | FCONTROL, VK_INSERT, 57634},
-      {kKey | FSHIFT, VK_INSERT, 57637}, {kKey | FCONTROL, 'X', 57635}, {kKey | FALT, 'X', 57665},
+      {kKey | FCONTROL, 'C', 57634},
+      {kKey | FCONTROL, 'D', 57601},
+      {kKey | FCONTROL, 'U', 32771},
+      {kKey | FCONTROL, 'V', 57637},
+      {kKey | FALT, VK_BACK, 57643},
+      {kKey | FSHIFT, VK_DELETE, 57635},
+      {kKey, VK_F6, 57680},
+      {kKey | FSHIFT, VK_F6, 57681},
+      {kKey | FCONTROL, VK_INSERT, 57634},
+      {kKey | FSHIFT, VK_INSERT, 57637},
+      {kKey | FCONTROL, 'X', 57635},
+      {kKey | FALT, 'X', 57665},
       {kKey | FCONTROL, 'Z', 57643},
   };
   EXPECT_EQ(Accelerators(), expected);
@@ -99,7 +109,8 @@ TEST(Accelerators, AreTheThirteenKeysInOrder) {
 
 TEST(Accelerators, NoKeyIsBoundTwice) {
   std::set<std::pair<BYTE, WORD>> keys;
-  for (const Accel& accel : Accelerators()) EXPECT_TRUE(keys.insert({accel.fVirt, accel.key}).second) << accel;
+  for (const Accel& accel : Accelerators())
+    EXPECT_TRUE(keys.insert({accel.fVirt, accel.key}).second) << accel;
 }
 
 /// The accelerator a menu text's "\tCtrl+K" or "\tAlt+K" hint names.
@@ -108,7 +119,8 @@ std::optional<std::pair<BYTE, WORD>> HintedKey(const std::string& text) {
   if (tab == std::string::npos) return std::nullopt;
   std::string hint = text.substr(tab + 1);
   BYTE modifiers = FVIRTKEY | FNOINVERT;
-  for (const auto& [prefix, flag] : {std::pair<std::string, BYTE>{"Ctrl+", FCONTROL}, {"Alt+", FALT}, {"Shift+", FSHIFT}}) {
+  for (const auto& [prefix, flag] :
+       {std::pair<std::string, BYTE>{"Ctrl+", FCONTROL}, {"Alt+", FALT}, {"Shift+", FSHIFT}}) {
     if (hint.starts_with(prefix)) {
       modifiers |= flag;
       hint.erase(0, prefix.size());
@@ -151,7 +163,8 @@ TEST(Toolbar, BitmapHoldsOneImagePerButton) {
   const TOOLBARTEMPLATE* toolbar = AfxFindToolbar(IDR_MAINFRAME);
   ASSERT_NE(toolbar, nullptr);
   int buttons = 0;
-  for (const UINT id : toolbar->items) buttons += id != ID_SEPARATOR;
+  for (const UINT id : toolbar->items)
+    buttons += id != ID_SEPARATOR;
   const QImage bitmap = AfxLoadBitmap(IDR_MAINFRAME);
   ASSERT_FALSE(bitmap.isNull());
   EXPECT_EQ(bitmap.width(), buttons * toolbar->width);
@@ -167,7 +180,8 @@ TEST(Module, EveryResourceIsFoundByItsNumber) {
   EXPECT_EQ(AfxFindDialogTemplate(IDD_UNITE), &kUniteDialog);
   EXPECT_EQ(AfxFindVersionInfo(), &kVersionInfo);
   EXPECT_EQ(AfxStringTable().size(), kStringTable.size());
-  for (const int icon : {IDR_MAINFRAME, IDI_DIVIDE, IDI_UNITE}) EXPECT_FALSE(AfxLoadIconImage(icon, 32).isNull()) << icon;
+  for (const int icon : {IDR_MAINFRAME, IDI_DIVIDE, IDI_UNITE})
+    EXPECT_FALSE(AfxLoadIconImage(icon, 32).isNull()) << icon;
 }
 
 TEST(Module, UnknownNumbersFindNothing) {

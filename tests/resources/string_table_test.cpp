@@ -19,12 +19,13 @@ std::string Row(UINT id) {
 }
 
 TEST(StringTable, HoldsExactlyTheFortyTwoRowsInAscendingOrder) {
-  const std::vector<UINT> expected = {
-      128,   32771, 57344, 57345, 57600, 57601, 57602, 57603, 57604, 57632, 57633, 57634, 57635, 57636,
-      57637, 57640, 57641, 57642, 57643, 57644, 57653, 57664, 57665, 57680, 57681, 59136, 59137, 59138,
-      59139, 59140, 59141, 59392, 59393, 61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203};
+  const std::vector<UINT> expected = {128,   32771, 57344, 57345, 57600, 57601, 57602, 57603, 57604, 57632, 57633,
+                                      57634, 57635, 57636, 57637, 57640, 57641, 57642, 57643, 57644, 57653, 57664,
+                                      57665, 57680, 57681, 59136, 59137, 59138, 59139, 59140, 59141, 59392, 59393,
+                                      61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203};
   std::vector<UINT> ids;
-  for (const STRINGTABLEENTRY& entry : AfxStringTable()) ids.push_back(entry.id);
+  for (const STRINGTABLEENTRY& entry : AfxStringTable())
+    ids.push_back(entry.id);
   EXPECT_EQ(ids, expected);
 }
 
@@ -46,10 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FixedRow{57601, "Divide / split file into smaller pieces\nSplit"},
                     FixedRow{57603, "Unite splitted files into one larger file\nUnite"},
                     FixedRow{57664, "Display program information, version number and copyright\nAbout"},
-                    FixedRow{57665, "Quit the application; prompts to save documents\nExit"},
-                    FixedRow{59136, "EXT"}, FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"},
-                    FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"}, FixedRow{59141, "REC"},
-                    FixedRow{59392, "Show or hide the toolbar\nToggle ToolBar"},
+                    FixedRow{57665, "Quit the application; prompts to save documents\nExit"}, FixedRow{59136, "EXT"},
+                    FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"}, FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"},
+                    FixedRow{59141, "REC"}, FixedRow{59392, "Show or hide the toolbar\nToggle ToolBar"},
                     FixedRow{59393, "Show or hide the status bar\nToggle StatusBar"}),
     [](const testing::TestParamInfo<FixedRow>& row) { return "Row" + std::to_string(row.param.id); });
 
@@ -89,13 +89,15 @@ TEST(StringTable, WindowMenuRowsHoldAPromptOnly) {
 TEST(StringTable, OfferedCommandsRowsHoldPromptAndTooltip) {
   std::vector<UINT> offered;
   for (const MENUPOPUPTEMPLATE& popup : kMainMenu.popups) {
-    for (const MENUITEMTEMPLATE& item : popup.items) offered.push_back(item.id);
+    for (const MENUITEMTEMPLATE& item : popup.items)
+      offered.push_back(item.id);
   }
   for (const UINT id : kMainToolbar.items) {
     if (id != ID_SEPARATOR) offered.push_back(id);
   }
   ASSERT_FALSE(offered.empty());
-  for (const UINT id : offered) ExpectPromptAndTooltip(id);
+  for (const UINT id : offered)
+    ExpectPromptAndTooltip(id);
 }
 
 TEST(StringTable, ToolbarButtonsHaveTheirTooltips) {

@@ -59,7 +59,7 @@ TEST(Version, StringBlockPairs) {
 TEST(Version, TextVersionsMatchTheNumbers) {
   const VERSIONINFO* version = AfxFindVersionInfo();
   ASSERT_NE(version, nullptr);
-  const auto text = [](const WORD (&v)[4]) {
+  const auto text = [](const WORD(&v)[4]) {
     return std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
            std::to_string(v[3]);
   };

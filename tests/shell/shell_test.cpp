@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -10,17 +12,15 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-#include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 
 #include "framework/bars.h"
 #include "framework/command_items.h"
-#include "shell/main_frame.h"
 #include "res/resource.h"
-#include "support/scripted_boxes.h"
+#include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +41,8 @@ class ShellTest : public ::testing::Test {
   /// Starts the application with args after the program's name.
   bool Start(const std::vector<std::string>& args = {}) {
     theApp.m_arguments = QStringList{QStringLiteral("quarnel")};
-    for (const std::string& arg : args) theApp.m_arguments << QString::fromStdString(arg);
+    for (const std::string& arg : args)
+      theApp.m_arguments << QString::fromStdString(arg);
     return theApp.InitInstance();
   }
   CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(theApp.m_pMainWnd); }
@@ -67,7 +68,8 @@ class ShellTest : public ::testing::Test {
   }
   QToolButton* Button(int index) const {
     QToolBar* bar = Frame()->m_wndToolBar.toolBar();
-    return qobject_cast<QToolButton*>(bar->widgetForAction(Frame()->m_wndToolBar.buttons().at(static_cast<std::size_t>(index))));
+    return qobject_cast<QToolButton*>(
+        bar->widgetForAction(Frame()->m_wndToolBar.buttons().at(static_cast<std::size_t>(index))));
   }
   std::string MessagePane() const { return Frame()->m_wndStatusBar.GetPaneText(0).str(); }
 
@@ -120,11 +122,11 @@ TEST_F(ShellTest, TheMenuOffersItsItemsAndTheirCommands) {
   }
   EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&View", "&Help"}));
   EXPECT_EQ(items, (std::vector<std::pair<std::string, unsigned>>{{"&Divide...\tCtrl+D", 57601},
-                                                                 {"&Unite...\tCtrl+U", 32771},
-                                                                 {"E&xit", 57665},
-                                                                 {"&Toolbar", 59392},
-                                                                 {"&Status Bar", 59393},
-                                                                 {"&About...", 57664}}));
+                                                                  {"&Unite...\tCtrl+U", 32771},
+                                                                  {"E&xit", 57665},
+                                                                  {"&Toolbar", 59392},
+                                                                  {"&Status Bar", 59393},
+                                                                  {"&About...", 57664}}));
 }
 
 TEST_F(ShellTest, DivideAndUniteOpenFreshDialogsFromKeysMenuAndToolbar) {
@@ -166,7 +168,8 @@ TEST_F(ShellTest, TheAboutBoxShowsTheVersion) {
   std::vector<std::string> texts;
   Opened([&] { MenuItem("&Help", "&About...")->trigger(); },
          [&](QWidget* modal) {
-           for (QLabel* label : modal->findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+           for (QLabel* label : modal->findChildren<QLabel*>())
+             texts.push_back(label->text().toStdString());
          });
   ASSERT_GE(texts.size(), 3u);
   EXPECT_EQ(texts[1], "Quarnel version 1.00");
@@ -175,10 +178,16 @@ TEST_F(ShellTest, TheAboutBoxShowsTheVersion) {
 TEST_F(ShellTest, TheDeadAcceleratorsDoNothing) {
   ASSERT_TRUE(Start());
   const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-      {Qt::Key_C, Qt::ControlModifier},     {Qt::Key_V, Qt::ControlModifier},   {Qt::Key_X, Qt::ControlModifier},
-      {Qt::Key_Z, Qt::ControlModifier},     {Qt::Key_Insert, Qt::ControlModifier},
-      {Qt::Key_Insert, Qt::ShiftModifier},  {Qt::Key_Delete, Qt::ShiftModifier},
-      {Qt::Key_Backspace, Qt::AltModifier}, {Qt::Key_F6, Qt::NoModifier},       {Qt::Key_F6, Qt::ShiftModifier},
+      {Qt::Key_C, Qt::ControlModifier},
+      {Qt::Key_V, Qt::ControlModifier},
+      {Qt::Key_X, Qt::ControlModifier},
+      {Qt::Key_Z, Qt::ControlModifier},
+      {Qt::Key_Insert, Qt::ControlModifier},
+      {Qt::Key_Insert, Qt::ShiftModifier},
+      {Qt::Key_Delete, Qt::ShiftModifier},
+      {Qt::Key_Backspace, Qt::AltModifier},
+      {Qt::Key_F6, Qt::NoModifier},
+      {Qt::Key_F6, Qt::ShiftModifier},
       {Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier},  // not exactly Ctrl+D
   };
   for (const auto& [key, modifiers] : keys) {
@@ -269,7 +278,8 @@ TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
   EXPECT_TRUE(boxes_.shown().empty());
   theApp.ExitInstance();
   // The recent-file list is stored under the framework's key.
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Local AppWizard-Generated Applications", "Quarnel");
+  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Local AppWizard-Generated Applications",
+                     "Quarnel");
   EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), dir_.Path("notes.txt"));
   EXPECT_TRUE(fs::exists(dir_.Path("config/Local AppWizard-Generated Applications/Quarnel.conf")));
 }
@@ -277,7 +287,8 @@ TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
 TEST_F(ShellTest, AFileThatCannotBeOpenedEndsTheStart) {
   EXPECT_FALSE(Start({dir_.Path("missing.txt")}));
   ASSERT_EQ(boxes_.shown().size(), 1u);
-  EXPECT_EQ(boxes_.shown()[0].text, "Cannot open the document " + dir_.Path("missing.txt") + ":\nNo such file or directory");
+  EXPECT_EQ(boxes_.shown()[0].text,
+            "Cannot open the document " + dir_.Path("missing.txt") + ":\nNo such file or directory");
   EXPECT_EQ(boxes_.shown()[0].caption, "Quarnel");
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
 }

@@ -32,7 +32,8 @@ std::vector<std::string> ChildEnvironment() {
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;
-  for (std::string& text : texts) pointers.push_back(text.data());
+  for (std::string& text : texts)
+    pointers.push_back(text.data());
   pointers.push_back(nullptr);
   return pointers;
 }
@@ -42,7 +43,8 @@ class ProgramCopies {
  public:
   ~ProgramCopies() {
     std::error_code ignored;
-    for (const std::string& folder : folders_) std::filesystem::remove_all(folder, ignored);
+    for (const std::string& folder : folders_)
+      std::filesystem::remove_all(folder, ignored);
   }
 
   /// A copy of program in a folder of its own below the temporary folder,
@@ -56,8 +58,11 @@ class ProgramCopies {
     folders_.push_back(folder);
     const fs::path copy = fs::path(folder) / fs::path(program).filename();
     fs::copy_file(program, copy, error);
-    if (!error) fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                             fs::perms::others_read | fs::perms::others_exec, error);
+    if (!error)
+      fs::permissions(folder,
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                          fs::perms::others_exec,
+                      error);
     if (error) return program;
     return copies_[program] = copy.string();
   }
@@ -79,8 +84,7 @@ int WaitStatus(pid_t pid) {
       return -1;
     }
   }
-  if (WIFSIGNALED(status))
-    return 128 + WTERMSIG(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WEXITSTATUS(status);
 }
 
@@ -159,7 +163,7 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   run.status = WaitStatus(pid);
 
   std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);) run.lines.push_back(line);
+  for (std::string line; std::getline(lines, line);)
+    run.lines.push_back(line);
   return run;
 }
-

@@ -11,9 +11,7 @@ void FaultWinFile::FailWritesAfter(const std::string& path, std::int64_t bytes) 
   space_left_ = std::max<std::int64_t>(0, bytes);
 }
 
-void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset) {
-  bad_spots_.emplace_back(path, offset);
-}
+void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset) { bad_spots_.emplace_back(path, offset); }
 
 void FaultWinFile::Heal() {
   full_path_.reset();
@@ -21,8 +19,7 @@ void FaultWinFile::Heal() {
 }
 
 int FaultWinFile::CountOf(FileCall::Op op) const {
-  return static_cast<int>(
-      std::count_if(calls_.begin(), calls_.end(), [op](const FileCall& c) { return c.op == op; }));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(), [op](const FileCall& c) { return c.op == op; }));
 }
 
 HFILE FaultWinFile::Track(HFILE file, const char* path) {
@@ -55,12 +52,11 @@ HFILE FaultWinFile::Create(const char* path, int attribute) {
 std::int64_t FaultWinFile::Read(HFILE file, void* buffer, std::int64_t count) {
   std::int64_t result = 0;
   const auto it = handles_.find(file);
-  const bool bad = it != handles_.end() && count > 0 &&
-                   std::any_of(bad_spots_.begin(), bad_spots_.end(), [&](const auto& spot) {
-                     return Matches(spot.first, it->second.path) &&
-                            spot.second >= it->second.position &&
-                            spot.second - it->second.position < count;
-                   });
+  const bool bad =
+      it != handles_.end() && count > 0 && std::any_of(bad_spots_.begin(), bad_spots_.end(), [&](const auto& spot) {
+        return Matches(spot.first, it->second.path) && spot.second >= it->second.position &&
+               spot.second - it->second.position < count;
+      });
   if (bad) {
     errno = EIO;
     result = -1;

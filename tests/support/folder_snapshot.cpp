@@ -21,12 +21,10 @@ namespace fs = std::filesystem;
 class OwnerAccess {
  public:
   OwnerAccess(const std::string& path, mode_t mode, mode_t needed) : path_(path), mode_(mode) {
-    changed_ = geteuid() != 0 && (mode & needed) != needed &&
-               chmod(path.c_str(), (mode & 07777) | needed) == 0;
+    changed_ = geteuid() != 0 && (mode & needed) != needed && chmod(path.c_str(), (mode & 07777) | needed) == 0;
   }
   ~OwnerAccess() {
-    if (changed_)
-      chmod(path_.c_str(), mode_ & 07777);
+    if (changed_) chmod(path_.c_str(), mode_ & 07777);
   }
   OwnerAccess(const OwnerAccess&) = delete;
   OwnerAccess& operator=(const OwnerAccess&) = delete;
@@ -39,8 +37,7 @@ class OwnerAccess {
 
 bool AllZero(const std::string& bytes) {
   // Each byte equals the one after it, and the first is 0.
-  return bytes.empty() ||
-         (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
+  return bytes.empty() || (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
 /// Reads the blocks of the file path that hold data into entry.
@@ -55,23 +52,18 @@ void ReadBlocks(const std::string& path, SnapshotEntry& entry) {
   std::int64_t at = 0;
   while (at < entry.size) {
     std::int64_t data = lseek(fd, at, SEEK_DATA);
-    if (data < 0 && errno == ENXIO)
-      break;  // Only a hole is left.
-    if (data < 0)
-      data = at;  // The file system does not tell: read everything.
+    if (data < 0 && errno == ENXIO) break;  // Only a hole is left.
+    if (data < 0) data = at;                // The file system does not tell: read everything.
     std::int64_t hole = lseek(fd, data, SEEK_HOLE);
-    if (hole < 0)
-      hole = entry.size;
+    if (hole < 0) hole = entry.size;
     for (std::int64_t block = data / kBlock * kBlock; block < hole; block += kBlock) {
-      if (entry.blocks.count(block))
-        continue;
+      if (entry.blocks.count(block)) continue;
       std::string bytes(static_cast<std::size_t>(std::min(kBlock, entry.size - block)), '\0');
       if (pread(fd, bytes.data(), bytes.size(), block) != static_cast<ssize_t>(bytes.size())) {
         ADD_FAILURE() << "short read of " << path << " at " << block;
         break;
       }
-      if (!AllZero(bytes))
-        entry.blocks.emplace(block, std::move(bytes));
+      if (!AllZero(bytes)) entry.blocks.emplace(block, std::move(bytes));
     }
     at = std::max(hole, at + 1);
   }
@@ -94,8 +86,7 @@ void Walk(const fs::path& root, const std::string& relative, Snapshot& snapshot)
   std::vector<std::string> names;
   while (const dirent* item = readdir(stream)) {
     const std::string name = item->d_name;
-    if (name != "." && name != "..")
-      names.push_back(name);
+    if (name != "." && name != "..") names.push_back(name);
   }
   closedir(stream);
   for (const std::string& name : names) {
@@ -126,26 +117,21 @@ std::string SnapshotEntry::Slice(std::int64_t offset, std::int64_t count) const 
   std::string bytes(static_cast<std::size_t>(count), '\0');
   for (auto it = blocks.upper_bound(offset - kBlock); it != blocks.end(); ++it) {
     const auto& [block, data] = *it;
-    if (block >= offset + count)
-      break;
+    if (block >= offset + count) break;
     const std::int64_t from = std::max(block, offset);
-    const std::int64_t to =
-        std::min(block + static_cast<std::int64_t>(data.size()), offset + count);
+    const std::int64_t to = std::min(block + static_cast<std::int64_t>(data.size()), offset + count);
     if (from < to)
-      bytes.replace(static_cast<std::size_t>(from - offset), static_cast<std::size_t>(to - from),
-                    data, static_cast<std::size_t>(from - block),
-                    static_cast<std::size_t>(to - from));
+      bytes.replace(static_cast<std::size_t>(from - offset), static_cast<std::size_t>(to - from), data,
+                    static_cast<std::size_t>(from - block), static_cast<std::size_t>(to - from));
   }
   return bytes;
 }
 
-std::map<std::int64_t, unsigned char> SnapshotEntry::NonzeroIn(std::int64_t offset,
-                                                               std::int64_t count) const {
+std::map<std::int64_t, unsigned char> SnapshotEntry::NonzeroIn(std::int64_t offset, std::int64_t count) const {
   std::map<std::int64_t, unsigned char> nonzero;
   for (auto it = blocks.upper_bound(offset - kBlock); it != blocks.end(); ++it) {
     const auto& [block, data] = *it;
-    if (block >= offset + count)
-      break;
+    if (block >= offset + count) break;
     for (std::size_t i = 0; i < data.size(); ++i) {
       const std::int64_t at = block + static_cast<std::int64_t>(i);
       if (data[i] != 0 && at >= offset && at < offset + count)
@@ -164,20 +150,18 @@ Snapshot TakeSnapshot(const fs::path& root) {
 void OpenUp(const fs::path& root) {
   std::error_code error;
   fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, error);
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
     if (it->is_directory(error) && !it->is_symlink(error))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
   }
 }
 
 std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
-                                     const std::set<std::string>& may_change,
-                                     const std::set<std::string>& may_appear) {
+                                     const std::set<std::string>& may_change, const std::set<std::string>& may_appear) {
   std::vector<std::string> differences;
   for (const auto& [key, entry] : before) {
-    if (may_change.count(key))
-      continue;
+    if (may_change.count(key)) continue;
     auto found = after.find(key);
     if (found == after.end())
       differences.push_back(key + " was removed");
@@ -185,8 +169,7 @@ std::vector<std::string> Differences(const Snapshot& before, const Snapshot& aft
       differences.push_back(key + " was changed");
   }
   for (const auto& [key, entry] : after) {
-    if (!before.count(key) && !may_appear.count(key))
-      differences.push_back(key + " is new");
+    if (!before.count(key) && !may_appear.count(key)) differences.push_back(key + " is new");
   }
   return differences;
 }

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-
 /// One entry of a folder: a file, a folder or a symbolic link.
 struct SnapshotEntry {
   mode_t mode = 0;        ///< Type and permission bits.
@@ -44,10 +43,8 @@ Snapshot TakeSnapshot(const std::filesystem::path& root);
 /// that were there and are gone or changed, unless may_change names them,
 /// and entries that are new, unless may_appear names them. Empty when none.
 std::vector<std::string> Differences(const Snapshot& before, const Snapshot& after,
-                                     const std::set<std::string>& may_change,
-                                     const std::set<std::string>& may_appear);
+                                     const std::set<std::string>& may_change, const std::set<std::string>& may_appear);
 
 /// Gives the owner every permission on root and on every folder below it,
 /// so that it can be removed.
 void OpenUp(const std::filesystem::path& root);
-

@@ -17,7 +17,8 @@ ScriptedMessageBoxes::~ScriptedMessageBoxes() {
 
 std::vector<std::string> ScriptedMessageBoxes::texts() const {
   std::vector<std::string> out;
-  for (const ShownBox& box : shown_) out.push_back(box.text);
+  for (const ShownBox& box : shown_)
+    out.push_back(box.text);
   return out;
 }
 

@@ -1,9 +1,9 @@
 #include "support/temp_folder.h"
 
+#include <stdlib.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
-#include <stdlib.h>
 
 namespace fs = std::filesystem;
 
@@ -29,6 +29,7 @@ std::string TempFolder::Read(const std::string& name) const {
 
 std::string Pattern(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed) % 251);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<char>((i * 131 + seed) % 251);
   return bytes;
 }

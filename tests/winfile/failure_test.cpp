@@ -11,8 +11,8 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
@@ -30,8 +30,7 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
 
   void SetUp() override {
     if (GetParam() == Limit::kTmpfs) {
-      if (::mount("quarnel-test", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                  "size=64k,mode=0700") != 0) {
+      if (::mount("quarnel-test", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
         GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
       }
       mounted_ = true;
@@ -132,8 +131,7 @@ std::string LimitName(const ::testing::TestParamInfo<Limit>& limit) {
   return limit.param == Limit::kTmpfs ? "Tmpfs" : "FileSizeLimit";
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest,
-                         ::testing::Values(Limit::kTmpfs, Limit::kFileSizeLimit), LimitName);
+INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::Values(Limit::kTmpfs, Limit::kFileSizeLimit), LimitName);
 
 /// Reads of this process's own memory through /proc/self/mem: the page
 /// after `page` is unmapped, so reading it is an I/O error.
@@ -141,8 +139,8 @@ class ReadErrorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     page_size_ = ::sysconf(_SC_PAGESIZE);
-    void* map = ::mmap(nullptr, static_cast<std::size_t>(2 * page_size_),
-                       PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* map = ::mmap(nullptr, static_cast<std::size_t>(2 * page_size_), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(map, MAP_FAILED);
     page_ = static_cast<unsigned char*>(map);
     ASSERT_EQ(::munmap(page_ + page_size_, static_cast<std::size_t>(page_size_)), 0);

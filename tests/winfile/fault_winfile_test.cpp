@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(FaultWinFileTest, BadSpotFailsEveryReadThatNeedsIt) {
   const struct {
     std::int64_t offset, count, result;
   } cases[] = {
-      {0, 2048, 2048},  {2952, 2048, 2048}, {2953, 2048, -1},  {4999, 1, 1},
+      {0, 2048, 2048},  {2952, 2048, 2048}, {2953, 2048, -1},   {4999, 1, 1},
       {5000, 2048, -1}, {5001, 2048, 2048}, {9000, 2048, 1000},
   };
   Bytes block(2048);
@@ -91,10 +91,10 @@ TEST_F(FaultWinFileTest, PositionFollowsReadsWritesAndSeeks) {
   const HFILE file = _lopen(source_.c_str(), OF_READWRITE);
   ASSERT_GT(file, 0);
   Bytes block(2048);
-  EXPECT_EQ(_lread(file, block.data(), 2048), 2048);     // 0..2048
-  EXPECT_EQ(_lwrite(file, block.data(), 2048), 2048);    // 2048..4096
-  EXPECT_EQ(_lread(file, block.data(), 1904), 1904);     // 4096..6000
-  EXPECT_EQ(_lread(file, block.data(), 1), -1);          // 6000
+  EXPECT_EQ(_lread(file, block.data(), 2048), 2048);   // 0..2048
+  EXPECT_EQ(_lwrite(file, block.data(), 2048), 2048);  // 2048..4096
+  EXPECT_EQ(_lread(file, block.data(), 1904), 1904);   // 4096..6000
+  EXPECT_EQ(_lread(file, block.data(), 1), -1);        // 6000
   EXPECT_EQ(_llseek(file, -1, FILE_END), 9999);
   EXPECT_EQ(_lread(file, block.data(), 2048), 1);
   EXPECT_EQ(_lclose(file), 0);

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
@@ -55,8 +55,8 @@ TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
       Bytes got(c.expected.size());
       std::size_t done = 0;
       while (done < got.size()) {
-        const std::int64_t n = _lread(file, got.data() + done, static_cast<std::int64_t>(
-                                                                   std::min<std::size_t>(2048, got.size() - done)));
+        const std::int64_t n =
+            _lread(file, got.data() + done, static_cast<std::int64_t>(std::min<std::size_t>(2048, got.size() - done)));
         ASSERT_GT(n, 0) << "at " << done;
         done += static_cast<std::size_t>(n);
       }

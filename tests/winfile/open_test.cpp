@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
@@ -156,8 +156,7 @@ TEST_F(OpenTest, UnwritableFileOpensOnlyForReading) {
     if (::mount(dir_.path().c_str(), mount_point.c_str(), nullptr, MS_BIND, nullptr) != 0) {
       GTEST_SKIP() << "cannot bind-mount: " << std::strerror(errno);
     }
-    if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                nullptr) != 0) {
+    if (::mount(nullptr, mount_point.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
       const int error = errno;
       ::umount2(mount_point.c_str(), MNT_DETACH);
       GTEST_SKIP() << "cannot mount read-only: " << std::strerror(error);
@@ -233,7 +232,8 @@ TEST_F(OpenTest, IdentityNamesTheFileWhateverThePath) {
   ASSERT_TRUE(GetFileIdentity(other, &c));
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
-  for (const HFILE h : {file, link, other}) EXPECT_EQ(_lclose(h), 0);
+  for (const HFILE h : {file, link, other})
+    EXPECT_EQ(_lclose(h), 0);
 }
 
 TEST(FileInterfaceTest, SetFileInterfaceReturnsThePreviousOne) {

@@ -5,8 +5,8 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {

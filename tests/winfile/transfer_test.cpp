@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "winfile/posix_file.h"
 #include "test_files.h"
+#include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
@@ -35,8 +35,7 @@ TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
     ScopedFileInterface use(&files);
     for (const std::size_t size : sizes) {
       for (const std::size_t block : blocks) {
-        SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", file " << size
-                                        << ", block " << block);
+        SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", file " << size << ", block " << block);
         const std::string path = dir.Path("file");
         const Bytes bytes = Pattern(size, static_cast<unsigned>(size + block));
 
@@ -52,8 +51,7 @@ TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
         std::size_t done = 0;
         for (;;) {
           const std::int64_t got = _lread(in, back.data() + done, static_cast<std::int64_t>(block));
-          ASSERT_EQ(got, static_cast<std::int64_t>(std::min(block, size - done)))
-              << "short of the end at " << done;
+          ASSERT_EQ(got, static_cast<std::int64_t>(std::min(block, size - done))) << "short of the end at " << done;
           if (got == 0) break;
           done += static_cast<std::size_t>(got);
         }
@@ -112,8 +110,8 @@ TEST_F(SeekTest, SeeksOutsideTheWindowReadTheRightBytes) {
     std::int64_t position;
     std::size_t count;  // bytes the read of 2048 must give
   } steps[] = {
-      {50000, FILE_BEGIN, 50000, 2048}, {0, FILE_BEGIN, 0, 2048},
-      {-100, FILE_END, 99900, 100},     {0, FILE_END, 100000, 0},
+      {50000, FILE_BEGIN, 50000, 2048},    {0, FILE_BEGIN, 0, 2048},
+      {-100, FILE_END, 99900, 100},        {0, FILE_END, 100000, 0},
       {-60000, FILE_CURRENT, 40000, 2048}, {16383, FILE_BEGIN, 16383, 2048},
       {200000, FILE_BEGIN, 200000, 0},
   };

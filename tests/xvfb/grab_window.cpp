@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
   const QRgb first = image.pixel(0, 0);
   bool varied = false;
   for (int y = 0; y < image.height() && !varied; ++y) {
-    for (int x = 0; x < image.width() && !varied; ++x) varied = image.pixel(x, y) != first;
+    for (int x = 0; x < image.width() && !varied; ++x)
+      varied = image.pixel(x, y) != first;
   }
   if (!varied) {
     std::fprintf(stderr, "grab_window: window %s is blank\n", qPrintable(args[1]));

@@ -1,5 +1,8 @@
 // quarnel's main window on a real X server (a private Xvfb), driven with
 // real X input through xdotool: what the offscreen tests cannot see.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -16,9 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QWindow>
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <functional>
 #include <sstream>
@@ -26,10 +26,10 @@
 
 #include "framework/bars.h"
 #include "framework/lock_keys.h"
-#include "shell/main_frame.h"
 #include "res/resource.h"
-#include "support/scripted_boxes.h"
+#include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
 #include "x_server.h"
 
@@ -41,15 +41,13 @@ constexpr int kWaitMs = 20000;
 std::string WindowId(const QWidget* window) { return std::to_string(window->winId()); }
 
 /// Where a widget lies in its window's coordinates.
-QRect InWindow(const QWidget* widget) {
-  return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
-}
+QRect InWindow(const QWidget* widget) { return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size()); }
 
 /// What happened to the modal window a piece of real input opened.
 struct ModalOutcome {
-  std::string title;           ///< "" when none opened
+  std::string title;            ///< "" when none opened
   bool closedByEscape = false;  ///< the real Escape key closed it
-  std::string problem;         ///< what went wrong on the way, if anything
+  std::string problem;          ///< what went wrong on the way, if anything
 };
 
 class RealWindowTest : public ::testing::Test {

@@ -1,13 +1,13 @@
 #include "x_server.h"
 
-#include <QProcess>
-#include <QStringList>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QProcess>
+#include <QStringList>
 
 #include <cerrno>
 #include <chrono>
@@ -54,8 +54,8 @@ bool XServer::Start(const std::string& screen, const std::string& logPath, std::
     if (null >= 0) dup2(null, STDIN_FILENO);
     const int displayFd = dup(fds[1]);  // without close-on-exec: the server writes its number here
     const std::string fdText = std::to_string(displayFd);
-    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0",
-           screen.c_str(), static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", screen.c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -115,7 +115,8 @@ void XServer::Stop() {
 XdoResult Xdo(const std::vector<std::string>& args, int timeoutMs) {
   XdoResult result;
   QStringList arguments;
-  for (const std::string& arg : args) arguments << QString::fromStdString(arg);
+  for (const std::string& arg : args)
+    arguments << QString::fromStdString(arg);
   QProcess process;
   process.setStandardInputFile(QProcess::nullDevice());
   process.start(QStringLiteral("xdotool"), arguments);
