@@ -11,7 +11,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test check-style bench fuzz clean
 
 all: build
 
@@ -31,6 +31,10 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# The house style of the C++ files, and the pictures drawn from draw.py.
+check-style: deps
+	scripts/check-style
 
 # The benchmarks against split and cat (see bench/README.md).
 bench: build
