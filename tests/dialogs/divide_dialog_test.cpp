@@ -5,7 +5,6 @@
 #include <QPushButton>
 
 #include <filesystem>
-#include <fstream>
 
 #include "dialog_test.h"
 #include "dialogs/divide_dlg.h"
@@ -222,8 +221,7 @@ TEST_F(DivideDialogTest, LongPathsAreUsedWhole) {
   ASSERT_GT(base.size(), 254u);
   Divide(dir_.Path("s"), base, "1");
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Successful"}));
-  std::ifstream last(base + "_3", std::ios::binary);
-  EXPECT_TRUE(last.good());
+  EXPECT_EQ(ReadFile(base + "_3"), source.substr(2048));
 }
 
 TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {

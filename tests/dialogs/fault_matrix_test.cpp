@@ -44,13 +44,6 @@ struct FaultRow {
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
 
-std::string Expand(std::string text, const std::string& dir) {
-  for (std::size_t at = text.find("$D"); at != std::string::npos; at = text.find("$D", at + dir.size())) {
-    text.replace(at, 2, dir);
-  }
-  return text;
-}
-
 const std::string kSource = Pattern(5000, 3);  // at 2 KB: pieces of 2048, 2048 and 904 bytes
 
 void SourceFile(const TempFolder& dir) { dir.Write("src.bin", kSource); }
@@ -233,7 +226,7 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   for (int answer : row.answers)
     boxes_.Answer(answer);
   const std::string chosen = row.chosen.empty() ? "" : dir_.Path(row.chosen);
-  const std::string target = Expand(row.target, dir_.path().string());
+  const std::string target = dir_.Expand(row.target);
   if (row.run == Run::kDivide) {
     Divide(chosen, target, row.size);
   } else {
@@ -243,7 +236,7 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
 
   std::vector<std::string> expected;
   for (const std::string& text : row.boxes)
-    expected.push_back(Expand(text, dir_.path().string()));
+    expected.push_back(dir_.Expand(text));
   EXPECT_EQ(boxes_.texts(), expected);
   for (const std::string& text : boxes_.texts()) {
     EXPECT_NE(text, "Successful");
@@ -374,12 +367,12 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
 
   std::vector<std::string> args;
   for (const std::string& arg : row.args)
-    args.push_back(Expand(arg, dir_.path().string()));
+    args.push_back(dir_.Expand(arg));
   const ChildRun run = RunChild(QUARNEL_BENCH_PATH, args, row.options);
 
   std::vector<std::string> expected;
   for (const std::string& line : row.lines)
-    expected.push_back(Expand(line, dir_.path().string()));
+    expected.push_back(dir_.Expand(line));
   EXPECT_EQ(run.lines, expected) << run.err;
   EXPECT_EQ(run.status, 1) << "quarnel-bench ends with 1 when no success was told";
   const Snapshot after = TakeSnapshot(dir_.path());

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -130,7 +129,7 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
 }
 
 /// Folders and names that break code which formats, splits or converts
-/// names carelessly. "$D" is the test's folder.
+/// names carelessly. "$D" is the row's folder.
 struct NameRow {
   const char* name;
   std::string folder;  ///< Made below the test's folder.
@@ -150,11 +149,11 @@ std::string LongFolder() {
 }
 
 const NameRow kNameRows[] = {
-    {"PathOfOver1000Characters", LongFolder(), "source.bin", "", "result_", "$F/back"},
+    {"PathOfOver1000Characters", LongFolder(), "source.bin", "", "result_", "$D/back"},
     {"NotUtf8", "\xff\xfe folder \x80", "\xc3\x28 source", "", "result_", ""},
-    {"Spaces", "my pieces", "my source file.bin", "$F/re sult", "re sult_", "$F/back file"},
-    {"PercentSAndUnderscores", "a_1/%s_%d", "x_%s_2.bin", "$F/re_%s", "re_%s_", "$F/%s back_"},
-    {"NameEndingInUnderscore", "_", "_", "$F/_", "__", "$F/_1x"},
+    {"Spaces", "my pieces", "my source file.bin", "$D/re sult", "re sult_", "$D/back file"},
+    {"PercentSAndUnderscores", "a_1/%s_%d", "x_%s_2.bin", "$D/re_%s", "re_%s_", "$D/%s back_"},
+    {"NameEndingInUnderscore", "_", "_", "$D/_", "__", "$D/_1x"},
 };
 
 class NamesTest : public RoundTripTest, public testing::WithParamInterface<NameRow> {};
@@ -163,11 +162,10 @@ TEST_P(NamesTest, DivideAndUniteUseTheNamesAsTheyAre) {
   const NameRow& row = GetParam();
   const std::string folder = (dir_.path() / row.folder).string();
   fs::create_directories(folder);
-  // "$F" stands for the folder; an empty text keeps Browse's proposal.
-  const auto expand = [&](std::string text) -> std::optional<std::string> {
+  // An empty text keeps Browse's proposal.
+  const auto expand = [&](const std::string& text) -> std::optional<std::string> {
     if (text.empty()) return std::nullopt;
-    if (text.rfind("$F", 0) == 0) text.replace(0, 2, folder);
-    return text;
+    return Expand(text, folder);
   };
   const std::string source = Pattern(5000, 9);
   dir_.Write(folder + "/" + row.source, source);
@@ -235,7 +233,7 @@ TEST_F(RoundTripTest, PastFourGiB) {
   const std::vector<std::int64_t> marks = {0, 2 * kGiB - 8, 4 * kGiB - 8, 4 * kGiB, kLength - 8};
   const auto mark = [](std::int64_t at) { return "@" + std::to_string(at) + "!"; };
   const std::string source = big.Path("sparse");
-  { std::ofstream(source, std::ios::binary); }
+  WriteFile(source, "");
   fs::resize_file(source, kLength);
   for (std::int64_t at : marks)
     Poke(source, at, mark(at).substr(0, 8));
@@ -254,7 +252,7 @@ TEST_F(RoundTripTest, PastFourGiB) {
     const std::string piece = big.Path("piece_" + std::to_string(n));
     const std::string head = Peek(piece, 0, 8), tail = Peek(piece, kGiB - 8, 8);
     fs::remove(piece);
-    { std::ofstream(piece, std::ios::binary); }
+    WriteFile(piece, "");
     fs::resize_file(piece, kGiB);
     Poke(piece, 0, head);
     Poke(piece, kGiB - 8, tail);

@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "dialog_test.h"
 #include "dialogs/unite_dlg.h"
@@ -157,7 +156,7 @@ TEST_F(UniteDialogTest, EmptyPiecesAddNothingButMoveTheBar) {
 TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
   const int count = 65540;
   for (int n = 1; n <= count; ++n)
-    std::ofstream(dir_.Path("p_" + std::to_string(n)));
+    dir_.Write("p_" + std::to_string(n), "");
   WatchProgress();
   Unite(dir_.Path("p_1"), dir_.Path("joined"));
   EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, count, count}}));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -193,7 +192,7 @@ TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
   fs::create_directories(deep);
   const std::string source = (deep / (std::string(200, 's') + "_1")).string();
   const std::string target = (deep / (std::string(200, 't') + "_1")).string();
-  std::ofstream(source, std::ios::binary) << Pattern(5000);
+  WriteFile(source, Pattern(5000));
   EXPECT_EQ(CopyFileRange(nullptr, source, target, 0, 0, -1, true), 5000);
 
   boxes_.Answer(IDNO);

@@ -11,7 +11,7 @@ namespace {
 
 TEST(KestroCopy, MovesAtMost24576BytesPerCall) {
   TempFolder dir;
-  const std::string source = RandomBytes(256000, 13);
+  const std::string source = Pattern(256000, 13);
   WriteFile(dir.Path("source"), source);
   FakeRuntime fake(dir.Path("source"));
   ScopedRuntime installed(&fake);

@@ -61,7 +61,7 @@ enum class FullDisk {
   kFake,           ///< The fake runtime takes `room` bytes for all pieces.
 };
 
-/// One row. Paths in args and out use $T for the row's folder.
+/// One row. Paths in args and out use $D for the row's folder.
 struct Row {
   Row(const char* row_name, std::vector<Item> row_items, std::vector<std::string> row_args, int row_status,
       std::string row_out, std::vector<std::int64_t> row_pieces)
@@ -139,7 +139,7 @@ const std::string kDeep = [] {
   return path;
 }();
 
-const std::string kQuestion = "\nFile $T/PART_1 exists, Overwrite it (Y/N) ?...";
+const std::string kQuestion = "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?...";
 
 std::function<void(FakeRuntime&, const std::string&)> Arrange(std::function<void(FakeRuntime&)> arrange) {
   return [arrange](FakeRuntime& fake, const std::string&) { arrange(fake); };
@@ -179,25 +179,25 @@ void ReplaceByOther(const std::string& source, const std::string& folder) {
   ASSERT_EQ(rename((folder + "/other").c_str(), source.c_str()), 0);
 }
 
-const std::string kReadError = "Error reading file $T/source";
+const std::string kReadError = "Error reading file $D/source";
 const std::string kCollision = " is the file being divided, not overwritten\n";
 
-/// The usual arguments: $T/source into 1 KB pieces named $T/PART_1, ...
-const std::vector<std::string> kArgs = {"$T/source", "$T/PART", "1"};
+/// The usual arguments: $D/source into 1 KB pieces named $D/PART_1, ...
+const std::vector<std::string> kArgs = {"$D/source", "$D/PART", "1"};
 /// The usual source: 3,000 bytes, three pieces of 1 KB.
 const Item kSource = File("source", 3000);
 
 // clang-format off
 const Row kRows[] = {
     // The source cannot be read.
-    Row{"MissingSource", {}, kArgs, 1, "Error opening file $T/source", {}},
+    Row{"MissingSource", {}, kArgs, 1, "Error opening file $D/source", {}},
     Row{"SourceNotReadable", {File("source", 3000, 0222)}, kArgs, 1,
-        "Error opening file $T/source", {}}.Unprivileged(),
+        "Error opening file $D/source", {}}.Unprivileged(),
     Row{"SourceInAFolderNotSearchable", {Folder("in", 0666), File("in/source", 3000)},
-        {"$T/in/source", "$T/PART", "1"}, 1, "Error opening file $T/in/source", {}}
+        {"$D/in/source", "$D/PART", "1"}, 1, "Error opening file $D/in/source", {}}
         .Unprivileged(),
     Row{"SourceIsAFolder", {Folder("source")}, kArgs, 1, kReadError, {0}},
-    Row{"SourceGoneAtTheCheck", {kSource}, kArgs, 1, "Error opening file $T/source", {}}
+    Row{"SourceGoneAtTheCheck", {kSource}, kArgs, 1, "Error opening file $D/source", {}}
         .Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 1; })),
     Row{"SourceCannotBeReopened", {kSource}, kArgs, 1, kReadError, {0}}
         .Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 2; })),
@@ -210,7 +210,7 @@ const Row kRows[] = {
     Row{"ReadFailsAtAPieceBoundary", {kSource}, kArgs, 1, kReadError, {1024, 1024, 0}}
         .Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 2048; })),
     Row{"ReadFailsInsideACopyChunk", {File("source", 300 * kKiB)},
-        {"$T/source", "$T/PART", "100"}, 1, kReadError, {30000}}
+        {"$D/source", "$D/PART", "100"}, 1, kReadError, {30000}}
         .Fake(Arrange([](FakeRuntime& f) { f.read_fails_from = 30000; })),
 
     // The source removed, shortened or replaced while it is divided.
@@ -221,7 +221,7 @@ const Row kRows[] = {
     Row{"SourceShortenedBelowPiece1", {kSource}, kArgs, 1, kReadError, {1024, 0}}
         .Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(500))),
     Row{"SourceShortenedBelowWhatAPieceHolds", {File("source", 300 * kKiB)},
-        {"$T/source", "$T/PART", "100"}, 1, kReadError, {49152}}
+        {"$D/source", "$D/PART", "100"}, 1, kReadError, {49152}}
         .Altering({"source"}).Fake(ShortenBeforeRead(49152, 10000)),
     Row{"SourceShortenedToWhatWasCopied", {kSource}, kArgs, 0, "", {1024, 0}}
         .Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(1024))),
@@ -231,45 +231,45 @@ const Row kRows[] = {
         {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
 
     // The pieces cannot be made.
-    Row{"TargetFolderMissing", {kSource}, {"$T/source", "$T/missing/PART", "1"}, 1,
-        "\nError creating file $T/missing/PART_1...", {}},
-    Row{"TargetFolderReadOnly", {kSource, Folder("out", 0555)}, {"$T/source", "$T/out/PART", "1"},
-        1, "\nError creating file $T/out/PART_1...", {}}.Unprivileged(),
-    Row{"TargetFolderIsAFile", {kSource}, {"$T/source", "$T/source/PART", "1"}, 1,
-        "\nError creating file $T/source/PART_1...", {}},
+    Row{"TargetFolderMissing", {kSource}, {"$D/source", "$D/missing/PART", "1"}, 1,
+        "\nError creating file $D/missing/PART_1...", {}},
+    Row{"TargetFolderReadOnly", {kSource, Folder("out", 0555)}, {"$D/source", "$D/out/PART", "1"},
+        1, "\nError creating file $D/out/PART_1...", {}}.Unprivileged(),
+    Row{"TargetFolderIsAFile", {kSource}, {"$D/source", "$D/source/PART", "1"}, 1,
+        "\nError creating file $D/source/PART_1...", {}},
     Row{"PieceNameTooLongForTheFolder", {kSource},
-        {"$T/source", "$T/" + std::string(254, 'p'), "1"}, 1,
-        "\nError creating file $T/" + std::string(254, 'p') + "_1...", {}},
+        {"$D/source", "$D/" + std::string(254, 'p'), "1"}, 1,
+        "\nError creating file $D/" + std::string(254, 'p') + "_1...", {}},
     Row{"PieceNameOutgrowsTheFolderAtPiece10", {File("source", 9 * 1024 + 500)},
-        {"$T/source", "$T/" + std::string(253, 'p'), "1"}, 1,
-        "\nError creating file $T/" + std::string(253, 'p') + "_10...",
+        {"$D/source", "$D/" + std::string(253, 'p'), "1"}, 1,
+        "\nError creating file $D/" + std::string(253, 'p') + "_10...",
         std::vector<std::int64_t>(9, kKiB)},
-    Row{"PieceCannotBeCreated", {kSource}, kArgs, 1, "\nError creating file $T/PART_1...", {}}
+    Row{"PieceCannotBeCreated", {kSource}, kArgs, 1, "\nError creating file $D/PART_1...", {}}
         .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
     Row{"PieceCannotBeCreatedAfterTwo", {kSource}, kArgs, 1,
-        "\nError creating file $T/PART_3...", {1024, 1024}}
+        "\nError creating file $D/PART_3...", {1024, 1024}}
         .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 3; })),
-    Row{"PieceCannotBeReopened", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {0}}
+    Row{"PieceCannotBeReopened", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {0}}
         .Fake(Arrange([](FakeRuntime& f) { f.piece_reopen_fails = true; })),
-    Row{"PieceCloseFails", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {1024}}
+    Row{"PieceCloseFails", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1024}}
         .Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
     Row{"NoMemory", {kSource}, kArgs, 1, "\nError allocating memory...", {0}}
         .Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
 
     // A full disk.
     Row{"DiskFullInsideAPiece", {File("source", 300 * kKiB)},
-        {"$T/source", "$T/small/PART", "100"}, 1, "Error writing file $T/small/PART_1", {64 * kKiB}}
+        {"$D/source", "$D/small/PART", "100"}, 1, "Error writing file $D/small/PART_1", {64 * kKiB}}
         .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
-    Row{"DiskFullInsideACopyChunk", {File("source", 300 * kKiB)}, {"$T/source", "$T/PART", "100"},
-        1, "Error writing file $T/PART_1", {30000}}
+    Row{"DiskFullInsideACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
+        1, "Error writing file $D/PART_1", {30000}}
         .Full(FullDisk::kFileSizeLimit, 30000),
     Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)},
-        {"$T/source", "$T/small/PART", "16"}, 1, "Error writing file $T/small/PART_5",
+        {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART_5",
         Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
     Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
-        {"$T/source", "$T/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
+        {"$D/source", "$D/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
         .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
-    Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $T/PART_1", {1000}}
+    Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1000}}
         .Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
 
     // Existing files in the way, and no terminal to answer the question.
@@ -277,50 +277,50 @@ const Row kRows[] = {
     Row{"ExistingPieceNotReadable", {kSource, File("PART_1", 100, 0222)}, kArgs, 1, kQuestion, {}}
         .Unprivileged(),
     Row{"ExistingSecondPieceKept", {kSource, File("PART_2", 100)}, kArgs, 1,
-        "\nFile $T/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
     Row{"FolderNamedAsAPiece", {kSource, Folder("PART_1")}, kArgs, 1, kQuestion, {}},
 
     // A piece that would be the source.
-    Row{"PieceIsTheSource", {File("data_1", 3000)}, {"$T/data_1", "$T/data", "1"}, 1,
-        "\nFile $T/data_1" + kCollision, {}},
+    Row{"PieceIsTheSource", {File("data_1", 3000)}, {"$D/data_1", "$D/data", "1"}, 1,
+        "\nFile $D/data_1" + kCollision, {}},
     Row{"PieceIsTheSourceThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
-        {"$T/data_1", "$T/link/data", "1"}, 1, "\nFile $T/link/data_1" + kCollision, {}},
+        {"$D/data_1", "$D/link/data", "1"}, 1, "\nFile $D/link/data_1" + kCollision, {}},
     Row{"PieceIsTheSourceThroughDotDot", {File("data_1", 3000), Folder("sub")},
-        {"$T/data_1", "$T/sub/../data", "1"}, 1, "\nFile $T/sub/../data_1" + kCollision, {}},
+        {"$D/data_1", "$D/sub/../data", "1"}, 1, "\nFile $D/sub/../data_1" + kCollision, {}},
     Row{"SourceNamedThroughAFolderLink", {File("data_1", 3000), Symlink("link", ".")},
-        {"$T/link/data_1", "$T/data", "1"}, 1, "\nFile $T/data_1" + kCollision, {}},
+        {"$D/link/data_1", "$D/data", "1"}, 1, "\nFile $D/data_1" + kCollision, {}},
     Row{"PieceIsALinkToTheSource", {kSource, Symlink("PART_1", "source")}, kArgs, 1,
-        "\nFile $T/PART_1" + kCollision, {}},
+        "\nFile $D/PART_1" + kCollision, {}},
     Row{"PieceIsAHardLinkToTheSource", {kSource, HardLink("PART_1", "source")}, kArgs, 1,
-        "\nFile $T/PART_1" + kCollision, {}},
-    Row{"SourceIsALaterPiece", {File("data_2", 3000)}, {"$T/data_2", "$T/data", "1"}, 1,
-        "\nFile $T/data_2" + kCollision, {1024}}.From("data_2"),
+        "\nFile $D/PART_1" + kCollision, {}},
+    Row{"SourceIsALaterPiece", {File("data_2", 3000)}, {"$D/data_2", "$D/data", "1"}, 1,
+        "\nFile $D/data_2" + kCollision, {1024}}.From("data_2"),
 
     // Names and paths out of the ordinary.
     Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
-        {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}
+        {"$D/" + kDeep + "/source", "$D/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}
         .From(kDeep + "/source"),
     Row{"MissingSourceOnAPathOver1000Characters", {Folder(kDeep)},
-        {"$T/" + kDeep + "/source", "$T/" + kDeep + "/PART", "1"}, 1,
-        "Error opening file $T/" + kDeep + "/source", {}},
+        {"$D/" + kDeep + "/source", "$D/" + kDeep + "/PART", "1"}, 1,
+        "Error opening file $D/" + kDeep + "/source", {}},
     Row{"NamesNotValidUtf8", {Folder("\xff\xfe\x80"), File("\xff\xfe\x80/s\xe9", 2500)},
-        {"$T/\xff\xfe\x80/s\xe9", "$T/\xff\xfe\x80/b\xc3(", "1"}, 0, "", {1024, 1024, 452}}
+        {"$D/\xff\xfe\x80/s\xe9", "$D/\xff\xfe\x80/b\xc3(", "1"}, 0, "", {1024, 1024, 452}}
         .From("\xff\xfe\x80/s\xe9"),
     Row{"NamesWithSpaces", {Folder(" my folder "), File(" my folder /the source", 2500)},
-        {"$T/ my folder /the source", "$T/ my folder / a b ", "1"}, 0, "", {1024, 1024, 452}}
+        {"$D/ my folder /the source", "$D/ my folder / a b ", "1"}, 0, "", {1024, 1024, 452}}
         .From(" my folder /the source"),
     Row{"PercentAndUnderscoresInNames", {Folder("x_1"), File("x_1/%s%n%x_", 2500)},
-        {"$T/x_1/%s%n%x_", "$T/x_1/a_%s_", "1"}, 0, "", {1024, 1024, 452}}
+        {"$D/x_1/%s%n%x_", "$D/x_1/a_%s_", "1"}, 0, "", {1024, 1024, 452}}
         .From("x_1/%s%n%x_"),
-    Row{"PercentInAMissingSource", {}, {"$T/%s%n", "$T/PART", "1"}, 1,
-        "Error opening file $T/%s%n", {}},
-    Row{"PercentInAPieceThatCannotBeMade", {kSource}, {"$T/source", "$T/%s%n/a_%s", "1"}, 1,
-        "\nError creating file $T/%s%n/a_%s_1...", {}},
+    Row{"PercentInAMissingSource", {}, {"$D/%s%n", "$D/PART", "1"}, 1,
+        "Error opening file $D/%s%n", {}},
+    Row{"PercentInAPieceThatCannotBeMade", {kSource}, {"$D/source", "$D/%s%n/a_%s", "1"}, 1,
+        "\nError creating file $D/%s%n/a_%s_1...", {}},
 
     // Sizes out of the ordinary.
     Row{"EmptySource", {File("source", 0)}, kArgs, 0, "", {0}},
     Row{"SparseSourcePast4GiB", {Sparse("source", 4 * kGiB + 5000)},
-        {"$T/source", "$T/PART", "1048576"}, 0, "", Pieces(4, kGiB, 5000)}
+        {"$D/source", "$D/PART", "1048576"}, 0, "", Pieces(4, kGiB, 5000)}
         .Fake(Arrange([](FakeRuntime& f) { f.discard_writes = true; })),
     Row{"MorePiecesThan65536", {File("source", 70 * 1024 * kKiB)}, kArgs, 0, "",
         Pieces(70 * 1024, kKiB, 0)},
@@ -333,7 +333,7 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
     const std::string path = folder + "/" + item.path;
     switch (item.kind) {
       case Item::kFile:
-        WriteFile(path, RandomBytes(static_cast<std::size_t>(item.size), 23));
+        WriteFile(path, Pattern(static_cast<std::size_t>(item.size), 23));
         break;
       case Item::kSparse: {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -395,7 +395,7 @@ TEST_P(MatrixTest, Row) {
   if (testing::Test::HasFatalFailure()) return;
   std::vector<std::string> args;
   for (const std::string& arg : row.args)
-    args.push_back(Replace(arg, "$T", folder));
+    args.push_back(Expand(arg, folder));
   const Snapshot before = TakeSnapshot(folder);
 
   ChildRun run;
@@ -416,7 +416,7 @@ TEST_P(MatrixTest, Row) {
   }
 
   EXPECT_EQ(run.status, row.status);
-  EXPECT_EQ(run.out, Replace(row.out, "$T", folder));
+  EXPECT_EQ(run.out, Expand(row.out, folder));
   EXPECT_EQ(run.err, "");
   if (fake) {
     EXPECT_EQ(fake->open_handles, 0) << "every handle closed";

@@ -178,7 +178,7 @@ const OverwriteCase kOverwriteCases[] = {
 class OverwriteTest : public testing::TestWithParam<OverwriteCase> {
  protected:
   void SetUp() override {
-    source_ = RandomBytes(1500, 17);
+    source_ = Pattern(1500, 17);
     WriteFile(dir_.Path("source"), source_);
     for (std::size_t k = 1; k <= GetParam().refilled.size(); ++k)
       WriteFile(Piece(k), OldContent(k));
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Kestro, OverwriteTest, testing::ValuesIn(kOverwriteCase
 class UnansweredTest : public testing::Test {
  protected:
   void SetUp() override {
-    WriteFile(dir_.Path("source"), RandomBytes(1500, 19));
+    WriteFile(dir_.Path("source"), Pattern(1500, 19));
     WriteFile(dir_.Path("PART_1"), "old");
   }
   std::vector<std::string> Args() const { return {dir_.Path("source"), dir_.Path("PART"), "1"}; }

@@ -53,7 +53,7 @@ TEST(KestroPieces, ConcatenatedInOrderTheyAreTheSource) {
   for (const Shape& shape : Shapes()) {
     SCOPED_TRACE(testing::Message() << shape.length << " bytes in " << shape.kb << " KB pieces");
     TempFolder dir;
-    const std::string source = RandomBytes(shape.length, ++seed);
+    const std::string source = Pattern(shape.length, ++seed);
     WriteFile(dir.Path("source"), source);
 
     StdoutCapture capture(scratch.Path("out"));

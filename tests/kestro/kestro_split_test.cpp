@@ -12,7 +12,8 @@ namespace {
 
 enum class Source { kFile, kMissing };
 
-/// One run: args and out use $S for the source and $D for the piece base.
+/// One run in a fresh folder ("$D" in args): the source is $D/source, the
+/// second argument is the piece base.
 struct SplitCase {
   const char* name;
   Source source;
@@ -20,8 +21,7 @@ struct SplitCase {
   std::vector<std::string> args;
   int status;
   std::string out;
-  std::vector<std::size_t> pieces;  ///< Sizes of $D_1, $D_2, ... in order.
-  std::string dest = "PART";
+  std::vector<std::size_t> pieces;  ///< Sizes of the pieces 1, 2, ... in order.
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
@@ -33,35 +33,47 @@ const std::string kSizeMessage =
 constexpr std::size_t kDefault = 1228800;
 
 const SplitCase kSplitCases[] = {
-    {"ExactMultipleGivesTrailingEmptyPiece", Source::kFile, 2048, {"$S", "$D", "1"}, 0, "", {1024, 1024, 0}},
-    {"ShortSourceGivesOnePiece", Source::kFile, 500, {"$S", "$D", "1"}, 0, "", {500}},
-    {"Size1Of2500Bytes", Source::kFile, 2500, {"$S", "$D", "1"}, 0, "", {1024, 1024, 452}},
-    {"Size100Of256000Bytes", Source::kFile, 256000, {"$S", "$D", "100"}, 0, "", {102400, 102400, 51200}},
-    {"DefaultIs1200KB", Source::kFile, 2 * kDefault + 7, {"$S", "$D"}, 0, "", {kDefault, kDefault, 7}},
-    {"DigitsUpToALetter", Source::kFile, 20481, {"$S", "$D", "10K"}, 0, "", {10240, 10240, 1}},
-    {"LeadingBlanks", Source::kFile, 20481, {"$S", "$D", " \t 10"}, 0, "", {10240, 10240, 1}},
-    {"PlusSign", Source::kFile, 4097, {"$S", "$D", "+2"}, 0, "", {2048, 2048, 1}},
-    {"DigitsUpToAPoint", Source::kFile, 4097, {"$S", "$D", "2.5"}, 0, "", {2048, 2048, 1}},
-    {"TwoGiBPieceAccepted", Source::kFile, 100, {"$S", "$D", "2097152"}, 0, "", {100}},
-    {"LargestSizeThatFits", Source::kFile, 100, {"$S", "$D", "9007199254740991"}, 0, "", {100}},
-    {"WordsAfterTheThirdIgnored", Source::kFile, 1500, {"$S", "$D", "1", "7", "x"}, 0, "", {1024, 476}},
+    {"ExactMultipleGivesTrailingEmptyPiece",
+     Source::kFile,
+     2048,
+     {"$D/source", "$D/PART", "1"},
+     0,
+     "",
+     {1024, 1024, 0}},
+    {"ShortSourceGivesOnePiece", Source::kFile, 500, {"$D/source", "$D/PART", "1"}, 0, "", {500}},
+    {"Size1Of2500Bytes", Source::kFile, 2500, {"$D/source", "$D/PART", "1"}, 0, "", {1024, 1024, 452}},
+    {"Size100Of256000Bytes", Source::kFile, 256000, {"$D/source", "$D/PART", "100"}, 0, "", {102400, 102400, 51200}},
+    {"DefaultIs1200KB", Source::kFile, 2 * kDefault + 7, {"$D/source", "$D/PART"}, 0, "", {kDefault, kDefault, 7}},
+    {"DigitsUpToALetter", Source::kFile, 20481, {"$D/source", "$D/PART", "10K"}, 0, "", {10240, 10240, 1}},
+    {"LeadingBlanks", Source::kFile, 20481, {"$D/source", "$D/PART", " \t 10"}, 0, "", {10240, 10240, 1}},
+    {"PlusSign", Source::kFile, 4097, {"$D/source", "$D/PART", "+2"}, 0, "", {2048, 2048, 1}},
+    {"DigitsUpToAPoint", Source::kFile, 4097, {"$D/source", "$D/PART", "2.5"}, 0, "", {2048, 2048, 1}},
+    {"TwoGiBPieceAccepted", Source::kFile, 100, {"$D/source", "$D/PART", "2097152"}, 0, "", {100}},
+    {"LargestSizeThatFits", Source::kFile, 100, {"$D/source", "$D/PART", "9007199254740991"}, 0, "", {100}},
+    {"WordsAfterTheThirdIgnored", Source::kFile, 1500, {"$D/source", "$D/PART", "1", "7", "x"}, 0, "", {1024, 476}},
     {"Part9ThenPart10",
      Source::kFile,
      10 * 1024 + 1,
-     {"$S", "$D", "1"},
+     {"$D/source", "$D/PART", "1"},
      0,
      "",
      {1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1024, 1}},
-    {"LongPieceBaseUsedWhole", Source::kFile, 1500, {"$S", "$D", "1"}, 0, "", {1024, 476}, std::string(240, 'p')},
+    {"LongPieceBaseUsedWhole",
+     Source::kFile,
+     1500,
+     {"$D/source", "$D/" + std::string(240, 'p'), "1"},
+     0,
+     "",
+     {1024, 476}},
     {"NoArguments", Source::kFile, 10, {}, 1, kUsage, {}},
-    {"OneArgument", Source::kFile, 10, {"$S"}, 1, kUsage, {}},
-    {"SizeZero", Source::kFile, 10, {"$S", "$D", "0"}, 1, kSizeMessage, {}},
-    {"SizeNegative", Source::kFile, 10, {"$S", "$D", "-5"}, 1, kSizeMessage, {}},
-    {"SizeWithoutDigits", Source::kFile, 10, {"$S", "$D", "K"}, 1, kSizeMessage, {}},
-    {"SizeEmpty", Source::kFile, 10, {"$S", "$D", ""}, 1, kSizeMessage, {}},
-    {"SizeJustPastInt64", Source::kFile, 10, {"$S", "$D", "9007199254740992"}, 1, kSizeMessage, {}},
-    {"SizePastAnyWord", Source::kFile, 10, {"$S", "$D", "99999999999999999999999"}, 1, kSizeMessage, {}},
-    {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$S", "$D", "0"}, 1, kSizeMessage, {}},
+    {"OneArgument", Source::kFile, 10, {"$D/source"}, 1, kUsage, {}},
+    {"SizeZero", Source::kFile, 10, {"$D/source", "$D/PART", "0"}, 1, kSizeMessage, {}},
+    {"SizeNegative", Source::kFile, 10, {"$D/source", "$D/PART", "-5"}, 1, kSizeMessage, {}},
+    {"SizeWithoutDigits", Source::kFile, 10, {"$D/source", "$D/PART", "K"}, 1, kSizeMessage, {}},
+    {"SizeEmpty", Source::kFile, 10, {"$D/source", "$D/PART", ""}, 1, kSizeMessage, {}},
+    {"SizeJustPastInt64", Source::kFile, 10, {"$D/source", "$D/PART", "9007199254740992"}, 1, kSizeMessage, {}},
+    {"SizePastAnyWord", Source::kFile, 10, {"$D/source", "$D/PART", "99999999999999999999999"}, 1, kSizeMessage, {}},
+    {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$D/source", "$D/PART", "0"}, 1, kSizeMessage, {}},
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -70,17 +82,17 @@ TEST_P(SplitTest, Run) {
   const SplitCase& c = GetParam();
   TempFolder dir;
   const std::string source_path = dir.Path("source");
-  const std::string dest = dir.Path(c.dest);
-  const std::string source = RandomBytes(c.source_size, 7);
+  const std::string source = Pattern(c.source_size, 7);
   if (c.source == Source::kFile) WriteFile(source_path, source);
   std::vector<std::string> args;
   for (const std::string& arg : c.args)
-    args.push_back(Expand(arg, source_path, dest));
+    args.push_back(dir.Expand(arg));
+  const std::string dest = args.size() > 1 ? args[1] : "";
 
   ChildRun run = RunKestro(args);
 
   EXPECT_EQ(run.status, c.status);
-  EXPECT_EQ(run.out, Expand(c.out, source_path, dest));
+  EXPECT_EQ(run.out, dir.Expand(c.out));
   EXPECT_EQ(run.err, "");
   std::vector<std::string> expected_names;
   if (c.source != Source::kMissing) expected_names.push_back("source");
@@ -101,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Kestro, SplitTest, testing::ValuesIn(kSplitCases),
 
 TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   TempFolder dir;
-  const std::string source = RandomBytes(1500, 3);
+  const std::string source = Pattern(1500, 3);
   WriteFile(dir.Path("source"), source);
   ChildRun run = RunKestro({dir.Path("source"), dir.Path("PART"), "1"}, {.close_stdin = true});
   EXPECT_EQ(run.status, 0);

@@ -1,4 +1,5 @@
-// Helpers of the kestro tests: temporary directories, files, child runs.
+// Helpers of the kestro tests: runs of kestro as a program and in this
+// process, its captured output, and a small disk.
 #pragma once
 
 #include <sys/types.h>
@@ -10,24 +11,6 @@
 #include "support/temp_folder.h"
 
 namespace kestro_test {
-
-/// Returns the whole content of path; fails the test when it cannot be read.
-std::string ReadFile(const std::string& path);
-
-/// Makes path hold exactly bytes.
-void WriteFile(const std::string& path, const std::string& bytes);
-
-/// Returns count bytes that differ from run to run of the pattern seed.
-std::string RandomBytes(std::size_t count, unsigned seed);
-
-/// Returns text with every mark in it replaced by value.
-std::string Replace(std::string text, const std::string& mark, const std::string& value);
-
-/// Returns text with $S replaced by source and $D by dest.
-std::string Expand(std::string text, const std::string& source, const std::string& dest);
-
-/// Returns the sorted names in dir.
-std::vector<std::string> ListDir(const std::string& dir);
 
 /// Runs the kestro program with args (the program name excluded), as
 /// RunChild runs a program.

@@ -11,13 +11,11 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
-
-using namespace testfiles;
 
 /// How the disk is made full.
 enum class Limit { kTmpfs, kFileSizeLimit };
@@ -47,10 +45,10 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
   }
 
   /// Checks that the file holds the first kRoom bytes of bytes.
-  void ExpectFileFull(const Bytes& bytes) {
+  void ExpectFileFull(const std::string& bytes) {
     EXPECT_EQ(FileSize(path_), kRoom);
-    const Bytes head(bytes.begin(), bytes.begin() + kRoom);
-    EXPECT_TRUE(ReadFileBytes(path_) == head) << "the file does not hold the bytes written";
+    const std::string head(bytes.begin(), bytes.begin() + kRoom);
+    EXPECT_TRUE(ReadFile(path_) == head) << "the file does not hold the bytes written";
   }
 
   TempFolder dir_;
@@ -80,7 +78,7 @@ TEST_P(FullDiskTest, DeferredWriteFailureComesUpShortOrAtClose) {
     SCOPED_TRACE(c.name);
     PosixFileInterface files(c.buffer);
     ScopedFileInterface use(&files);
-    const Bytes bytes = Pattern(static_cast<std::size_t>(c.block * c.calls));
+    const std::string bytes = Pattern(static_cast<std::size_t>(c.block * c.calls));
     const HFILE file = _lcreat(path_.c_str(), 0);
     ASSERT_GT(file, 0);
     for (int call = 1; call <= c.calls; ++call) {
@@ -102,7 +100,7 @@ TEST_P(FullDiskTest, DeferredWriteFailureComesUpShortOrAtClose) {
 TEST_P(FullDiskTest, WriteFailureSticksToItsHandle) {
   PosixFileInterface files(kRoom);
   ScopedFileInterface use(&files);
-  const Bytes bytes = Pattern(kRoom + 2048);
+  const std::string bytes = Pattern(kRoom + 2048);
   const HFILE file = _lcreat(path_.c_str(), 0);
   ASSERT_GT(file, 0);
   ASSERT_EQ(_lwrite(file, bytes.data(), kRoom + 2048), kRoom) << "a whole buffer goes straight";
@@ -115,7 +113,7 @@ TEST_P(FullDiskTest, WriteFailureSticksToItsHandle) {
 TEST_P(FullDiskTest, SeekThatFlushesReportsTheFailure) {
   PosixFileInterface files(131072);
   ScopedFileInterface use(&files);
-  const Bytes bytes = Pattern(kRoom + 2048);
+  const std::string bytes = Pattern(kRoom + 2048);
   for (const int origin : {FILE_BEGIN, FILE_END}) {
     SCOPED_TRACE(origin);
     const HFILE file = _lcreat(path_.c_str(), 0);
@@ -144,7 +142,7 @@ class ReadErrorTest : public ::testing::Test {
     ASSERT_NE(map, MAP_FAILED);
     page_ = static_cast<unsigned char*>(map);
     ASSERT_EQ(::munmap(page_ + page_size_, static_cast<std::size_t>(page_size_)), 0);
-    const Bytes bytes = Pattern(static_cast<std::size_t>(page_size_), 9);
+    const std::string bytes = Pattern(static_cast<std::size_t>(page_size_), 9);
     std::memcpy(page_, bytes.data(), bytes.size());
     file_ = _lopen("/proc/self/mem", OF_READ);
     if (file_ <= 0) GTEST_SKIP() << "cannot open /proc/self/mem: " << std::strerror(errno);
@@ -183,7 +181,7 @@ TEST_F(ReadErrorTest, ReadNeedingABadByteFailsWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(_llseek(file_, At(c.offset), FILE_BEGIN), At(c.offset));
-    Bytes got(static_cast<std::size_t>(c.count));
+    std::string got(static_cast<std::size_t>(c.count), '\0');
     const std::int64_t result = _lread(file_, got.data(), c.count);
     if (c.fails) {
       EXPECT_EQ(result, -1);

@@ -2,23 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
-
-using namespace testfiles;
 using Op = FileCall::Op;
 
 /// A fake over a real layer, installed, and a folder with "source" (10000 bytes).
 class FaultWinFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFileBytes(source_, contents_); }
+  void SetUp() override { WriteFile(source_, contents_); }
 
   TempFolder dir_;
   const std::string source_ = dir_.Path("source");
-  const Bytes contents_ = Pattern(10000);
+  const std::string contents_ = Pattern(10000);
   PosixFileInterface real_{4096};
   FaultWinFile fake_{real_};
   ScopedFileInterface use_{&fake_};
@@ -34,7 +32,7 @@ TEST_F(FaultWinFileTest, FullDiskCutsTheWriteThatMeetsItAndSticks) {
   EXPECT_EQ(_lwrite(file, contents_.data() + 4096, 2048), 904);
   EXPECT_EQ(_lwrite(file, contents_.data() + 5000, 2048), 0);
   EXPECT_EQ(_lclose(file), HFILE_ERROR);
-  EXPECT_EQ(ReadFileBytes(target), Bytes(contents_.begin(), contents_.begin() + 5000));
+  EXPECT_EQ(ReadFile(target), std::string(contents_.begin(), contents_.begin() + 5000));
 }
 
 TEST_F(FaultWinFileTest, FullDiskHitsOnlyTheFilesItNames) {
@@ -69,7 +67,7 @@ TEST_F(FaultWinFileTest, BadSpotFailsEveryReadThatNeedsIt) {
       {0, 2048, 2048},  {2952, 2048, 2048}, {2953, 2048, -1},   {4999, 1, 1},
       {5000, 2048, -1}, {5001, 2048, 2048}, {9000, 2048, 1000},
   };
-  Bytes block(2048);
+  std::string block(2048, '\0');
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     ASSERT_EQ(_llseek(file, c.offset, FILE_BEGIN), c.offset);
@@ -90,7 +88,7 @@ TEST_F(FaultWinFileTest, PositionFollowsReadsWritesAndSeeks) {
   fake_.FailReadAt(source_, 6000);
   const HFILE file = _lopen(source_.c_str(), OF_READWRITE);
   ASSERT_GT(file, 0);
-  Bytes block(2048);
+  std::string block(2048, '\0');
   EXPECT_EQ(_lread(file, block.data(), 2048), 2048);   // 0..2048
   EXPECT_EQ(_lwrite(file, block.data(), 2048), 2048);  // 2048..4096
   EXPECT_EQ(_lread(file, block.data(), 1904), 1904);   // 4096..6000
@@ -102,7 +100,7 @@ TEST_F(FaultWinFileTest, PositionFollowsReadsWritesAndSeeks) {
 
 TEST_F(FaultWinFileTest, LogsEveryCallInOrder) {
   const HFILE file = _lopen(source_.c_str(), OF_READ);
-  Bytes block(2048);
+  std::string block(2048, '\0');
   _llseek(file, 9000, FILE_BEGIN);
   _lread(file, block.data(), 2048);
   _lclose(file);

@@ -10,18 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
 
-using namespace testfiles;
-
 TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
   TempFolder dir;
-  const Bytes bytes = Pattern(5000, 7);
-  WriteFileBytes(dir.Path("file"), bytes);
+  const std::string bytes = Pattern(5000, 7);
+  WriteFile(dir.Path("file"), bytes);
   ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
   // A writer on the pipe, so that opening it for reading does not wait; it
   // goes once the reader is open, so that the reader meets the end.
@@ -32,11 +30,11 @@ TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
   const struct {
     const char* name;
     std::string path;
-    Bytes expected;  ///< the first bytes a read gives
+    std::string expected;  ///< the first bytes a read gives
   } cases[] = {
       {"regular file", dir.Path("file"), bytes},
       {"pipe (the hint is refused)", dir.Path("fifo"), bytes},
-      {"character device", "/dev/zero", Bytes(5000, 0)},
+      {"character device", "/dev/zero", std::string(5000, '\0')},
       {"empty file of /proc", "/proc/self/comm", {}},
   };
   for (const auto& c : cases) {
@@ -52,7 +50,7 @@ TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
       writer = -1;
     }
     if (!c.expected.empty()) {
-      Bytes got(c.expected.size());
+      std::string got(c.expected.size(), '\0');
       std::size_t done = 0;
       while (done < got.size()) {
         const std::int64_t n =
@@ -62,7 +60,7 @@ TEST(ReadHintTest, FilesThatRefuseTheHintOpenAndReadAsBefore) {
       }
       EXPECT_EQ(got, c.expected);
     } else {
-      Bytes got(64);
+      std::string got(64, '\0');
       EXPECT_GE(_lread(file, got.data(), 64), 0);
     }
     EXPECT_EQ(_lclose(file), 0);

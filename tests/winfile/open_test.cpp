@@ -10,24 +10,22 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
 
-using namespace testfiles;
-
 /// A folder holding "file" (5000 bytes) and "dir", with the real layer installed.
 class OpenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteFileBytes(dir_.Path("file"), contents_);
+    WriteFile(dir_.Path("file"), contents_);
     ASSERT_EQ(::mkdir(dir_.Path("dir").c_str(), 0777), 0);
   }
 
   TempFolder dir_;
-  const Bytes contents_ = Pattern(5000);
+  const std::string contents_ = Pattern(5000);
   PosixFileInterface files_{4096};
   ScopedFileInterface use_{&files_};
 };
@@ -64,7 +62,7 @@ TEST_F(OpenTest, OpenModes) {
     ASSERT_GT(file, 2);
     EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 0);
     EXPECT_EQ(_lclose(file), 0);
-    EXPECT_EQ(ReadFileBytes(dir_.Path("file")), contents_) << "the open changed the file";
+    EXPECT_EQ(ReadFile(dir_.Path("file")), contents_) << "the open changed the file";
   }
 }
 
@@ -85,14 +83,14 @@ TEST_F(OpenTest, HandlesOnlyDoWhatTheirModeAllows) {
 }
 
 TEST_F(OpenTest, OpenForWritingKeepsTheContents) {
-  const Bytes block = Pattern(2048, 7);
+  const std::string block = Pattern(2048, 7);
   const HFILE file = _lopen(dir_.Path("file").c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
   EXPECT_EQ(_lwrite(file, block.data(), 2048), 2048);
   EXPECT_EQ(_lclose(file), 0);
-  Bytes expected = contents_;
+  std::string expected = contents_;
   std::copy(block.begin(), block.end(), expected.begin());
-  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), expected);
+  EXPECT_EQ(ReadFile(dir_.Path("file")), expected);
 }
 
 TEST_F(OpenTest, CreateEmptiesAnExistingFile) {
@@ -101,7 +99,7 @@ TEST_F(OpenTest, CreateEmptiesAnExistingFile) {
   EXPECT_EQ(FileSize(dir_.Path("file")), 0) << "emptied only when closed";
   EXPECT_EQ(_lwrite(file, "abc", 3), 3);
   EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), (Bytes{'a', 'b', 'c'}));
+  EXPECT_EQ(ReadFile(dir_.Path("file")), std::string("abc"));
 }
 
 TEST_F(OpenTest, CreateGivesMode0666LessTheUmask) {
@@ -172,7 +170,7 @@ TEST_F(OpenTest, UnwritableFileOpensOnlyForReading) {
   if (!mount_point.empty()) {
     EXPECT_EQ(::umount(mount_point.c_str()), 0);
   }
-  EXPECT_EQ(ReadFileBytes(dir_.Path("file")), contents_);
+  EXPECT_EQ(ReadFile(dir_.Path("file")), contents_);
 }
 
 /// With stdin and stderr closed the system hands out 0 and 2 first; a file
@@ -222,7 +220,7 @@ TEST_F(OpenTest, InvalidHandlesFailEveryCall) {
 
 TEST_F(OpenTest, IdentityNamesTheFileWhateverThePath) {
   ASSERT_EQ(::link(dir_.Path("file").c_str(), dir_.Path("link").c_str()), 0);
-  WriteFileBytes(dir_.Path("other"), contents_);
+  WriteFile(dir_.Path("other"), contents_);
   const HFILE file = _lopen(dir_.Path("file").c_str(), OF_READ);
   const HFILE link = _lopen(dir_.Path("link").c_str(), OF_WRITE);
   const HFILE other = _lopen(dir_.Path("other").c_str(), OF_READ);

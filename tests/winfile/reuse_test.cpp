@@ -5,13 +5,11 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
-
-using namespace testfiles;
 
 constexpr std::size_t kBuffer = 16384;
 
@@ -25,7 +23,7 @@ struct Use {
 
 /// Runs use on path, checking what it reads against contents (the file's
 /// bytes before) or what the file holds after the writes of pattern.
-void RunUse(const Use& use, const std::string& path, Bytes* contents, unsigned seed) {
+void RunUse(const Use& use, const std::string& path, std::string* contents, unsigned seed) {
   HFILE file = HFILE_ERROR;
   if (use.kind == Use::kCreate) {
     file = _lcreat(path.c_str(), 0);
@@ -35,11 +33,11 @@ void RunUse(const Use& use, const std::string& path, Bytes* contents, unsigned s
   }
   ASSERT_GT(file, 0);
   ASSERT_EQ(_llseek(file, use.offset, FILE_BEGIN), use.offset);
-  const Bytes bytes = Pattern(static_cast<std::size_t>(use.count), seed);
+  const std::string bytes = Pattern(static_cast<std::size_t>(use.count), seed);
   for (std::int64_t done = 0; done < use.count; done += 2048) {
     const std::int64_t block = std::min<std::int64_t>(2048, use.count - done);
     if (use.kind == Use::kRead) {
-      Bytes got(static_cast<std::size_t>(block));
+      std::string got(static_cast<std::size_t>(block), '\0');
       const auto at = static_cast<std::size_t>(use.offset + done);
       const std::int64_t expected =
           std::clamp<std::int64_t>(static_cast<std::int64_t>(contents->size()) - use.offset - done, 0, block);
@@ -57,7 +55,7 @@ void RunUse(const Use& use, const std::string& path, Bytes* contents, unsigned s
     if (contents->size() < end) contents->resize(end, 0);
     std::copy(bytes.begin(), bytes.end(), contents->begin() + static_cast<std::ptrdiff_t>(use.offset));
   }
-  EXPECT_EQ(ReadFileBytes(path), *contents);
+  EXPECT_EQ(ReadFile(path), *contents);
 }
 
 TEST(BufferReuseTest, NothingPassesFromOneHandleToTheNext) {
@@ -79,13 +77,13 @@ TEST(BufferReuseTest, NothingPassesFromOneHandleToTheNext) {
     TempFolder dir;
     PosixFileInterface files(kBuffer);
     ScopedFileInterface use(&files);
-    Bytes one = Pattern(100000, 1);
-    Bytes two = Pattern(50000, 2);
-    WriteFileBytes(dir.Path("one"), one);
-    WriteFileBytes(dir.Path("two"), two);
+    std::string one = Pattern(100000, 1);
+    std::string two = Pattern(50000, 2);
+    WriteFile(dir.Path("one"), one);
+    WriteFile(dir.Path("two"), two);
     RunUse(c.first, dir.Path("one"), &one, 3);
     RunUse(c.second, dir.Path("two"), &two, 4);
-    EXPECT_EQ(ReadFileBytes(dir.Path("one")), one) << "the second handle touched the first file";
+    EXPECT_EQ(ReadFile(dir.Path("one")), one) << "the second handle touched the first file";
   }
 }
 
@@ -95,7 +93,7 @@ TEST(BufferReuseTest, AFailedWriteStaysWithItsHandle) {
     ScopedFileSizeLimit limit(3 * kBuffer);
     PosixFileInterface files(kBuffer);
     ScopedFileInterface use(&files);
-    const Bytes big = Pattern(5 * kBuffer, 5);
+    const std::string big = Pattern(5 * kBuffer, 5);
     const HFILE full = _lcreat(dir.Path("full").c_str(), 0);
     ASSERT_GT(full, 0);
     for (std::size_t done = 0; done < big.size(); done += 2048) {
@@ -104,7 +102,7 @@ TEST(BufferReuseTest, AFailedWriteStaysWithItsHandle) {
     EXPECT_EQ(_lclose(full), HFILE_ERROR);
 
     // The next handle takes that buffer and works as if it were new.
-    const Bytes small = Pattern(kBuffer + 100, 6);
+    const std::string small = Pattern(kBuffer + 100, 6);
     const HFILE next = _lcreat(dir.Path("next").c_str(), 0);
     ASSERT_GT(next, 0);
     for (std::size_t done = 0; done < small.size(); done += 2048) {
@@ -112,7 +110,7 @@ TEST(BufferReuseTest, AFailedWriteStaysWithItsHandle) {
       ASSERT_EQ(_lwrite(next, small.data() + done, block), block);
     }
     EXPECT_EQ(_lclose(next), 0);
-    EXPECT_EQ(ReadFileBytes(dir.Path("next")), small);
+    EXPECT_EQ(ReadFile(dir.Path("next")), small);
     EXPECT_EQ(FileSize(dir.Path("full")), static_cast<std::int64_t>(3 * kBuffer));
   }
 }

@@ -2,22 +2,38 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
-#include "test_files.h"
+#include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
 
-using namespace testfiles;
-
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
+/// Counts I/O pulses, that is system calls of the real layer, while alive.
+class PulseCounter {
+ public:
+  PulseCounter() : previous_(SetIoPulse([this] { ++count_; })) {}
+  ~PulseCounter() { SetIoPulse(std::move(previous_)); }
+  PulseCounter(const PulseCounter&) = delete;
+  PulseCounter& operator=(const PulseCounter&) = delete;
+
+  /// Pulses since construction or the last Take, then starts again from 0.
+  int Take() { return std::exchange(count_, 0); }
+
+ private:
+  int count_ = 0;
+  std::function<void()> previous_;
+};
+
 /// Writes bytes through the layer in blocks of block; returns false on a short write.
-bool WriteInBlocks(HFILE file, const Bytes& bytes, std::size_t block) {
+bool WriteInBlocks(HFILE file, const std::string& bytes, std::size_t block) {
   for (std::size_t done = 0; done < bytes.size(); done += block) {
     const auto count = static_cast<std::int64_t>(std::min(block, bytes.size() - done));
     if (_lwrite(file, bytes.data() + done, count) != count) return false;
@@ -37,17 +53,17 @@ TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
       for (const std::size_t block : blocks) {
         SCOPED_TRACE(::testing::Message() << "buffer " << buffer << ", file " << size << ", block " << block);
         const std::string path = dir.Path("file");
-        const Bytes bytes = Pattern(size, static_cast<unsigned>(size + block));
+        const std::string bytes = Pattern(size, static_cast<unsigned>(size + block));
 
         const HFILE out = _lcreat(path.c_str(), 0);
         ASSERT_GT(out, 0);
         EXPECT_TRUE(WriteInBlocks(out, bytes, block));
         ASSERT_EQ(_lclose(out), 0);
-        ASSERT_EQ(ReadFileBytes(path), bytes);
+        ASSERT_EQ(ReadFile(path), bytes);
 
         const HFILE in = _lopen(path.c_str(), OF_READ);
         ASSERT_GT(in, 0);
-        Bytes back(size + block);
+        std::string back(size + block, '\0');
         std::size_t done = 0;
         for (;;) {
           const std::int64_t got = _lread(in, back.data() + done, static_cast<std::int64_t>(block));
@@ -66,15 +82,15 @@ TEST(TransferTest, BlocksMatchTheFileAcrossBufferBoundaries) {
 /// A file of 100000 bytes read through buffers of 16 KiB.
 class SeekTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFileBytes(path_, contents_); }
+  void SetUp() override { WriteFile(path_, contents_); }
 
-  Bytes Expected(std::size_t from, std::size_t count) const {
-    return Bytes(contents_.begin() + static_cast<std::ptrdiff_t>(from),
-                 contents_.begin() + static_cast<std::ptrdiff_t>(from + count));
+  std::string Expected(std::size_t from, std::size_t count) const {
+    return std::string(contents_.begin() + static_cast<std::ptrdiff_t>(from),
+                       contents_.begin() + static_cast<std::ptrdiff_t>(from + count));
   }
   /// Reads count bytes; a shorter result is kept as it came.
-  Bytes Read(HFILE file, std::size_t count) {
-    Bytes bytes(count);
+  std::string Read(HFILE file, std::size_t count) {
+    std::string bytes(count, '\0');
     const std::int64_t got = _lread(file, bytes.data(), static_cast<std::int64_t>(count));
     bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     return bytes;
@@ -82,7 +98,7 @@ class SeekTest : public ::testing::Test {
 
   TempFolder dir_;
   const std::string path_ = dir_.Path("file");
-  const Bytes contents_ = Pattern(100000);
+  const std::string contents_ = Pattern(100000);
   PosixFileInterface files_{16384};
   ScopedFileInterface use_{&files_};
 };
@@ -118,7 +134,7 @@ TEST_F(SeekTest, SeeksOutsideTheWindowReadTheRightBytes) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.position);
     ASSERT_EQ(_llseek(file, step.offset, step.origin), step.position);
-    const Bytes got = Read(file, 2048);
+    const std::string got = Read(file, 2048);
     if (step.count == 0) {
       EXPECT_TRUE(got.empty());
     } else {
@@ -145,7 +161,7 @@ TEST_F(SeekTest, BadSeeksFailAndKeepThePosition) {
 TEST_F(SeekTest, SeeksBetweenWritesPlaceTheBytes) {
   const HFILE file = _lopen(path_.c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
-  const Bytes a = Pattern(5000, 2), b = Pattern(2048, 3), c = Pattern(10, 4);
+  const std::string a = Pattern(5000, 2), b = Pattern(2048, 3), c = Pattern(10, 4);
   ASSERT_EQ(_lwrite(file, a.data(), 5000), 5000);
   EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), 5000);
   ASSERT_EQ(_llseek(file, 1000, FILE_BEGIN), 1000);
@@ -154,18 +170,18 @@ TEST_F(SeekTest, SeeksBetweenWritesPlaceTheBytes) {
   ASSERT_EQ(_lwrite(file, c.data(), 10), 10);
   EXPECT_EQ(_lclose(file), 0);
 
-  Bytes expected = contents_;
+  std::string expected = contents_;
   std::copy(a.begin(), a.end(), expected.begin());
   std::copy(b.begin(), b.end(), expected.begin() + 1000);
   expected.resize(100010, 0);
   expected.insert(expected.end(), c.begin(), c.end());
-  EXPECT_EQ(ReadFileBytes(path_), expected);
+  EXPECT_EQ(ReadFile(path_), expected);
 }
 
 TEST_F(SeekTest, FileEndCountsPendingWrites) {
   const HFILE file = _lcreat(dir_.Path("new").c_str(), 0);
   ASSERT_GT(file, 0);
-  const Bytes bytes = Pattern(5000, 5);
+  const std::string bytes = Pattern(5000, 5);
   ASSERT_EQ(_lwrite(file, bytes.data(), 5000), 5000);
   EXPECT_EQ(_llseek(file, 0, FILE_END), 5000);
   EXPECT_EQ(_llseek(file, -904, FILE_END), 4096);
@@ -178,12 +194,12 @@ TEST_F(SeekTest, FileEndCountsPendingWrites) {
 TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
   const HFILE file = _lopen(path_.c_str(), OF_READWRITE);
   ASSERT_GT(file, 0);
-  const Bytes patch = Pattern(50, 6);
+  const std::string patch = Pattern(50, 6);
   EXPECT_EQ(Read(file, 100), Expected(0, 100));
   ASSERT_EQ(_lwrite(file, patch.data(), 50), 50);
   EXPECT_EQ(Read(file, 50), Expected(150, 50));
   ASSERT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
-  Bytes expected = Expected(0, 300);
+  std::string expected = Expected(0, 300);
   std::copy(patch.begin(), patch.end(), expected.begin() + 100);
   EXPECT_EQ(Read(file, 300), expected);
   EXPECT_EQ(_lclose(file), 0);
@@ -196,7 +212,7 @@ TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
   ScopedFileInterface use(&files);
   const std::string path = dir.Path("sparse");
   const std::int64_t far = 5 * kGiB + 123;
-  const Bytes block = Pattern(2048, 8);
+  const std::string block = Pattern(2048, 8);
 
   const HFILE out = _lcreat(path.c_str(), 0);
   ASSERT_GT(out, 0);
@@ -210,14 +226,14 @@ TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
   ASSERT_GT(in, 0);
   EXPECT_EQ(_llseek(in, 0, FILE_END), far + 2048);
   ASSERT_EQ(_llseek(in, far, FILE_BEGIN), far);
-  Bytes back(4096);
+  std::string back(4096, '\0');
   EXPECT_EQ(_lread(in, back.data(), 4096), 2048);
   back.resize(2048);
   EXPECT_EQ(back, block);
   ASSERT_EQ(_llseek(in, 2 * kGiB + 7, FILE_BEGIN), 2 * kGiB + 7);
-  Bytes hole(16, 0xff);
+  std::string hole(16, '\xff');
   EXPECT_EQ(_lread(in, hole.data(), 16), 16);
-  EXPECT_EQ(hole, Bytes(16, 0));
+  EXPECT_EQ(hole, std::string(16, '\0'));
   EXPECT_EQ(_llseek(in, 0, FILE_CURRENT), 2 * kGiB + 23);
   EXPECT_EQ(_lclose(in), 0);
 }
@@ -225,11 +241,11 @@ TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
 /// A 1 MiB file and a layer with 64 KiB buffers.
 class BufferingTest : public ::testing::Test {
  protected:
-  void SetUp() override { WriteFileBytes(path_, contents_); }
+  void SetUp() override { WriteFile(path_, contents_); }
 
   TempFolder dir_;
   const std::string path_ = dir_.Path("file");
-  const Bytes contents_ = Pattern(1 << 20);
+  const std::string contents_ = Pattern(1 << 20);
   PosixFileInterface files_{65536};
   ScopedFileInterface use_{&files_};
 };
@@ -239,7 +255,7 @@ TEST_F(BufferingTest, BlockReadsAreMemoryCopies) {
   const HFILE file = _lopen(path_.c_str(), OF_READ);
   ASSERT_GT(file, 0);
   EXPECT_GE(pulses.Take(), 1) << "no pulse before the open";
-  Bytes back(contents_.size());
+  std::string back(contents_.size(), '\0');
   for (std::size_t done = 0; done < back.size(); done += 2048) {
     ASSERT_EQ(_lread(file, back.data() + done, 2048), 2048);
   }
@@ -258,17 +274,17 @@ TEST_F(BufferingTest, BlockWritesAreMemoryCopies) {
   }
   EXPECT_LE(pulses.Take(), (1 << 20) / 65536);
   EXPECT_EQ(_lclose(file), 0);
-  EXPECT_EQ(ReadFileBytes(path_), contents_);
+  EXPECT_EQ(ReadFile(path_), contents_);
 }
 
 TEST_F(BufferingTest, ReadsComeFromTheBufferAndWritesWait) {
   const HFILE in = _lopen(path_.c_str(), OF_READ);
   ASSERT_GT(in, 0);
-  Bytes block(2048);
+  std::string block(2048, '\0');
   ASSERT_EQ(_lread(in, block.data(), 2048), 2048);
   ASSERT_EQ(::truncate(path_.c_str(), 0), 0);
   ASSERT_EQ(_lread(in, block.data(), 2048), 2048) << "the second block was not read ahead";
-  EXPECT_EQ(block, Bytes(contents_.begin() + 2048, contents_.begin() + 4096));
+  EXPECT_EQ(block, std::string(contents_.begin() + 2048, contents_.begin() + 4096));
   EXPECT_EQ(_lclose(in), 0);
 
   const HFILE out = _lopen(path_.c_str(), OF_WRITE);
@@ -276,7 +292,7 @@ TEST_F(BufferingTest, ReadsComeFromTheBufferAndWritesWait) {
   ASSERT_EQ(_lwrite(out, block.data(), 2048), 2048);
   EXPECT_EQ(FileSize(path_), 0) << "the write was not held back";
   EXPECT_EQ(_lclose(out), 0);
-  EXPECT_EQ(ReadFileBytes(path_), block);
+  EXPECT_EQ(ReadFile(path_), block);
 }
 
 }  // namespace
