@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "framework/cstring.h"
 #include "framework/cwnd.h"
+#include "text/cstring.h"
 #include "winfile/winfile.h"
 
 /// What opening a file for reading tells.

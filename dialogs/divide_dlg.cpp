@@ -7,8 +7,8 @@
 #include "dialogs/size_text.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
-#include "framework/format.h"
 #include "res/resource.h"
+#include "text/format.h"
 
 CDivideDlg::CDivideDlg(CWnd* parent) : CDialog(IDD_DIVIDE, parent) {}
 

@@ -6,8 +6,8 @@
 #include "dialogs/progress_scale.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
-#include "framework/format.h"
 #include "res/resource.h"
+#include "text/format.h"
 
 using namespace winfile;
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "framework/format.h"
 #include "framework/msgbox.h"
+#include "text/format.h"
 #include "winfile/winfile.h"
 
 using namespace winfile;

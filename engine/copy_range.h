@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 class CWnd;
 

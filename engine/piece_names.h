@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 /// The name of piece number: the piece base followed by the number in
 /// decimal, with no sign and no leading zeros ("/data/result_" and 10 give

@@ -2,7 +2,7 @@
 // application's name.
 #pragma once
 
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 class CWnd;
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "framework/cmdtarget.h"
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 class CDocTemplate;
 class CDocument;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "framework/afx_types.h"
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 class QAction;
 

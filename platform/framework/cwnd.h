@@ -5,8 +5,8 @@
 
 #include "framework/afx_types.h"
 #include "framework/cmdtarget.h"
-#include "framework/cstring.h"
 #include "framework/msgbox.h"
+#include "text/cstring.h"
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;

@@ -6,11 +6,11 @@
 
 #include "framework/afx_globals.h"
 #include "framework/app.h"
-#include "framework/format.h"
 #include "framework/frame.h"
 #include "framework/msgbox.h"
 #include "framework/resources.h"
 #include "framework/view.h"
+#include "text/format.h"
 
 const CRuntimeClass CDocument::runtimeClass{"CDocument", nullptr, &CCmdTarget::runtimeClass};
 

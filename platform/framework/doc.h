@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/cmdtarget.h"
-#include "framework/cstring.h"
+#include "text/cstring.h"
 #include "winfile/winfile.h"
 
 class CDocTemplate;

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "framework/afx_types.h"
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 class CWnd;
 

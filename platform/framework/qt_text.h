@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 QString ToQString(std::string_view bytes);
 inline QString ToQString(const char* bytes) { return ToQString(std::string_view(bytes ? bytes : "")); }

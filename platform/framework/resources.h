@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "framework/afx_types.h"
-#include "framework/cstring.h"
 #include "framework/styles.h"
+#include "text/cstring.h"
 
 /// One control of a dialog template; positions and sizes in dialog units.
 struct DLGITEMTEMPLATE {

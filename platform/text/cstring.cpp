@@ -1,4 +1,4 @@
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 CString CString::Left(int count) const {
   if (count <= 0) return CString();

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "framework/cstring.h"
+#include "text/cstring.h"
 
 /// Replaces each "%s" of format by the next argument and each "%%" by "%".
 /// Other characters, including any other "%" sequence, pass unchanged;

@@ -1,4 +1,4 @@
-#include "framework/format.h"
+#include "text/format.h"
 
 CString FormatText(std::string_view format, std::initializer_list<std::string_view> args) {
   std::string out;
