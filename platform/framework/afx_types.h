@@ -17,18 +17,12 @@ using INT_PTR = std::intptr_t;
 /// A window handle: the Qt widget that is the window.
 using HWND = QWidget*;
 
-/// Packs two 16-bit values into an LPARAM, low word first.
-constexpr LPARAM MAKELPARAM(unsigned low, unsigned high) {
-  return static_cast<LPARAM>((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
-}
+/// The low and the high 16 bits of a message parameter.
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFFu); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
 
 // Dialog results and command numbers the framework itself knows.
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
-inline constexpr int IDABORT = 3;
-inline constexpr int IDRETRY = 4;
-inline constexpr int IDIGNORE = 5;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;

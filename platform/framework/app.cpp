@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QWidget>
 #include <cstdio>
 
 #include "framework/afx_globals.h"
@@ -141,8 +142,6 @@ bool CWinApp::ProcessShellCommand(CCommandLineInfo& info) {
       return m_pMainWnd != nullptr;
     case CCommandLineInfo::FileOpen:
       return OpenDocumentFile(info.m_strFileName) != nullptr;
-    case CCommandLineInfo::FileNothing:
-      return true;
   }
   return false;
 }
@@ -156,18 +155,6 @@ void CWinApp::AddToRecentFileList(const char* path) {
   if (m_pRecentFileList) m_pRecentFileList->Add(path);
 }
 
-CString CWinApp::GetProfileString(const char* section, const char* entry, const char* defaultValue) {
-  if (!settings_) return defaultValue;
-  return FromQString(
-      settings_->value(ToQString(section) + QLatin1Char('/') + ToQString(entry), ToQString(defaultValue)).toString());
-}
-
-bool CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
-  if (!settings_) return false;
-  settings_->setValue(ToQString(section) + QLatin1Char('/') + ToQString(entry), ToQString(value));
-  return true;
-}
-
 void CWinApp::OnFileNew() {
   if (!templates_.empty()) templates_.front()->OpenDocumentFile(nullptr);
 }
@@ -178,7 +165,7 @@ void CWinApp::OnFileOpen() {
 }
 
 void CWinApp::OnAppExit() {
-  if (m_pMainWnd) m_pMainWnd->SendMessage(WM_CLOSE);
+  if (m_pMainWnd && m_pMainWnd->m_hWnd) m_pMainWnd->m_hWnd->close();
 }
 
 const MessageMap& CWinApp::GetThisMessageMap() {

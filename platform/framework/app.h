@@ -16,7 +16,7 @@ class QSettings;
 /// What the command line asks for.
 class CCommandLineInfo {
  public:
-  enum ShellCommand { FileNew, FileOpen, FileNothing };
+  enum ShellCommand { FileNew, FileOpen };
   ShellCommand m_nShellCommand = FileNew;
   CString m_strFileName;
   /// Takes one argument: the first that is not a switch ("-..") names the file.
@@ -72,9 +72,6 @@ class CWinApp : public CCmdTarget {
   bool ProcessShellCommand(CCommandLineInfo& info);
   virtual CDocument* OpenDocumentFile(const char* path);
   virtual void AddToRecentFileList(const char* path);
-
-  CString GetProfileString(const char* section, const char* entry, const char* defaultValue = "");
-  bool WriteProfileString(const char* section, const char* entry, const char* value);
 
   void OnFileNew();
   void OnFileOpen();

@@ -12,13 +12,6 @@ struct CRuntimeClass {
 
   /// A new object of the class, or nullptr when it is not creatable.
   CObject* CreateObject() const { return m_pfnCreateObject ? m_pfnCreateObject() : nullptr; }
-  /// True when this class is base or derives from it.
-  bool IsDerivedFrom(const CRuntimeClass* base) const {
-    for (const CRuntimeClass* c = this; c; c = c->m_pBaseClass) {
-      if (c == base) return true;
-    }
-    return false;
-  }
 };
 
 /// The creation function of a creatable class T.
@@ -38,7 +31,6 @@ class CObject {
   static const CRuntimeClass runtimeClass;
   virtual ~CObject() = default;
   virtual const CRuntimeClass* GetRuntimeClass() const { return &runtimeClass; }
-  bool IsKindOf(const CRuntimeClass* c) const { return GetRuntimeClass()->IsDerivedFrom(c); }
 
  protected:
   CObject() = default;

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QVariant>
 #include <QWidget>
-#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -75,33 +74,9 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (!hwnd) return 0;
-  if (auto* procedure = dynamic_cast<WindowProcedure*>(hwnd)) {
-    LRESULT result = 0;
-    if (procedure->ClassProc(message, wParam, lParam, &result)) return result;
-  }
-  switch (message) {
-    case WM_SETTEXT:
-      SetTextOf(hwnd, ToQString(reinterpret_cast<const char*>(lParam)));
-      return 1;
-    case WM_GETTEXTLENGTH:
-      return FromQString(TextOf(hwnd)).GetLength();
-    case WM_GETTEXT: {
-      // wParam: room in the buffer, terminator included.
-      if (wParam == 0) return 0;
-      const CString text = FromQString(TextOf(hwnd));
-      const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(text.GetLength()), wParam - 1);
-      char* buffer = reinterpret_cast<char*>(lParam);
-      std::memcpy(buffer, text.c_str(), count);
-      buffer[count] = '\0';
-      return static_cast<LRESULT>(count);
-    }
-    case WM_CLOSE:
-      hwnd->close();
-      return 0;
-    default:
-      return 0;
-  }
+  LRESULT result = 0;
+  if (auto* procedure = dynamic_cast<WindowProcedure*>(hwnd)) procedure->ClassProc(message, wParam, lParam, &result);
+  return result;
 }
 
 CWnd::~CWnd() { Detach(); }
@@ -174,33 +149,16 @@ CWnd* CWnd::GetDlgItem(int id) const {
   return nullptr;
 }
 
-CWnd* CWnd::GetParent() const {
-  if (!m_hWnd) return nullptr;
-  return FromHandle(m_hWnd->parentWidget());
-}
-
 void CWnd::GetWindowText(CString& text) const {
   if (!m_hWnd) {
     text.Empty();
     return;
   }
-  const auto length = static_cast<std::size_t>(SendMessage(WM_GETTEXTLENGTH));
-  std::string buffer(length + 1, '\0');
-  const auto copied = static_cast<std::size_t>(
-      SendMessage(WM_GETTEXT, static_cast<WPARAM>(buffer.size()), reinterpret_cast<LPARAM>(buffer.data())));
-  buffer.resize(copied);
-  text = CString(std::move(buffer));
+  text = FromQString(TextOf(m_hWnd));
 }
-
-int CWnd::GetWindowText(char* buffer, int maxCount) const {
-  if (!m_hWnd || maxCount <= 0) return 0;
-  return static_cast<int>(SendMessage(WM_GETTEXT, static_cast<WPARAM>(maxCount), reinterpret_cast<LPARAM>(buffer)));
-}
-
-int CWnd::GetWindowTextLength() const { return m_hWnd ? static_cast<int>(SendMessage(WM_GETTEXTLENGTH)) : 0; }
 
 void CWnd::SetWindowText(const char* text) {
-  if (m_hWnd) SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : ""));
+  if (m_hWnd) SetTextOf(m_hWnd, ToQString(text ? text : ""));
 }
 
 void CWnd::UpdateWindow() const {
@@ -212,22 +170,6 @@ bool CWnd::ShowWindow(int command) const {
   const bool wasVisible = m_hWnd->isVisible();
   m_hWnd->setVisible(command != SW_HIDE);
   return wasVisible;
-}
-
-bool CWnd::EnableWindow(bool enable) const {
-  if (!m_hWnd) return false;
-  const bool wasDisabled = !m_hWnd->isEnabled();
-  m_hWnd->setEnabled(enable);
-  return wasDisabled;
-}
-
-bool CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled(); }
-bool CWnd::IsWindowVisible() const { return m_hWnd && m_hWnd->isVisible(); }
-
-CWnd* CWnd::SetFocus() const {
-  if (!m_hWnd) return nullptr;
-  m_hWnd->setFocus(Qt::OtherFocusReason);
-  return nullptr;
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

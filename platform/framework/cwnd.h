@@ -10,17 +10,12 @@
 
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
-inline constexpr int SW_SHOWNORMAL = 1;
 inline constexpr int SW_SHOW = 5;
 
 /// Creation parameters handed to PreCreateWindow and OnCreate.
 struct CREATESTRUCT {
   DWORD style = 0;
-  DWORD dwExStyle = 0;
-  int x = 0, y = 0, cx = 0, cy = 0;
-  CString lpszName;
-  CWnd* parent = nullptr;
-  void* lpCreateParams = nullptr;
+  void* lpCreateParams = nullptr;  ///< the CCreateContext* of a frame
 };
 
 /// A widget that has a window procedure of its own (a window class), such as
@@ -36,7 +31,8 @@ class WindowProcedure {
 /// CWnd when it has one, else to its window class.
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 
-/// What a window does with a message nobody else handled.
+/// Hands a message nobody else handled to the window's class. Returns its
+/// result, or 0 when the window has no class of its own or it ignores message.
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 /// The control id of a child window, 0 when it has none.
@@ -73,13 +69,10 @@ class CWnd : public CCmdTarget {
   /// The child control id, or nullptr.
   CWnd* GetDlgItem(int id) const;
   int GetDlgCtrlID() const { return GetWindowId(m_hWnd); }
-  CWnd* GetParent() const;
 
-  /// The whole text of the window.
+  /// The whole text of the window (an edit's contents, a button's label, a
+  /// label's text, else the window title); empty without a window.
   void GetWindowText(CString& text) const;
-  /// At most maxCount - 1 bytes of the text, zero-terminated; returns the count.
-  int GetWindowText(char* buffer, int maxCount) const;
-  int GetWindowTextLength() const;
   void SetWindowText(const char* text);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
@@ -87,11 +80,9 @@ class CWnd : public CCmdTarget {
   }
   /// Paints what is invalid at once.
   void UpdateWindow() const;
+  /// Shows (any command but SW_HIDE) or hides the window; returns whether
+  /// it was visible.
   bool ShowWindow(int command) const;
-  bool EnableWindow(bool enable = true) const;
-  bool IsWindowEnabled() const;
-  bool IsWindowVisible() const;
-  CWnd* SetFocus() const;
 
   /// The window procedure: the message map first, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

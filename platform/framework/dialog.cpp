@@ -11,7 +11,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
-#include <charconv>
 
 #include "framework/afx_globals.h"
 #include "framework/busy.h"
@@ -275,48 +274,16 @@ void DialogWindow::reject() { SendCommand(IDCANCEL, nullptr); }
 
 // --- data exchange --------------------------------------------------------
 
-void CDataExchange::Fail(int id) {
-  failed_ = true;
-  if (CWnd* control = m_pDlgWnd->GetDlgItem(id)) control->SetFocus();
-}
-
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control) {
   if (!control.m_hWnd) control.SubclassDlgItem(static_cast<UINT>(id), pDX->m_pDlgWnd);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, CString& value) {
-  CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id);
-  if (!control) return;
-  if (pDX->m_bSaveAndValidate) {
-    control->GetWindowText(value);
-  } else {
-    control->SetWindowText(value);
-  }
+void DDX_Text(CDataExchange* pDX, int id, const CString& value) {
+  if (CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id)) control->SetWindowText(value);
 }
 
-void DDX_Text(CDataExchange* pDX, int id, std::int64_t& value) {
-  CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id);
-  if (!control) return;
-  if (!pDX->m_bSaveAndValidate) {
-    control->SetWindowText(std::to_string(value).c_str());
-    return;
-  }
-  CString text;
-  control->GetWindowText(text);
-  std::string_view digits = text.view();
-  while (!digits.empty() && (digits.front() == ' ' || digits.front() == '\t'))
-    digits.remove_prefix(1);
-  while (!digits.empty() && (digits.back() == ' ' || digits.back() == '\t'))
-    digits.remove_suffix(1);
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  std::int64_t parsed = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
-    ShowMessageBox(pDX->m_pDlgWnd, "Please enter an integer.", AfxGetAppName(), MB_OK);
-    pDX->Fail(id);
-    return;
-  }
-  value = parsed;
+void DDX_Text(CDataExchange* pDX, int id, std::int64_t value) {
+  if (CWnd* control = pDX->m_pDlgWnd->GetDlgItem(id)) control->SetWindowText(std::to_string(value).c_str());
 }
 
 // --- CDialog --------------------------------------------------------------
@@ -354,20 +321,12 @@ void CDialog::EndDialog(int result) {
 }
 
 bool CDialog::OnInitDialog() {
-  UpdateData(false);
+  CDataExchange dx(this);
+  DoDataExchange(&dx);
   return true;
 }
 
-bool CDialog::UpdateData(bool saveAndValidate) {
-  CDataExchange dx(this, saveAndValidate);
-  DoDataExchange(&dx);
-  return !dx.failed();
-}
-
-void CDialog::OnOK() {
-  if (!UpdateData(true)) return;
-  EndDialog(IDOK);
-}
+void CDialog::OnOK() { EndDialog(IDOK); }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 

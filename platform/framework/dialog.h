@@ -11,27 +11,19 @@
 class CDialog;
 class DialogWindow;
 
-/// One run of data exchange: to the controls (load) or from them (save).
+/// One run of data exchange: it fills the controls from the members.
 class CDataExchange {
  public:
-  CDataExchange(CDialog* dialog, bool saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+  explicit CDataExchange(CDialog* dialog) : m_pDlgWnd(dialog) {}
   CDialog* m_pDlgWnd;
-  bool m_bSaveAndValidate;
-  /// Marks the exchange failed; the control id gets the focus.
-  void Fail(int id);
-  bool failed() const { return failed_; }
-
- private:
-  bool failed_ = false;
 };
 
 /// Binds control id to control (attaches the window once).
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);
-/// The text of control id and value.
-void DDX_Text(CDataExchange* pDX, int id, CString& value);
-/// The text of control id as a decimal number and value; saving a text
-/// that is not one fails the exchange with "Please enter an integer.".
-void DDX_Text(CDataExchange* pDX, int id, std::int64_t& value);
+/// Shows value as the text of control id.
+void DDX_Text(CDataExchange* pDX, int id, const CString& value);
+/// Shows value in decimal as the text of control id.
+void DDX_Text(CDataExchange* pDX, int id, std::int64_t value);
 
 class CDialog : public CWnd {
  public:
@@ -48,15 +40,13 @@ class CDialog : public CWnd {
   /// Ends the modal run with result.
   void EndDialog(int result);
 
-  /// Fills the fields (data exchange to the controls). Returns true to give
-  /// the focus to the first tab stop.
+  /// Fills the fields (runs DoDataExchange). Returns true to give the focus
+  /// to the first tab stop.
   virtual bool OnInitDialog();
-  /// IDOK: saves the fields and ends with IDOK when that succeeds.
+  /// IDOK: ends with IDOK.
   virtual void OnOK();
   /// IDCANCEL: ends with IDCANCEL.
   virtual void OnCancel();
-  /// Runs data exchange; returns false when saving failed.
-  bool UpdateData(bool saveAndValidate = true);
 
   /// A command runs with the dialog busy: it takes no input but keeps painting.
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;

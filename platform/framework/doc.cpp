@@ -26,12 +26,9 @@ CFrameWnd* FrameOf(const CView* view) {
 
 // --- CFile ----------------------------------------------------------------
 
-bool CFile::Open(const char* path, UINT flags) {
+bool CFile::Open(const char* path, UINT) {
   Close();
-  const int mode = flags == modeWrite       ? winfile::OF_WRITE
-                   : flags == modeReadWrite ? winfile::OF_READWRITE
-                                            : winfile::OF_READ;
-  file_ = winfile::_lopen(path, mode);
+  file_ = winfile::_lopen(path, winfile::OF_READ);
   if (file_ <= 0) {
     file_ = winfile::HFILE_ERROR;
     return false;
@@ -52,9 +49,7 @@ CDocument::~CDocument() {
 }
 
 bool CDocument::OnNewDocument() {
-  DeleteContents();
   m_strPathName.Empty();
-  SetModifiedFlag(false);
   return true;
 }
 
@@ -66,11 +61,8 @@ bool CDocument::OnOpenDocument(const char* path) {
                    AfxGetAppName(), MB_OK);
     return false;
   }
-  DeleteContents();
-  CArchive archive(&file, CArchive::load);
+  CArchive archive(file, CArchive::load);
   Serialize(archive);
-  archive.Close();
-  SetModifiedFlag(false);
   return true;
 }
 
@@ -163,7 +155,7 @@ CSingleDocTemplate::~CSingleDocTemplate() {
   doc_.reset();
 }
 
-CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisible) {
+CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path) {
   bool created = false;
   CFrameWnd* frame = nullptr;
   if (!doc_) {
@@ -206,6 +198,6 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path, bool makeVisib
   }
   CWinApp* app = AfxGetApp();
   if (created && app && !app->m_pMainWnd) app->m_pMainWnd = frame;
-  if (frame) frame->InitialUpdateFrame(doc, makeVisible);
+  if (frame) frame->InitialUpdateFrame();
   return doc;
 }

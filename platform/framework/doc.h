@@ -12,37 +12,33 @@ class CDocTemplate;
 class CFrameWnd;
 class CView;
 
-/// A file opened through the file layer, closed at the end.
+/// A file opened for reading through the file layer, closed at the end.
 class CFile {
  public:
-  enum OpenFlags : UINT { modeRead = 0x0000, modeWrite = 0x0001, modeReadWrite = 0x0002 };
+  enum OpenFlags : UINT { modeRead = 0x0000 };
   CFile() = default;
   ~CFile() { Close(); }
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  /// Opens an existing file (not a folder). Returns false, with errno set, when it cannot.
+  /// Opens an existing file (not a folder) with modeRead. Returns false,
+  /// with errno set, when it cannot.
   bool Open(const char* path, UINT flags);
   void Close();
-  winfile::HFILE handle() const { return file_; }
 
  private:
   winfile::HFILE file_ = winfile::HFILE_ERROR;
 };
 
-/// The stream a document reads itself from or writes itself to.
+/// The stream a document reads itself from: an open file, for loading.
 class CArchive {
  public:
-  enum Mode { store = 0, load = 1 };
-  CArchive(CFile* file, Mode mode) : file_(file), mode_(mode) {}
-  bool IsLoading() const { return mode_ == load; }
-  bool IsStoring() const { return mode_ == store; }
-  CFile* GetFile() const { return file_; }
-  void Close() {}
+  enum Mode { load = 1 };
+  CArchive(CFile& file, Mode mode) : file_(file), mode_(mode) {}
 
  private:
-  CFile* file_;
-  Mode mode_;
+  [[maybe_unused]] CFile& file_;
+  [[maybe_unused]] Mode mode_;
 };
 
 class CDocument : public CCmdTarget {
@@ -57,16 +53,12 @@ class CDocument : public CCmdTarget {
   /// told why and false is returned.
   virtual bool OnOpenDocument(const char* path);
   virtual void Serialize(CArchive& ar);
-  virtual void DeleteContents() {}
 
   const CString& GetTitle() const { return m_strTitle; }
   virtual void SetTitle(const char* title);
   const CString& GetPathName() const { return m_strPathName; }
   /// Names the document after path; adds path to the recent-file list.
   virtual void SetPathName(const char* path, bool addToRecentFiles = true);
-  bool IsModified() const { return m_bModified; }
-  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
-  CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
   void AddView(CView* view);
   void RemoveView(CView* view);
@@ -79,7 +71,6 @@ class CDocument : public CCmdTarget {
   CString m_strTitle;
   CString m_strPathName;
   CDocTemplate* m_pDocTemplate = nullptr;
-  bool m_bModified = false;
 
  protected:
   CDocument() = default;
@@ -110,7 +101,7 @@ class CDocTemplate : public CCmdTarget {
 
   /// A new document (path nullptr) or the one read from path, in its frame.
   /// Returns nullptr when that failed (the user has been told).
-  virtual CDocument* OpenDocumentFile(const char* path, bool makeVisible = true) = 0;
+  virtual CDocument* OpenDocumentFile(const char* path) = 0;
 
   UINT m_nIDResource;
   const CRuntimeClass* m_pDocClass;
@@ -127,7 +118,7 @@ class CSingleDocTemplate : public CDocTemplate {
  public:
   using CDocTemplate::CDocTemplate;
   ~CSingleDocTemplate() override;
-  CDocument* OpenDocumentFile(const char* path, bool makeVisible = true) override;
+  CDocument* OpenDocumentFile(const char* path) override;
   CDocument* document() const { return doc_.get(); }
 
  private:

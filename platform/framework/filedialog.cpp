@@ -64,21 +64,19 @@ FileDialogResult QtFileDialog(const FileDialogRequest& request) {
   return out;
 }
 
-CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
-                         const char* filter, CWnd* parent) {
+CFileDialog::CFileDialog(bool openFileDialog, const char* defaultExt, const char* fileName, DWORD, const char* filter,
+                         CWnd* parent) {
   request_.openFileDialog = openFileDialog;
   request_.defaultExt = defaultExt;
   request_.fileName = fileName;
   request_.filter = filter;
   request_.parent = parent ? parent->GetSafeHwnd() : nullptr;
-  m_ofn.Flags = flags;
 }
 
 INT_PTR CFileDialog::DoModal() {
   FileDialogRequest request = request_;
   request.title = m_ofn.lpstrTitle;
   request.initialDir = m_ofn.lpstrInitialDir;
-  request.flags = m_ofn.Flags;
   const FileDialogHandler& handler = CurrentHandler();
   const FileDialogResult result = handler ? handler(request) : QtFileDialog(request);
   if (result.result == IDOK) path_ = result.path;

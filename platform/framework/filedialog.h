@@ -10,7 +10,6 @@
 struct OPENFILENAME {
   CString lpstrTitle;
   CString lpstrInitialDir;
-  DWORD Flags = 0;
 };
 
 /// One file dialog to run.
@@ -21,7 +20,6 @@ struct FileDialogRequest {
   CString defaultExt;
   CString fileName;
   CString filter;  ///< "Description|pattern;pattern|...", the framework's form
-  DWORD flags = 0;
   HWND parent = nullptr;
 };
 
@@ -45,6 +43,8 @@ QStringList QtNameFilters(const CString& filter);
 
 class CFileDialog {
  public:
+  /// A file dialog for a file to open (openFileDialog) or to save as; no
+  /// flags are offered, flags is 0.
   CFileDialog(bool openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr, DWORD flags = 0,
               const char* filter = nullptr, CWnd* parent = nullptr);
 

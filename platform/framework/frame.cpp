@@ -104,7 +104,7 @@ bool CFrameWnd::PreCreateWindow(CREATESTRUCT& cs) {
   return true;
 }
 
-bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*, CCreateContext* context) {
   CString strings;
   AfxLoadString(resourceId, strings);
   const int newline = strings.Find('\n');
@@ -112,8 +112,6 @@ bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
 
   CREATESTRUCT cs;
   cs.style = style;
-  cs.parent = parent;
-  cs.lpszName = m_strTitle;
   cs.lpCreateParams = context;
   if (!PreCreateWindow(cs)) return false;
   m_dwStyle = cs.style;
@@ -187,10 +185,10 @@ void CFrameWnd::EnableDocking(DWORD style) {
   window->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks);
 }
 
-void CFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId) {
+void CFrameWnd::DockControlBar(CControlBar* bar) {
   auto* toolbar = dynamic_cast<CToolBar*>(bar);
   if (!toolbar || !toolbar->toolBar()) return;
-  DWORD align = dockBarId ? dockBarId : (bar->GetBarStyle() & CBRS_ALIGN_ANY);
+  DWORD align = bar->GetBarStyle() & CBRS_ALIGN_ANY;
   align &= (dockStyle_ & toolbar->GetDockStyle()) ? (dockStyle_ & toolbar->GetDockStyle()) : CBRS_ALIGN_ANY;
   Qt::ToolBarArea area = Qt::TopToolBarArea;
   if (align & CBRS_ALIGN_TOP) {
@@ -212,7 +210,7 @@ CControlBar* CFrameWnd::GetControlBar(UINT id) const {
   return nullptr;
 }
 
-void CFrameWnd::ShowControlBar(CControlBar* bar, bool show, bool) {
+void CFrameWnd::ShowControlBar(CControlBar* bar, bool show) {
   if (bar && bar->m_hWnd) bar->m_hWnd->setVisible(show);
 }
 
@@ -259,8 +257,7 @@ void CFrameWnd::OnUpdateFrameTitle(bool addToTitle) {
   m_hWnd->setWindowTitle(ToQString(title));
 }
 
-void CFrameWnd::InitialUpdateFrame(CDocument*, bool) {
-  if (m_pViewActive) m_pViewActive->OnInitialUpdate();
+void CFrameWnd::InitialUpdateFrame() {
   OnUpdateFrameTitle(true);
   SetMessageText(IdleMessage());
 }

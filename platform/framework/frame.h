@@ -35,10 +35,10 @@ class CFrameWnd : public CWnd {
 
   /// The edges bars may dock at (CBRS_ALIGN_*).
   void EnableDocking(DWORD style);
-  /// Docks bar at its own edge (dockBarId 0) or at the edge given.
-  void DockControlBar(CControlBar* bar, UINT dockBarId = 0);
+  /// Docks bar at its own edge, where both the frame and the bar allow it.
+  void DockControlBar(CControlBar* bar);
   CControlBar* GetControlBar(UINT id) const;
-  void ShowControlBar(CControlBar* bar, bool show, bool delay = false);
+  void ShowControlBar(CControlBar* bar, bool show);
   void AddControlBar(CControlBar* bar) { bars_.push_back(bar); }
 
   /// Shows text in the status bar's message pane.
@@ -46,11 +46,11 @@ class CFrameWnd : public CWnd {
   /// The message pane's text when nothing is highlighted ("Ready").
   CString IdleMessage() const;
 
-  CView* GetActiveView() const { return m_pViewActive; }
   CDocument* GetActiveDocument() const;
   void SetActiveView(CView* view) { m_pViewActive = view; }
   virtual void OnUpdateFrameTitle(bool addToTitle);
-  virtual void InitialUpdateFrame(CDocument* doc, bool makeVisible);
+  /// Brings the title and the message pane up to date once the document is there.
+  void InitialUpdateFrame();
 
   /// Commands go to the active view (and its document), the frame, then
   /// the application.

@@ -51,14 +51,8 @@ int QtMessageBox(const MessageBoxRequest& request) {
   };
   std::vector<Choice> choices;
   switch (request.type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-      choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
-      break;
     case MB_YESNOCANCEL:
       choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
-      break;
-    case MB_YESNO:
-      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
       break;
     default:
       choices = {{QMessageBox::Ok, IDOK}};

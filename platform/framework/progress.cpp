@@ -42,29 +42,16 @@ void ProgressBarWidget::Show() {
 }
 
 bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
-  const int previous = position_;
   switch (message) {
-    case PBM_SETRANGE:
-      *result = MAKELPARAM(static_cast<unsigned>(low_), static_cast<unsigned>(high_));
-      low_ = LOWORD(static_cast<std::uintptr_t>(lParam));
-      high_ = HIWORD(static_cast<std::uintptr_t>(lParam));
-      SetPosition(position_);
-      return true;
     case PBM_SETRANGE32:
-      *result = MAKELPARAM(static_cast<unsigned>(low_), static_cast<unsigned>(high_));
       low_ = static_cast<int>(wParam);
       high_ = static_cast<int>(lParam);
       SetPosition(position_);
+      *result = 0;
       return true;
     case PBM_SETPOS:
-      SetPosition(static_cast<int>(wParam));
-      *result = previous;
-      return true;
-    case PBM_GETRANGE:
-      *result = wParam ? low_ : high_;
-      return true;
-    case PBM_GETPOS:
       *result = position_;
+      SetPosition(static_cast<int>(wParam));
       return true;
     default:
       return false;

@@ -6,11 +6,8 @@
 #include "framework/cwnd.h"
 
 inline constexpr UINT WM_USER = 0x0400;
-inline constexpr UINT PBM_SETRANGE = WM_USER + 1;    ///< lParam: low bound in the low word, high in the high word
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;      ///< wParam: the position; returns the previous one
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low bound, lParam: high bound (32-bit)
-inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    ///< wParam true: the low bound, false: the high bound
-inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
 /// The progress bar window: a range, a position kept inside it, and a bar
 /// filled in proportion. An empty or one-point range shows an empty bar.
@@ -38,16 +35,8 @@ class CProgressCtrl : public CWnd {
   static const CRuntimeClass runtimeClass;
   const CRuntimeClass* GetRuntimeClass() const override { return &runtimeClass; }
 
-  /// A 16-bit range (PBM_SETRANGE).
-  void SetRange(short low, short high) {
-    SendMessage(PBM_SETRANGE, 0, MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)));
-  }
+  /// Sets the range low … high (PBM_SETRANGE32); the position is kept inside it.
   void SetRange32(int low, int high) { SendMessage(PBM_SETRANGE32, static_cast<WPARAM>(low), high); }
-  void GetRange(int& low, int& high) const {
-    low = static_cast<int>(SendMessage(PBM_GETRANGE, 1));
-    high = static_cast<int>(SendMessage(PBM_GETRANGE, 0));
-  }
-  /// Returns the previous position.
+  /// Sets the position (PBM_SETPOS). Returns the previous position.
   int SetPos(int position) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(position))); }
-  int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
 };

@@ -40,8 +40,6 @@ CView::~CView() {
 bool CView::Create(CWnd* parent, UINT id, CDocument* document) {
   CREATESTRUCT cs;
   cs.style = WS_CHILD | WS_VISIBLE;
-  cs.dwExStyle = WS_EX_CLIENTEDGE;
-  cs.parent = parent;
   if (!PreCreateWindow(cs)) return false;
   auto* widget = new ViewWidget(this, parent ? parent->m_hWnd : nullptr);
   SetWindowId(widget, static_cast<int>(id));

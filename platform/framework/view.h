@@ -29,7 +29,6 @@ class CView : public CWnd {
 
   /// Paints the document.
   virtual void OnDraw(CDC* pDC) = 0;
-  virtual void OnInitialUpdate() {}
   /// Commands go to the view, then to its document.
   bool OnCmdMsg(UINT id, UINT code, void* extra) override;
 
