@@ -1,6 +1,7 @@
 // quarnel-bench: one divide or one unite through the real dialog, headless,
 // for timing. Browse is answered with the given file, the fields are typed
-// key by key, OK is clicked with the mouse, so the dialog's message map runs
+// key by key (any text: the names are the file system's bytes), OK is
+// clicked with the mouse, all through the dialog tests' driver, so the dialog's message map runs
 // OnOkClicked and every byte moves through CopyFileRange and the file layer.
 // Every message box shown is printed as "[caption] text"; questions are
 // answered Yes (an existing piece or output is replaced), other boxes OK.
@@ -11,9 +12,6 @@
 // Exits 0 when the run ended with its success message ("Successful",
 // "Uniting files finished..."), 1 otherwise, 2 on wrong arguments.
 #include <QApplication>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -23,8 +21,8 @@
 #include "framework/dialog.h"
 #include "framework/filedialog.h"
 #include "framework/msgbox.h"
-#include "framework/qt_text.h"
 #include "res/resource.h"
+#include "support/dialog_driver.h"
 
 namespace {
 
@@ -35,47 +33,22 @@ int Usage() {
   return 2;
 }
 
-/// The widget of control id in the running dialog, or nullptr.
-QWidget* Control(CDialog& dialog, int id) {
-  CWnd* item = dialog.GetDlgItem(id);
-  return item ? item->m_hWnd : nullptr;
-}
-
-/// Empties field id and types text into it, key by key. Returns false when
-/// the dialog has no such field.
-bool Type(CDialog& dialog, int id, const std::string& text) {
-  QWidget* field = Control(dialog, id);
-  if (!field) return false;
-  field->setFocus();
-  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-  QTest::keyClick(field, Qt::Key_Delete);
-  QTest::keyClicks(field, ToQString(text));
-  return true;
-}
-
-/// Clicks button id with the mouse. Returns false when there is no such button.
-bool Click(CDialog& dialog, int id) {
-  QWidget* button = Control(dialog, id);
-  if (!button) return false;
-  QTest::mouseClick(button, Qt::LeftButton);
-  return true;
-}
-
 /// Runs dialog modally: Browse, the fields, OK, then Close. Returns false
-/// when a step could not be taken.
+/// when a step could not be taken; says which on standard error.
 bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb) {
-  bool driven = false;
-  QTimer::singleShot(0, [&] {
-    if (dialog.m_hWnd) {
-      dialog.m_hWnd->activateWindow();
-      driven = QTest::qWaitForWindowActive(dialog.m_hWnd, 2000) && Click(dialog, IDC_BROWSE) &&
-               Type(dialog, IDC_TARGET, target) && (!sizeKb || Type(dialog, IDC_PIECE_SIZE, *sizeKb)) &&
-               Click(dialog, IDOK);
-    }
-    if (dialog.m_hWnd) dialog.EndDialog(IDCANCEL);
-  });
-  dialog.DoModal();
-  return driven;
+  bool driven = true;
+  const auto complain = [&](const std::string& what) {
+    std::fprintf(stderr, "quarnel-bench: %s\n", what.c_str());
+    driven = false;
+  };
+  const ModalRun run = DriveModal(
+      dialog,
+      [&](DialogDriver& d) {
+        driven = driven && d.Click(IDC_BROWSE) && d.Type(IDC_TARGET, target) &&
+                 (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) && d.Click(IDOK);
+      },
+      complain);
+  return driven && run.ran;
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <chrono>
 #include <thread>
 
-#include "dialog_driver.h"
 #include "dialogs/divide_dlg.h"
 #include "res/resource.h"
 #include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 #include "winfile/winfile.h"
 

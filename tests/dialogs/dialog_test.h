@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "dialog_driver.h"
 #include "dialogs/divide_dlg.h"
 #include "dialogs/unite_dlg.h"
 #include "res/resource.h"
 #include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
 class DialogTest : public ::testing::Test {

@@ -1,0 +1,30 @@
+#include "support/scripted_dialogs.h"
+
+#include <gtest/gtest.h>
+
+INT_PTR RunModal(CDialog& dialog, const std::function<void(DialogDriver&)>& script) {
+  return DriveModal(dialog, script, [](const std::string& what) { ADD_FAILURE() << what; }).result;
+}
+
+ScriptedFileDialogs::ScriptedFileDialogs() {
+  previous_ = SetFileDialogHandler([this](const FileDialogRequest& request) {
+    requests_.push_back(request);
+    FileDialogResult result;
+    if (answers_.empty()) {
+      ADD_FAILURE() << "no file scripted for the file dialog \"" << request.title.str() << "\"";
+      return result;
+    }
+    std::optional<std::string> answer = answers_.front();
+    answers_.pop_front();
+    if (answer) {
+      result.result = IDOK;
+      result.path = *answer;
+    }
+    return result;
+  });
+}
+
+ScriptedFileDialogs::~ScriptedFileDialogs() {
+  SetFileDialogHandler(std::move(previous_));
+  EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted file choices were never asked for";
+}

@@ -1,0 +1,36 @@
+// The dialog driver as the tests use it: a step that cannot be taken fails
+// the test; file dialogs are answered from a script.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/filedialog.h"
+#include "support/dialog_driver.h"
+
+/// Runs dialog.DoModal() and, inside its modal loop, script. Ends the
+/// dialog with Close if the script left it running. Returns DoModal's result.
+/// A missing control, or a dialog that does not run, fails the test.
+INT_PTR RunModal(CDialog& dialog, const std::function<void(DialogDriver&)>& script);
+
+/// While alive, file dialogs are answered from a queue: a path is chosen,
+/// nullopt cancels. Every request is recorded; a request with nothing
+/// queued, or a queued choice never asked for, fails the test.
+class ScriptedFileDialogs {
+ public:
+  ScriptedFileDialogs();
+  ~ScriptedFileDialogs();
+  ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
+  ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
+
+  void Choose(std::optional<std::string> path) { answers_.push_back(std::move(path)); }
+  const std::vector<FileDialogRequest>& requests() const { return requests_; }
+
+ private:
+  FileDialogHandler previous_;
+  std::deque<std::optional<std::string>> answers_;
+  std::vector<FileDialogRequest> requests_;
+};
