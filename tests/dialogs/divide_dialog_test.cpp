@@ -85,7 +85,8 @@ TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
     const char* text;
     std::size_t pieceSize;
   } cases[] = {
-      {"12abc", 12 * 1024}, {"2.5", 2048}, {"   3", 3072}, {"+4", 4096}, {"0000000000000000000000000001", 1024}};
+      {"12abc", 12 * 1024}, {"2.5", 2048}, {"   3", 3072}, {"+4", 4096}, {"0000000000000000000000000001", 1024},
+      {"2é", 2048},         {"3\t", 3072}};
   const std::string source = Pattern(13 * 1024);
   dir_.Write("source", source);
   for (const Case& c : cases) {
@@ -105,7 +106,7 @@ TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
 
 TEST_F(DivideDialogTest, RefusesSizesThatCannotDivideBeforeTouchingAnyFile) {
   dir_.Write("source", Pattern(3000));
-  for (const char* text : {"", "abc", "0", "-3", " - 3", "99999999999999999999", "9007199254740992"}) {
+  for (const char* text : {"", "abc", "0", "-3", " - 3", "99999999999999999999", "9007199254740992", "é2", "\t"}) {
     SCOPED_TRACE(text);
     boxes_.clear();
     Divide(dir_.Path("source"), std::nullopt, text);

@@ -154,6 +154,11 @@ const NameRow kNameRows[] = {
     {"Spaces", "my pieces", "my source file.bin", "$D/re sult", "re sult_", "$D/back file"},
     {"PercentSAndUnderscores", "a_1/%s_%d", "x_%s_2.bin", "$D/re_%s", "re_%s_", "$D/%s back_"},
     {"NameEndingInUnderscore", "_", "_", "$D/_", "__", "$D/_1x"},
+    // Typed into the fields key by key: characters beyond ASCII, beyond the
+    // basic plane, bytes that are not UTF-8 and a tab.
+    {"TypedAccentedPieceBase", "dossier", "source.bin", "$D/résumé", "résumé_", "$D/réuni"},
+    {"TypedCharactersBeyondTheBasicPlane", "box", "s", "$D/\U0001F4E6 \u2713", "\U0001F4E6 \u2713_", "$D/\U0001F5C2"},
+    {"TypedBytesNotUtf8AndATab", "raw", "s", "$D/\xff\xfe\tb", "\xff\xfe\tb_", "$D/\x80\t"},
 };
 
 class NamesTest : public RoundTripTest, public testing::WithParamInterface<NameRow> {};
