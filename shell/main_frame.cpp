@@ -2,6 +2,7 @@
 
 #include "dialogs/divide_dlg.h"
 #include "dialogs/unite_dlg.h"
+#include "engine/piece_names.h"
 #include "res/resource.h"
 
 const CRuntimeClass CMainFrame::runtimeClass{"CMainFrame", &CreateObjectOf<CMainFrame>, &CFrameWnd::runtimeClass};
@@ -44,12 +45,24 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
 
 bool CMainFrame::PreCreateWindow(CREATESTRUCT& cs) { return CFrameWnd::PreCreateWindow(cs); }
 
-void CMainFrame::OnDivide() {
+void CMainFrame::OnDivide() { DivideFile(CString()); }
+
+void CMainFrame::OnUnite() { UniteFile(CString()); }
+
+void CMainFrame::DivideFile(const CString& source) {
   CDivideDlg dialog;
+  if (!source.IsEmpty()) {
+    dialog.m_strSource = source;
+    dialog.m_strTarget = DefaultTargetName(source);
+  }
   dialog.DoModal();
 }
 
-void CMainFrame::OnUnite() {
+void CMainFrame::UniteFile(const CString& piece) {
   CUniteDlg dialog;
+  if (!piece.IsEmpty()) {
+    dialog.m_strSource = piece;
+    dialog.m_strTarget = DefaultTargetName(piece);
+  }
   dialog.DoModal();
 }

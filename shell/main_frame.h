@@ -19,6 +19,13 @@ class CMainFrame : public CFrameWnd {
   void OnDivide();
   /// File > Unite...: a fresh unite dialog.
   void OnUnite();
+  /// A fresh divide dialog with source already chosen, as Browse... chooses
+  /// it: source and the proposed piece base filled in, the size as it starts.
+  /// An empty source chooses nothing.
+  void DivideFile(const CString& source);
+  /// A fresh unite dialog with piece already chosen, as Browse... chooses it:
+  /// piece and the proposed output filled in. An empty piece chooses nothing.
+  void UniteFile(const CString& piece);
 
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }

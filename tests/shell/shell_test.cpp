@@ -7,12 +7,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
+#include <unistd.h>
 #include <filesystem>
 
 #include "framework/bars.h"
@@ -21,6 +23,7 @@
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
 #include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -291,6 +294,114 @@ TEST_F(ShellTest, AFileThatCannotBeOpenedEndsTheStart) {
             "Cannot open the document " + dir_.Path("missing.txt") + ":\nNo such file or directory");
   EXPECT_EQ(boxes_.shown()[0].caption, "Quarnel");
   EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+}
+
+/// What a Divide or Unite dialog shows: its title and the text of each field.
+struct DialogFields {
+  std::string title;
+  std::vector<std::string> fields;
+  bool mainWindowUp = false;
+  std::vector<ShownBox> boxesAtOk;  ///< the boxes OK showed, when it was pressed
+  bool operator==(const DialogFields&) const = default;
+};
+void PrintTo(const DialogFields& d, std::ostream* os) {
+  *os << d.title << (d.mainWindowUp ? " over the main window" : " alone") << " {";
+  for (const std::string& field : d.fields)
+    *os << " \"" << field << "\"";
+  *os << " }, " << d.boxesAtOk.size() << " boxes at OK";
+}
+
+QPushButton* PushButton(QWidget* dialog, const char* text) {
+  for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+    if (button->text() == QLatin1String(text)) return button;
+  }
+  ADD_FAILURE() << "no button " << text;
+  return nullptr;
+}
+
+// "-divide FILE" and "-unite PIECE" open their dialog over the main window
+// exactly as Browse... would leave it with FILE chosen, down to what OK then
+// says about a file that is not there.
+TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
+  dir_.Write("big.bin", "0123456789");
+  dir_.Write("big_1", "01234");
+  const std::string missing = dir_.Path("gone/away.bin");
+  struct Case {
+    std::vector<std::string> args;  ///< after the program's name
+    std::string chosen;             ///< what Browse returns in the same dialog; "" for no Browse
+    Qt::Key key;                    ///< the dialog's own accelerator
+    bool pressOk;
+  } cases[] = {
+      {{"-divide", dir_.Path("big.bin")}, dir_.Path("big.bin"), Qt::Key_D, false},
+      {{"-unite", dir_.Path("big_1")}, dir_.Path("big_1"), Qt::Key_U, false},
+      {{"-divide", "big.bin"}, dir_.Path("big.bin"), Qt::Key_D, false},      // relative to the current folder
+      {{"-unite", "./sub/../big_1"}, dir_.Path("big_1"), Qt::Key_U, false},  // cleaned like the file dialog's
+      {{"-divide", "--", "-x"}, dir_.Path("-x"), Qt::Key_D, false},          // a name like a switch, after --
+      {{"-divide", missing}, missing, Qt::Key_D, true},                      // OK tells as after Browse
+      {{"-unite", missing}, missing, Qt::Key_U, true},
+      {{"-divide"}, "", Qt::Key_D, false},  // nothing chosen
+      {{"-unite", dir_.Path("big.bin"), "-divide", dir_.Path("big_1")}, dir_.Path("big_1"), Qt::Key_D, false},
+  };
+  const fs::path before = fs::current_path();
+  fs::create_directory(dir_.Path("sub"));
+  fs::current_path(dir_.Path(""));
+  for (const Case& c : cases) {
+    std::string trace;
+    for (const std::string& arg : c.args)
+      trace += arg + " ";
+    SCOPED_TRACE(trace);
+    auto look = [&](DialogFields& seen, bool browse) {
+      return [&seen, browse, &c, this](QWidget* modal) {
+        seen.title = modal->windowTitle().toStdString();
+        seen.mainWindowUp = Window() && Window()->isVisible();
+        if (browse && !c.chosen.empty()) {
+          ScriptedFileDialogs files;
+          files.Choose(c.chosen);
+          if (QPushButton* browseButton = PushButton(modal, "Browse..."))
+            QTest::mouseClick(browseButton, Qt::LeftButton);
+        }
+        for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
+          seen.fields.push_back(edit->text().toStdString());
+        if (c.pressOk) {
+          boxes_.clear();
+          if (QPushButton* ok = PushButton(modal, "OK")) QTest::mouseClick(ok, Qt::LeftButton);
+          seen.boxesAtOk = boxes_.shown();
+          for (ShownBox& box : seen.boxesAtOk)
+            box.owner = nullptr;  // two different dialogs
+          fs::remove(dir_.Path("gone/result"));
+        }
+      };
+    };
+    DialogFields switched;
+    bool started = false;
+    Opened([&] { started = Start(c.args); }, look(switched, false));
+    ASSERT_TRUE(started);
+    DialogFields browsed;
+    Opened([&] { QTest::keyClick(FocusTarget(), c.key, Qt::ControlModifier); }, look(browsed, true));
+    theApp.CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(switched, browsed);
+    EXPECT_EQ(switched.title, c.key == Qt::Key_D ? "Divide file" : "Unite File");
+    EXPECT_TRUE(switched.mainWindowUp);
+    ASSERT_FALSE(switched.fields.empty());
+    EXPECT_EQ(switched.fields[0], c.chosen);
+    EXPECT_EQ(c.pressOk, !switched.boxesAtOk.empty());
+  }
+  fs::current_path(before);
+}
+
+TEST_F(ShellTest, AFileArgumentBesideASwitchIsStillTheDocument) {
+  dir_.Write("notes.txt", "not read");
+  dir_.Write("big_1", "01234");
+  std::string document;
+  const std::string title = Opened(
+      [&] {
+        ASSERT_TRUE(Start({dir_.Path("notes.txt"), "-unite", dir_.Path("big_1")}));
+      },
+      [&](QWidget*) { document = Window()->windowTitle().toStdString(); });
+  EXPECT_EQ(title, "Unite File");
+  EXPECT_EQ(document, "notes.txt - Quarnel");
 }
 
 }  // namespace

@@ -128,6 +128,62 @@ else
   fi
 fi
 
+# --- -divide FILE and -unite PIECE: the dialog opens with the file chosen ---
+# OK straight away works only when both fields were filled in: the pieces
+# land beside the file as result_1, result_2, ..., and uniting them from
+# result_1 gives the file back as result.
+# Runs quarnel with "$@", expects the main window and the dialog titled $1,
+# presses OK there, expects the box "Information", then closes everything.
+run_switch() {
+  local dialog_title=$1
+  shift
+  setpriv --pdeathsig TERM "$quarnel" "$@" </dev/null >"$work/quarnel-switch.log" 2>&1 &
+  app_pid=$!
+  local main dialog box
+  main=$(find_window "Untitled - Quarnel")
+  [ -n "$main" ] || fail "quarnel $*: no main window"
+  dialog=$(find_window "$dialog_title")
+  if [ -z "$dialog" ]; then
+    fail "quarnel $*: no window \"$dialog_title\""
+  else
+    focus "$dialog" || fail "cannot focus $dialog_title"
+    keys Return || fail "xdotool key Return"
+    box=$(find_window "Information")
+    if [ -z "$box" ]; then
+      fail "quarnel $*: OK showed no box \"Information\""
+    else
+      focus "$box" || fail "cannot focus the box"
+      keys Return || fail "xdotool key Return"
+      window_gone "Information" || fail "the box stayed"
+    fi
+    focus "$dialog" || fail "cannot focus $dialog_title again"
+    keys Escape || fail "xdotool key Escape"
+    window_gone "$dialog_title" || fail "Escape left \"$dialog_title\" open"
+  fi
+  if [ -n "$main" ]; then
+    focus "$main" || fail "cannot focus the main window"
+    keys alt+x || fail "xdotool key alt+x"
+  fi
+  wait_app
+  [ "$status" -eq 0 ] || fail "quarnel $* ended with status $status"
+  if [ -n "$app_pid" ]; then
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    app_pid=
+  fi
+}
+mkdir "$work/files"
+head -c 2500000 /dev/urandom >"$work/files/big.bin"
+cd "$work/files" || exit 1
+run_switch "Divide file" -divide big.bin  # a name relative to the current folder
+cd / || exit 1
+for n in 1 2 3; do
+  [ -f "$work/files/result_$n" ] || fail "-divide big.bin made no piece result_$n"
+done
+[ ! -e "$work/files/result_4" ] || fail "-divide big.bin made a fourth piece"
+run_switch "Unite File" -unite "$work/files/result_2"
+cmp -s "$work/files/big.bin" "$work/files/result" || fail "-unite result_2 did not give big.bin back as result"
+
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/quarnel*.log; do
     echo "--- $(basename "$log")" >&2
