@@ -451,6 +451,11 @@ def main(argv):
     write('quarnel-16.png', png(16, 16, rgba_rows(main16)))
     write('quarnel-32.png', png(32, 32, rgba_rows(main32)))
     write('quarnel-48.png', png(48, 48, rgba_rows(main48)))
+    # the larger desktop sizes: the 32x32 icon with every pixel a square
+    for scale in (2, 4, 8):
+        size = 32 * scale
+        write('quarnel-%d.png' % size,
+              png(size, size, rgba_rows(main32, scale)))
     if '--preview' in argv:
         preview([main48, main32, main16, div32, div16, uni32, bar])
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Renders a manual page as man does and fails on any warning of groff or
+# man, and when a section a page must have is missing:
+#   check_man.sh PAGE.1
+set -u
+page=${1:?usage: check_man.sh PAGE.1}
+status=0
+
+if ! command -v man >/dev/null; then
+  echo "FAIL: man is not installed (scripts/install-deps installs man-db)" >&2
+  exit 1
+fi
+export LC_ALL=C.UTF-8 MANWIDTH=80
+warnings=$(man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+if [ -n "$warnings" ]; then
+  echo "FAIL: man --warnings -l $page warns:" >&2
+  echo "$warnings" >&2
+  status=1
+fi
+rendered=$(man -E UTF-8 -l "$page" 2>/dev/null)
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO"; do
+  # kestro keeps no files of its own.
+  if [ "$section" = FILES ] && [ "$(basename "$page")" = kestro.1 ]; then continue; fi
+  if ! grep -qx "$section" <<<"$rendered"; then
+    echo "FAIL: $page has no section $section" >&2
+    status=1
+  fi
+done
+for reference in "split(1)" "cat(1)"; do
+  grep -qF "$reference" <<<"$rendered" || { echo "FAIL: $page does not refer to $reference" >&2; status=1; }
+done
+exit $status
