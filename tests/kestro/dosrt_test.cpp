@@ -13,6 +13,7 @@
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keymap.h"
+#include "support/file_size_limit.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -89,6 +90,41 @@ TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
   EXPECT_EQ(dosrt::write(handle, "XY", 2), 2);
   EXPECT_EQ(dosrt::close(handle), 0);
   EXPECT_EQ(ReadFile(path), "XYcdef");
+}
+
+/// Writes one after another into a new file under a file-size limit.
+struct LimitCase {
+  rlim_t limit;
+  std::vector<std::int64_t> writes;
+  std::vector<std::int64_t> counts;  ///< What each write returns.
+};
+
+TEST_F(DosrtFileTest, WriteGivesTheCountTheFileTook) {
+  const LimitCase cases[] = {
+      {1000, {3000, 10}, {1000, -1}},
+      {1000, {600, 600, 1}, {600, 400, -1}},
+      {1000, {1000, 1}, {1000, -1}},
+  };
+  const std::string bytes = Pattern(4096, 5);
+  for (const LimitCase& c : cases) {
+    const std::string path = dir_.Path("limited");
+    std::vector<std::int64_t> counts;
+    int closed = -1;
+    {
+      ScopedFileSizeLimit limit(c.limit);
+      const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
+      ASSERT_GT(handle, 0);
+      std::int64_t at = 0;
+      for (std::int64_t size : c.writes) {
+        counts.push_back(dosrt::write(handle, bytes.data() + at, size));
+        at += size;
+      }
+      closed = dosrt::close(handle);
+    }
+    EXPECT_EQ(counts, c.counts) << testing::PrintToString(c.writes);
+    EXPECT_EQ(closed, 0) << "every byte the writes counted is in the file";
+    EXPECT_EQ(ReadFile(path), bytes.substr(0, c.limit));
+  }
 }
 
 TEST_F(DosrtFileTest, TextModeIsRefused) {

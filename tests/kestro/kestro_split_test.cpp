@@ -72,6 +72,13 @@ const SplitCase kSplitCases[] = {
     {"SizeWithoutDigits", Source::kFile, 10, {"$D/source", "$D/PART", "K"}, 1, kSizeMessage, {}},
     {"SizeEmpty", Source::kFile, 10, {"$D/source", "$D/PART", ""}, 1, kSizeMessage, {}},
     {"SizeJustPastInt64", Source::kFile, 10, {"$D/source", "$D/PART", "9007199254740992"}, 1, kSizeMessage, {}},
+    {"SizeJustPastTheLowestByteCount",
+     Source::kFile,
+     10,
+     {"$D/source", "$D/PART", "-9007199254740993"},
+     1,
+     kSizeMessage,
+     {}},
     {"SizePastAnyWord", Source::kFile, 10, {"$D/source", "$D/PART", "99999999999999999999999"}, 1, kSizeMessage, {}},
     {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$D/source", "$D/PART", "0"}, 1, kSizeMessage, {}},
 };
