@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dosrt/dosrt.h"
 
@@ -29,6 +31,10 @@ class Handle {
   }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
 
   int get() const { return fd_; }
   bool valid() const { return fd_ > 0; }
@@ -47,11 +53,24 @@ using FarBlock = std::unique_ptr<void, FarDeleter>;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-/// Asks the question about the existing piece piece_name. Returns true for
-/// the Y key; false for the N key and when no keyboard is there to answer.
+/// Asks the question about the existing piece piece_name, on standard
+/// output and, when that is not where the key is typed, on the terminal.
+/// Returns true for the Y key; false for the N key and, after saying why,
+/// when no terminal is there to answer.
 bool MayOverwrite(const std::string& piece_name) {
-  std::printf("\nFile %s exists, Overwrite it (Y/N) ?...", piece_name.c_str());
-  std::fflush(stdout);  // On screen before the wait, whatever stdout is.
+  const std::string question = "\nFile " + piece_name + " exists, Overwrite it (Y/N) ?...";
+  std::printf("%s", question.c_str());
+  std::fflush(stdout);  // Shown before the wait, whatever stdout is.
+  switch (dosrt::console()) {
+    case dosrt::Console::kNone:
+      std::printf("\nNo terminal to answer, so N\n");
+      return false;
+    case dosrt::Console::kApart:
+      dosrt::cputs(question.c_str());
+      break;
+    case dosrt::Console::kStdout:
+      break;
+  }
   for (;;) {
     const int key = dosrt::bioskey(0);
     if (key < 0) return false;
@@ -59,6 +78,122 @@ bool MayOverwrite(const std::string& piece_name) {
     if (scan == kScanY) return true;
     if (scan == kScanN) return false;
   }
+}
+
+/// What stands at a name that kestro is to write.
+enum class Found {
+  kNothing,  ///< Nothing that opens: missing, or not to be opened at all.
+  kFile,     ///< A file or folder, named by its identity.
+  kSpecial,  ///< A FIFO, socket or device: no piece can be made there.
+};
+
+/// Looks at what stands at name without changing it, through an open for
+/// reading, or for writing when it may not be read. Returns what it is,
+/// with its identity in *file for kFile.
+Found Look(const std::string& name, dosrt::FileStat* file) {
+  int found = dosrt::open(name.c_str(), O_RDONLY | dosrt::O_BINARY);
+  if (found <= 0 && errno == EACCES) found = dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY);
+  if (found <= 0) return errno == ENXIO ? Found::kSpecial : Found::kNothing;
+  Handle existing(found);
+  // A handle only read from loses nothing when its close fails.
+  return dosrt::fstat(existing.get(), file) == 0 ? Found::kFile : Found::kNothing;
+}
+
+/// An existing file among the names kestro is to write.
+struct Known {
+  dosrt::FileStat file;
+  std::int64_t number;  ///< The piece number of its name.
+};
+
+bool ByIdentity(const Known& a, const Known& b) {
+  return a.file.st_dev != b.file.st_dev ? a.file.st_dev < b.file.st_dev : a.file.st_ino < b.file.st_ino;
+}
+
+/// The piece name of number.
+std::string PieceName(const char* dest_file_name, std::int64_t number) {
+  std::array<char, dosrt::kLtoaBufferSize> number_text;
+  return std::string(dest_file_name) + "_" + dosrt::ltoa(number, number_text.data(), 10);
+}
+
+/// Tells why the file at the piece name number, found as file, may not be
+/// overwritten, on standard output. Returns false when it may.
+bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& file,
+             const dosrt::FileStat& source_file, const std::vector<Known>& known) {
+  if (file == source_file) {
+    // Emptying it would destroy what is being divided.
+    std::printf("\nFile %s is the file being divided, not overwritten\n", PieceName(dest_file_name, number).c_str());
+    return true;
+  }
+  const Known key{file, number};
+  for (auto it = std::lower_bound(known.begin(), known.end(), key, ByIdentity); it != known.end() && it->file == file;
+       ++it) {
+    if (it->number != number) {
+      // Both pieces would land in one file: the later would overwrite the earlier.
+      std::printf("\nFile %s is the same file as %s, not overwritten\n",
+                  PieceName(dest_file_name, std::max(number, it->number)).c_str(),
+                  PieceName(dest_file_name, std::min(number, it->number)).c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+/// Looks at the piece names 1 to count before anything is written.
+/// Returns the existing files among them, sorted by identity; nullopt
+/// after a refusal it has reported: a name that is the source, two names
+/// of one file, or a name that no piece can be made at.
+std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
+                                                   const dosrt::FileStat& source_file) {
+  std::vector<Known> known;
+  for (std::int64_t number = 1; number <= count; ++number) {
+    const std::string name = PieceName(dest_file_name, number);
+    dosrt::FileStat file;
+    switch (Look(name, &file)) {
+      case Found::kNothing:
+        break;
+      case Found::kSpecial:
+        std::printf("\nError creating file %s...", name.c_str());
+        return std::nullopt;
+      case Found::kFile:
+        known.push_back({file, number});
+        break;
+    }
+  }
+  std::sort(known.begin(), known.end(), ByIdentity);
+  for (const Known& each : known) {
+    if (Refused(dest_file_name, each.number, each.file, source_file, known)) return std::nullopt;
+  }
+  return known;
+}
+
+/// Makes the empty piece number: a new file, or after the question the
+/// emptied file that is there. Returns false after a refusal or failure it
+/// has reported.
+bool MakePiece(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& source_file,
+               const std::vector<Known>& known) {
+  const std::string name = PieceName(dest_file_name, number);
+  Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
+  if (!created.valid()) {
+    if (errno != EEXIST) {
+      std::printf("\nError creating file %s...", name.c_str());
+      return false;
+    }
+    // There is a file there, known before or new since: look at it again.
+    dosrt::FileStat file;
+    const Found found = Look(name, &file);
+    if (found == Found::kSpecial) {
+      std::printf("\nError creating file %s...", name.c_str());
+      return false;
+    }
+    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known)) return false;
+    if (!MayOverwrite(name)) return false;
+    created = Handle(dosrt::creat(name.c_str(), S_IREAD | S_IWRITE));
+  }
+  if (!created.valid() || !created.Close()) {
+    std::printf("\nError creating file %s...", name.c_str());
+    return false;
+  }
+  return true;
 }
 
 /// Copies up to piece_size bytes from source at its position to piece.
@@ -126,8 +261,11 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
   if (copied < piece_size) {
     // An end before the bytes already copied: the source was shortened
     // meanwhile, and the pieces would hold bytes it no longer has.
+    // A source whose length reads below what it gave from the start does
+    // not tell its length, and is read to its end.
     const std::int64_t end = dosrt::lseek(source.get(), 0, SEEK_END);
-    if (end >= 0 && end < source_offset + copied) {
+    const bool told = !source_file || source_file->st_size >= source_offset + copied;
+    if (told && end >= 0 && end < source_offset + copied) {
       std::printf("Error reading file %s", source_file_name);
       return -1;
     }
@@ -158,38 +296,27 @@ int kestro_main(int argc, char** argv) {
     return 1;
   }
   const char* source_file_name = argv[1];
+  const char* dest_file_name = argv[2];
   dosrt::FileStat source_file;
   {
     Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
-    if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 || !source.Close()) {
+    if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 || !S_ISREG(source_file.st_mode) ||
+        !source.Close()) {
       std::printf("Error opening file %s", source_file_name);
       return 1;
     }
   }
+  // Every name the measured length asks for; a source that reads past it
+  // makes more, each looked at when it comes.
+  const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
+  const std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
+  if (!known) return 1;
   std::int64_t piece_number = 1;
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;
   while (last_count >= piece_size) {
-    std::array<char, dosrt::kLtoaBufferSize> number_text;
-    const std::string piece_name = std::string(argv[2]) + "_" + dosrt::ltoa(piece_number, number_text.data(), 10);
-    {
-      int found = dosrt::open(piece_name.c_str(), O_RDONLY | dosrt::O_BINARY);
-      if (found <= 0)  // One that cannot be read exists too, and creat would empty it.
-        found = dosrt::open(piece_name.c_str(), O_WRONLY | dosrt::O_BINARY);
-      Handle existing(found);
-      dosrt::FileStat piece_file;
-      if (existing.valid() && dosrt::fstat(existing.get(), &piece_file) == 0 && piece_file == source_file) {
-        // Emptying it would destroy what is being divided.
-        std::printf("\nFile %s is the file being divided, not overwritten\n", piece_name.c_str());
-        return 1;
-      }
-      if (existing.valid() && !MayOverwrite(piece_name)) return 1;
-    }  // A handle only read from loses nothing when its close fails.
-    Handle created(dosrt::creat(piece_name.c_str(), S_IREAD | S_IWRITE));
-    if (!created.valid() || !created.Close()) {
-      std::printf("\nError creating file %s...", piece_name.c_str());
-      return 1;
-    }
+    if (!MakePiece(dest_file_name, piece_number, source_file, *known)) return 1;
+    const std::string piece_name = PieceName(dest_file_name, piece_number);
     last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file);
     if (last_count < 0) return 1;
     source_offset += last_count;  // Never past the source's own length.

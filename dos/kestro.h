@@ -19,7 +19,8 @@ std::optional<std::int64_t> PieceSizeOf(const char* text);
 /// "Error reading file %s", "Error writing file %s"), the piece keeping what
 /// was written before it. A source that now ends before source_offset plus
 /// the count, or that is no longer the file source_file (when given), is a
-/// failure to read it.
+/// failure to read it; unless source_file was measured shorter than that,
+/// as a file whose length does not tell is.
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file = nullptr);
 

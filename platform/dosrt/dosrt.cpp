@@ -11,6 +11,16 @@ DosRuntime* g_runtime = nullptr;
 /// True when a call with these flags works in binary mode.
 bool IsBinary(int flags) { return (flags & O_BINARY) != 0 || _fmode == O_BINARY; }
 
+/// The permission bits of a file that creat makes with amode; 0 (errno
+/// EINVAL) for text mode and for bits not offered.
+mode_t PermissionsOf(int amode) {
+  if (_fmode != O_BINARY || (amode & ~(S_IREAD | S_IWRITE)) != 0) {
+    errno = EINVAL;
+    return 0;
+  }
+  return (amode & S_IWRITE) ? 0666 : 0444;
+}
+
 }  // namespace
 
 DosRuntime* SetDosRuntime(DosRuntime* runtime) {
@@ -31,12 +41,13 @@ int open(const char* path, int access) {
 }
 
 int creat(const char* path, int amode) {
-  if (_fmode != O_BINARY || (amode & ~(S_IREAD | S_IWRITE)) != 0) {
-    errno = EINVAL;
-    return -1;
-  }
-  const mode_t permissions = (amode & S_IWRITE) ? 0666 : 0444;
-  return CurrentDosRuntime().Creat(path, permissions);
+  const mode_t permissions = PermissionsOf(amode);
+  return permissions == 0 ? -1 : CurrentDosRuntime().Creat(path, permissions);
+}
+
+int creatnew(const char* path, int amode) {
+  const mode_t permissions = PermissionsOf(amode);
+  return permissions == 0 ? -1 : CurrentDosRuntime().CreatNew(path, permissions);
 }
 
 std::int64_t read(int handle, void* buffer, std::int64_t count) {
@@ -87,5 +98,9 @@ int bioskey(int cmd) {
   if (cmd != 0) return -1;
   return CurrentDosRuntime().ReadKey();
 }
+
+Console console() { return CurrentDosRuntime().FindConsole(); }
+
+int cputs(const char* text) { return CurrentDosRuntime().ShowOnConsole(text); }
 
 }  // namespace dosrt

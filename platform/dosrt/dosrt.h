@@ -36,12 +36,21 @@ inline int _fmode = 0;
 inline constexpr std::size_t kLtoaBufferSize = 66;
 
 /// What fstat tells of an open file: the device and file number that name
-/// it, whatever path reached it.
+/// it, whatever path reached it, its type and its length.
 struct FileStat {
   std::uint64_t st_dev = 0;
   std::uint64_t st_ino = 0;
-  /// Equal when both name the same file.
-  bool operator==(const FileStat&) const = default;
+  mode_t st_mode = 0;        ///< Type and permission bits, as S_ISREG reads them.
+  std::int64_t st_size = 0;  ///< Length in bytes; some files that hold bytes read as 0.
+  /// Equal when both name the same file, whatever their length now.
+  bool operator==(const FileStat& other) const { return st_dev == other.st_dev && st_ino == other.st_ino; }
+};
+
+/// Where the keyboard of bioskey is, as standard output sees it.
+enum class Console {
+  kNone,    ///< No controlling terminal: no key will come.
+  kStdout,  ///< Standard output is the controlling terminal.
+  kApart,   ///< Standard output goes elsewhere (a file, a pipe, another terminal).
 };
 
 /// The services below the DOS calls. The real implementation works on the
@@ -52,20 +61,28 @@ class DosRuntime {
 
   /// Opens an existing file with the system's access flags (O_RDONLY,
   /// O_WRONLY or O_RDWR), never emptying it, positioned at its start.
-  /// Returns a handle greater than 0, or -1.
+  /// Never waits: a FIFO, socket or device is refused. Returns a handle
+  /// greater than 0, or -1 with errno set (ENXIO for such a file).
   virtual int Open(const char* path, int access) = 0;
 
   /// Creates a file with the given permission bits (before the umask), or
-  /// empties an existing one; open for writing at 0.
-  /// Returns a handle greater than 0, or -1.
+  /// empties an existing one; open for writing at 0. Refuses, never
+  /// waiting, what Open refuses. Returns a handle greater than 0, or -1
+  /// with errno set.
   virtual int Creat(const char* path, mode_t permissions) = 0;
+
+  /// Creates a file that does not exist yet, as Creat does; never opens
+  /// what is there. Returns a handle greater than 0, or -1 with errno set
+  /// (EEXIST when the name exists, also as a link that leads nowhere).
+  virtual int CreatNew(const char* path, mode_t permissions) = 0;
 
   /// Reads up to count bytes. Returns the count read, 0 at the end of the
   /// file, or -1 on error.
   virtual std::int64_t Read(int handle, void* buffer, std::int64_t count) = 0;
 
   /// Writes count bytes. Returns the count written: fewer than asked when
-  /// the write failed part way (as on a full disk), -1 when none was.
+  /// the write failed part way (as on a full disk, or at the file-size
+  /// limit), -1 when none was.
   virtual std::int64_t Write(int handle, const void* buffer, std::int64_t count) = 0;
 
   /// Moves to offset from whence (SEEK_SET, SEEK_CUR, SEEK_END).
@@ -87,6 +104,13 @@ class DosRuntime {
   /// code in the high byte, character in the low byte. Returns -1 when there
   /// is no keyboard to read.
   virtual int ReadKey() = 0;
+
+  /// Tells where the keyboard of ReadKey is.
+  virtual Console FindConsole() = 0;
+
+  /// Shows text on the controlling terminal, whatever standard output is.
+  /// Returns 0, or -1 when there is none or the text could not be shown.
+  virtual int ShowOnConsole(const char* text) = 0;
 };
 
 /// The implementation over POSIX and the controlling terminal.
@@ -99,15 +123,22 @@ DosRuntime* SetDosRuntime(DosRuntime* runtime);
 /// The implementation behind the DOS calls.
 DosRuntime& CurrentDosRuntime();
 
-/// Opens an existing file. access is O_RDONLY, O_WRONLY or O_RDWR, with
-/// O_BINARY unless _fmode is O_BINARY. Returns a handle greater than 0, or
-/// -1 (also for text mode and for flags not offered).
+/// Opens an existing file or folder. access is O_RDONLY, O_WRONLY or
+/// O_RDWR, with O_BINARY unless _fmode is O_BINARY. Never waits: a FIFO,
+/// socket or device is refused with errno ENXIO. Returns a handle greater
+/// than 0, or -1 (also for text mode and for flags not offered).
 int open(const char* path, int access);
 
 /// Creates a file, or empties an existing one, in the mode of _fmode.
 /// amode S_IREAD | S_IWRITE gives an ordinary file (0666 before the umask),
-/// S_IREAD alone a read-only one. Returns a handle greater than 0, or -1.
+/// S_IREAD alone a read-only one. Refuses what open refuses. Returns a
+/// handle greater than 0, or -1.
 int creat(const char* path, int amode);
+
+/// Creates a file as creat does, but only when its name does not exist:
+/// otherwise -1 with errno EEXIST, and what is there is left untouched.
+/// Returns a handle greater than 0, or -1.
+int creatnew(const char* path, int amode);
 
 /// Returns the count read, 0 at the end of the file, or -1 on error.
 std::int64_t read(int handle, void* buffer, std::int64_t count);
@@ -139,7 +170,18 @@ char* ltoa(std::int64_t value, char* string, int radix);
 /// the key word: scan code << 8 | character. Returns -1 for any other cmd,
 /// and when there is no controlling terminal or it closes. The terminal is
 /// left as it was found, also when a signal ends the run meanwhile.
+/// In a background process group it waits, without being stopped, until
+/// its group has the terminal; SIGTERM and SIGINT end the run meanwhile,
+/// and SIGHUP gives -1.
 int bioskey(int cmd);
+
+/// Tells where the keyboard of bioskey is, as standard output sees it.
+Console console();
+
+/// Shows text on the controlling terminal directly, as the console output
+/// of the run time does whatever standard output is. Returns 0, or -1
+/// when there is no controlling terminal or the text could not be shown.
+int cputs(const char* text);
 
 /// The start-up code's job, done first by a program's main: handles 0 to 2
 /// that are closed are reopened on /dev/null so that no file lands there

@@ -18,6 +18,9 @@ namespace {
 /// How long the rest of one key's sequence may take to arrive.
 constexpr int kFollowingMs = 100;
 
+/// How often a wait looks whether its process group has the terminal.
+constexpr int kLookMs = 100;
+
 /// Signals that end or stop the run: passed on with the terminal restored.
 constexpr int kPassedSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGTSTP};
 
@@ -26,12 +29,45 @@ int g_tty = -1;
 termios g_saved;
 termios g_raw;
 volatile sig_atomic_t g_hung_up = 0;
+volatile sig_atomic_t g_raw_on = 0;  ///< Raw mode set by us and not put back.
 struct sigaction g_previous[NSIG];
 bool g_ours[NSIG];
 
-void RestoreTerminal() { tcsetattr(g_tty, TCSANOW, &g_saved); }
+/// Whether this process group has the terminal.
+enum class Place { kForeground, kBackground, kGone };
 
-void ApplyRaw() { tcsetattr(g_tty, TCSANOW, &g_raw); }
+Place WhereWeAre() {
+  const pid_t owner = tcgetpgrp(g_tty);
+  if (owner < 0) return Place::kGone;
+  return owner == getpgrp() ? Place::kForeground : Place::kBackground;
+}
+
+/// Sets the terminal's mode with SIGTTOU blocked, so that the call never
+/// stops the process. Safe in a signal handler.
+void SetMode(const termios& mode) {
+  sigset_t only;
+  sigset_t saved;
+  sigemptyset(&only);
+  sigaddset(&only, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &only, &saved);
+  tcsetattr(g_tty, TCSANOW, &mode);
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
+/// Puts back the mode found, unless another process group has the terminal
+/// now: its mode is its own.
+void RestoreTerminal() {
+  if (!g_raw_on) return;
+  if (WhereWeAre() == Place::kForeground) SetMode(g_saved);
+  g_raw_on = 0;
+}
+
+/// Raw mode, when this process group has the terminal.
+void ApplyRaw() {
+  if (g_hung_up || WhereWeAre() != Place::kForeground) return;
+  SetMode(g_raw);
+  g_raw_on = 1;
+}
 
 /// Installs handler for sig unless sig is ignored; no SA_RESTART, so that a
 /// hang-up ends the wait.
@@ -84,11 +120,12 @@ void OnHangUp(int) {
 /// the terminal.
 void OnContinue(int) {
   const int saved_errno = errno;
-  if (!g_hung_up) ApplyRaw();
+  ApplyRaw();
   errno = saved_errno;
 }
 
-/// The controlling terminal in raw mode for the life of the object.
+/// The controlling terminal in raw mode for the life of the object, while
+/// this process group has it.
 class RawTerminal : public KeyBytes {
  public:
   RawTerminal() {
@@ -106,11 +143,12 @@ class RawTerminal : public KeyBytes {
     g_raw.c_cc[VMIN] = 1;
     g_raw.c_cc[VTIME] = 0;
     g_hung_up = 0;
+    g_raw_on = 0;
     for (int sig : kPassedSignals)
       InstallUnlessIgnored(sig, OnPassedSignal);
     InstallUnlessIgnored(SIGHUP, OnHangUp);
     InstallUnlessIgnored(SIGCONT, OnContinue);
-    raw_ = tcsetattr(fd_, TCSANOW, &g_raw) == 0;
+    ApplyRaw();
   }
 
   ~RawTerminal() {
@@ -125,7 +163,7 @@ class RawTerminal : public KeyBytes {
   RawTerminal& operator=(const RawTerminal&) = delete;
 
   /// True when keys can be read.
-  bool ready() const { return raw_; }
+  bool ready() const { return fd_ >= 0; }
 
   /// True when the terminal hung up meanwhile.
   bool hung_up() const { return g_hung_up != 0; }
@@ -135,14 +173,25 @@ class RawTerminal : public KeyBytes {
 
  private:
   /// Returns one byte, or -1 when the terminal is gone or, with a timeout,
-  /// when none comes in time.
+  /// when none comes in time. In the background it reads nothing (a read
+  /// there would stop the process) and waits for the terminal.
   int ReadByte(int timeout_ms) {
     for (;;) {
       if (g_hung_up) return -1;
+      const Place place = WhereWeAre();
+      if (place == Place::kGone) return -1;
+      if (place == Place::kBackground) {
+        if (timeout_ms >= 0) return -1;  // The rest of a key does not wait for the terminal.
+        poll(nullptr, 0, kLookMs);
+        continue;
+      }
+      if (!g_raw_on) ApplyRaw();
       pollfd wait{fd_, POLLIN, 0};
-      int ready = poll(&wait, 1, timeout_ms);
+      const int ready = poll(&wait, 1, timeout_ms < 0 ? kLookMs : timeout_ms);
       if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0 && timeout_ms < 0) continue;
       if (ready <= 0) return -1;
+      if (WhereWeAre() != Place::kForeground) continue;
       unsigned char byte;
       ssize_t got = ::read(fd_, &byte, 1);
       if (got == 1) return byte;
@@ -152,7 +201,6 @@ class RawTerminal : public KeyBytes {
   }
 
   int fd_ = -1;
-  bool raw_ = false;
 };
 
 }  // namespace

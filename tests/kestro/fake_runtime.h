@@ -30,12 +30,15 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::int64_t write_fails_from = -1;  ///< Piece writes are cut there, then fail.
   std::int64_t disk_room = -1;         ///< Bytes all pieces may take together, then the disk is full.
   bool discard_writes = false;         ///< Piece bytes are only recorded in pieces.
+  bool source_length_reads_0 = false;  ///< fstat and a seek to the end tell 0 for the source.
 
   // Changes to the source while it is divided.
   /// Runs before each open of the source with the open's number; 1 is the check.
   std::function<void(int)> before_source_open;
   /// Runs before each read of the source with the position it reads from.
   std::function<void(std::int64_t)> before_source_read;
+  /// Runs before each creation of a file with its path.
+  std::function<void(const std::string&)> before_create;
 
   // What was seen.
   struct Piece {
@@ -64,7 +67,13 @@ class FakeRuntime : public dosrt::DosRuntime {
   }
 
   int Creat(const char* path, mode_t permissions) override {
+    if (before_create) before_create(path);
     return ++creats_ == failing_creat ? -1 : Track(real_.Creat(path, permissions), "");
+  }
+
+  int CreatNew(const char* path, mode_t permissions) override {
+    if (before_create) before_create(path);
+    return ++creats_ == failing_creat ? -1 : Track(real_.CreatNew(path, permissions), "");
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -96,10 +105,17 @@ class FakeRuntime : public dosrt::DosRuntime {
   }
 
   std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
-    return seek_fails ? -1 : real_.Lseek(handle, offset, whence);
+    if (seek_fails) return -1;
+    if (source_length_reads_0 && whence == SEEK_END && source_handles_.count(handle))
+      return real_.Lseek(handle, 0, SEEK_SET);
+    return real_.Lseek(handle, offset, whence);
   }
 
-  int Fstat(int handle, dosrt::FileStat* status) override { return real_.Fstat(handle, status); }
+  int Fstat(int handle, dosrt::FileStat* status) override {
+    const int result = real_.Fstat(handle, status);
+    if (source_length_reads_0 && source_handles_.count(handle)) status->st_size = 0;
+    return result;
+  }
 
   int Close(int handle) override {
     --open_handles;
@@ -123,6 +139,10 @@ class FakeRuntime : public dosrt::DosRuntime {
   }
 
   int ReadKey() override { return -1; }
+
+  dosrt::Console FindConsole() override { return dosrt::Console::kNone; }
+
+  int ShowOnConsole(const char*) override { return -1; }
 
  private:
   int Track(int handle, const std::string& piece_name) {

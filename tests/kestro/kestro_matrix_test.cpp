@@ -3,7 +3,9 @@
 // it must leave, and every file that was there before left byte for byte
 // as it was, except those the row names as changed by its fault.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -32,7 +35,7 @@ constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 /// One thing a row's setup makes in its folder.
 struct Item {
-  enum Kind { kFile, kSparse, kFolder, kSymlink, kHardLink } kind;
+  enum Kind { kFile, kSparse, kFolder, kSymlink, kHardLink, kFifo, kSocket } kind;
   std::string path;       ///< Relative to the row's folder.
   std::int64_t size = 0;  ///< kFile: that many random bytes; kSparse: its length.
   std::string target;     ///< kSymlink: the link's text; kHardLink: the file's path.
@@ -52,6 +55,9 @@ Item Symlink(std::string path, std::string target) {
 Item HardLink(std::string path, std::string target) {
   return {Item::kHardLink, std::move(path), 0, std::move(target), 0};
 }
+Item Fifo(std::string path) { return {Item::kFifo, std::move(path), 0, "", 0}; }
+/// A socket that nothing listens on any more.
+Item Socket(std::string path) { return {Item::kSocket, std::move(path), 0, "", 0}; }
 
 /// Where a full disk comes from.
 enum class FullDisk {
@@ -80,7 +86,10 @@ struct Row {
   std::vector<std::int64_t> pieces;  ///< Sizes of the pieces made, from piece 1 on.
   std::string source = "source";     ///< The file whose bytes the pieces hold.
   std::vector<std::string> altered;  ///< Entries the fault itself changes or removes.
-  bool unprivileged = false;         ///< Run without the powers of root.
+  /// Entries the fault makes as further names of an entry, and that must
+  /// still equal that entry as it was before the run.
+  std::map<std::string, std::string> appearing;
+  bool unprivileged = false;  ///< Run without the powers of root.
   FullDisk full = FullDisk::kNone;
   std::int64_t room = 0;
   FullDisk fallback = FullDisk::kNone;  ///< For kTmpfs where mounting is refused.
@@ -97,6 +106,12 @@ struct Row {
   Row Altering(std::vector<std::string> entries) const {
     Row row = *this;
     row.altered = std::move(entries);
+    return row;
+  }
+  /// This row, where the fault makes entry as another name of the entry of.
+  Row Appearing(std::string entry, std::string of) const {
+    Row row = *this;
+    row.appearing[std::move(entry)] = std::move(of);
     return row;
   }
   /// This row, run without the powers of root.
@@ -139,7 +154,20 @@ const std::string kDeep = [] {
   return path;
 }();
 
-const std::string kQuestion = "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?...";
+const std::string kNoTerminal = "\nNo terminal to answer, so N\n";
+const std::string kQuestion = "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?..." + kNoTerminal;
+
+/// Before the creation of the file `name` in the row's folder, gives the
+/// entry `of` that name as well.
+std::function<void(FakeRuntime&, const std::string&)> LinkBeforeCreate(std::string name, std::string of) {
+  return [=](FakeRuntime& fake, const std::string& folder) {
+    fake.before_create = [=](const std::string& path) {
+      if (path == folder + "/" + name && access(path.c_str(), F_OK) != 0) {
+        ASSERT_EQ(link((folder + "/" + of).c_str(), path.c_str()), 0) << path;
+      }
+    };
+  };
+}
 
 std::function<void(FakeRuntime&, const std::string&)> Arrange(std::function<void(FakeRuntime&)> arrange) {
   return [arrange](FakeRuntime& fake, const std::string&) { arrange(fake); };
@@ -196,7 +224,14 @@ const Row kRows[] = {
     Row{"SourceInAFolderNotSearchable", {Folder("in", 0666), File("in/source", 3000)},
         {"$D/in/source", "$D/PART", "1"}, 1, "Error opening file $D/in/source", {}}
         .Unprivileged(),
-    Row{"SourceIsAFolder", {Folder("source")}, kArgs, 1, kReadError, {0}},
+    Row{"SourceIsAFolder", {Folder("source")}, kArgs, 1, "Error opening file $D/source", {}},
+    Row{"SourceIsAFolderWithAPiece", {Folder("source"), File("PART_1", 100)}, kArgs, 1,
+        "Error opening file $D/source", {}},
+    Row{"SourceIsADevice", {}, {"/dev/zero", "$D/PART", "1"}, 1, "Error opening file /dev/zero", {}},
+    Row{"SourceIsAFifo", {Fifo("source")}, kArgs, 1, "Error opening file $D/source", {}},
+    Row{"SourceIsASocket", {Socket("source")}, kArgs, 1, "Error opening file $D/source", {}},
+    Row{"SourceLengthReadsAs0", {kSource}, kArgs, 0, "", {1024, 1024, 952}}
+        .Fake(Arrange([](FakeRuntime& f) { f.source_length_reads_0 = true; })),
     Row{"SourceGoneAtTheCheck", {kSource}, kArgs, 1, "Error opening file $D/source", {}}
         .Fake(Arrange([](FakeRuntime& f) { f.failing_source_open = 1; })),
     Row{"SourceCannotBeReopened", {kSource}, kArgs, 1, kReadError, {0}}
@@ -277,8 +312,28 @@ const Row kRows[] = {
     Row{"ExistingPieceNotReadable", {kSource, File("PART_1", 100, 0222)}, kArgs, 1, kQuestion, {}}
         .Unprivileged(),
     Row{"ExistingSecondPieceKept", {kSource, File("PART_2", 100)}, kArgs, 1,
-        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?...", {1024}},
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024}},
     Row{"FolderNamedAsAPiece", {kSource, Folder("PART_1")}, kArgs, 1, kQuestion, {}},
+    Row{"PieceIsAFifo", {kSource, Fifo("PART_1")}, kArgs, 1, "\nError creating file $D/PART_1...", {}},
+    Row{"LastPieceIsAFifo", {kSource, Fifo("PART_3")}, kArgs, 1, "\nError creating file $D/PART_3...", {}},
+    Row{"PieceIsASocket", {kSource, Socket("PART_2")}, kArgs, 1, "\nError creating file $D/PART_2...", {}},
+    Row{"PieceIsALinkToADevice", {kSource, Symlink("PART_1", "/dev/null")}, kArgs, 1,
+        "\nError creating file $D/PART_1...", {}},
+
+    // A piece that appears between the look at its name and its creation.
+    Row{"PieceAppearsBeforeItIsCreated", {kSource, File("other", 100)}, kArgs, 1, kQuestion, {}}
+        .Appearing("PART_1", "other").Fake(LinkBeforeCreate("PART_1", "other")),
+    Row{"SecondPieceAppearsBeforeItIsCreated", {kSource, File("other", 100)}, kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024}}
+        .Appearing("PART_2", "other").Fake(LinkBeforeCreate("PART_2", "other")),
+    Row{"SourceAppearsAsAPieceBeforeItIsCreated", {kSource}, kArgs, 1, "\nFile $D/PART_2" + kCollision,
+        {1024}}.Appearing("PART_2", "source").Fake(LinkBeforeCreate("PART_2", "source")),
+
+    // Two piece names of one file.
+    Row{"TwoPiecesHardLinked", {kSource, File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
+        "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {}},
+    Row{"TwoPiecesLinkedToOneFile", {kSource, File("old", 100), Symlink("PART_1", "old"), Symlink("PART_3", "old")},
+        kArgs, 1, "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}},
 
     // A piece that would be the source.
     Row{"PieceIsTheSource", {File("data_1", 3000)}, {"$D/data_1", "$D/data", "1"}, 1,
@@ -294,7 +349,9 @@ const Row kRows[] = {
     Row{"PieceIsAHardLinkToTheSource", {kSource, HardLink("PART_1", "source")}, kArgs, 1,
         "\nFile $D/PART_1" + kCollision, {}},
     Row{"SourceIsALaterPiece", {File("data_2", 3000)}, {"$D/data_2", "$D/data", "1"}, 1,
-        "\nFile $D/data_2" + kCollision, {1024}}.From("data_2"),
+        "\nFile $D/data_2" + kCollision, {}},
+    Row{"SourceIsTheLastPiece", {File("data_3", 3000)}, {"$D/data_3", "$D/data", "1"}, 1,
+        "\nFile $D/data_3" + kCollision, {}},
 
     // Names and paths out of the ordinary.
     Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
@@ -358,6 +415,21 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
       case Item::kHardLink:
         ASSERT_EQ(link((folder + "/" + item.target).c_str(), path.c_str()), 0) << path;
         break;
+      case Item::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0) << path;
+        break;
+      case Item::kSocket: {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+        path.copy(address.sun_path, path.size());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        close(fd);
+        ASSERT_EQ(bound, 0) << path;
+        break;
+      }
     }
   }
   for (auto item = items.rbegin(); item != items.rend(); ++item) {
@@ -437,6 +509,12 @@ TEST_P(MatrixTest, Row) {
   }
   std::set<std::string> allowed(row.altered.begin(), row.altered.end());
   std::set<std::string> pieces;
+  for (const auto& [entry, of] : row.appearing) {
+    pieces.insert(entry);
+    auto found = after.find(entry);
+    EXPECT_TRUE(found != after.end() && before.count(of) && found->second == before.at(of))
+        << entry << " is not " << of << " as it was";
+  }
   std::vector<std::string> wrong_pieces;
   std::int64_t offset = 0;
   for (std::size_t k = 1; k <= row.pieces.size(); ++k) {

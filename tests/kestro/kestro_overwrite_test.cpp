@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,12 +25,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(30);
 
+/// Where kestro's standard output goes.
+enum class Stdout { kTerminal, kFull, kFile };
+
+/// How kestro is started on its terminal.
+struct PtyOptions {
+  Stdout out = Stdout::kTerminal;
+  std::string out_path;  ///< For Stdout::kFile.
+  /// In a process group of its own beside the one that has the terminal,
+  /// as `timeout` or `&` leave it, under a stand-in for the shell.
+  bool background = false;
+};
+
 /// kestro with a new pseudo-terminal as its controlling terminal, standard
-/// output (unless sent to /dev/full) and standard error; standard input is
+/// output (unless sent elsewhere) and standard error; standard input is
 /// /dev/null, so that any key it takes comes from the terminal.
 class PtyKestro {
  public:
-  PtyKestro(const std::vector<std::string>& args, bool stdout_full = false) {
+  explicit PtyKestro(const std::vector<std::string>& args, const PtyOptions& options = {}) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
       ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
@@ -50,26 +63,54 @@ class PtyKestro {
     for (std::string& word : words)
       argv.push_back(word.data());
     argv.push_back(nullptr);
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
     pid_ = fork();
     if (pid_ == 0) {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
       int null = open("/dev/null", O_RDONLY);
       dup2(null, STDIN_FILENO);
-      if (stdout_full)
+      if (options.out == Stdout::kFull)
         dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+      else if (options.out == Stdout::kFile)
+        dup2(open(options.out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), STDOUT_FILENO);
       else
         dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
       alarm(60);
-      execv(KestroPath(), argv.data());
-      _exit(127);
+      if (!options.background) {
+        execv(KestroPath(), argv.data());
+        _exit(127);
+      }
+      const pid_t program = fork();
+      if (program == 0) {
+        setpgid(0, 0);
+        execv(KestroPath(), argv.data());
+        _exit(127);
+      }
+      setpgid(program, program);
+      if (write(report[1], &program, sizeof program) != sizeof program) _exit(126);
+      int status = 0;
+      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      }
+      _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     }
     close(slave);
+    close(report[1]);
+    program_ = pid_;
+    if (options.background && read(report[0], &program_, sizeof program_) != sizeof program_) {
+      ADD_FAILURE() << "the stand-in for the shell did not start kestro";
+    }
+    close(report[0]);
   }
 
   ~PtyKestro() {
     if (pid_ > 0) {
+      if (program_ != pid_) kill(program_, SIGKILL);
       kill(pid_, SIGKILL);
       WaitStatus(pid_);
     }
@@ -120,6 +161,44 @@ class PtyKestro {
     master_ = -1;
   }
 
+  /// Waits until kestro handles sig, that is, until it waits for a key.
+  /// Returns false when that does not come.
+  bool WaitForHandler(int sig) {
+    const std::string path = "/proc/" + std::to_string(program_) + "/status";
+    const auto deadline = Clock::now() + kPatience;
+    while (Clock::now() < deadline) {
+      const std::string status = ReadFile(path);
+      const auto at = status.find("SigCgt:\t");
+      if (at != std::string::npos && (std::stoull(status.substr(at + 8, 16), nullptr, 16) >> (sig - 1) & 1))
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  /// Sends sig to kestro, then SIGCONT, as `timeout` does.
+  void Signal(int sig) {
+    kill(program_, sig);
+    kill(program_, SIGCONT);
+  }
+
+  /// Reads what is shown until the end, at most for patience. Returns the
+  /// status, or -1 after ending the run when it did not end in time.
+  int FinishWithin(std::chrono::milliseconds patience) {
+    const auto deadline = Clock::now() + patience;
+    while (Clock::now() < deadline) {
+      ReadSome(10);
+      int status = 0;
+      const pid_t ended = waitpid(pid_, &status, WNOHANG);
+      if (ended == pid_) {
+        pid_ = -1;
+        return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+      }
+    }
+    kill(program_, SIGKILL);
+    return -1;
+  }
+
   /// Reads what else is shown and waits for the end. Returns the status.
   int Finish() {
     const auto deadline = Clock::now() + kPatience;
@@ -147,7 +226,8 @@ class PtyKestro {
   }
 
   int master_ = -1;
-  pid_t pid_ = -1;
+  pid_t pid_ = -1;      ///< The child: kestro, or the stand-in for the shell.
+  pid_t program_ = -1;  ///< kestro.
   termios initial_{};
   std::string output_;
 };
@@ -248,18 +328,70 @@ TEST_F(UnansweredTest, TerminalHangUpAnswersN) {
 TEST_F(UnansweredTest, NoTerminalAnswersNAtOnce) {
   ChildRun run = RunKestro(Args());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, Question(dir_.Path("PART_1")));
+  EXPECT_EQ(run.out, Question(dir_.Path("PART_1")) + "\nNo terminal to answer, so N\n");
   EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
   EXPECT_EQ(access(dir_.Path("PART_2").c_str(), F_OK), -1);
 }
 
 TEST_F(UnansweredTest, FailedStandardOutputEndsWithStatus1) {
-  PtyKestro kestro(Args(), /*stdout_full=*/true);
+  PtyKestro kestro(Args(), {.out = Stdout::kFull, .out_path = "", .background = false});
   ASSERT_TRUE(kestro.WaitForKeyWait());
   kestro.Type("y");
   EXPECT_EQ(kestro.Finish(), 1);
-  EXPECT_EQ(kestro.output().rfind("kestro: write error", 0), 0u) << kestro.output();
+  // The question on the terminal, as standard output does not reach it.
+  EXPECT_EQ(kestro.output().rfind(Question(dir_.Path("PART_1")) + "kestro: write error", 0), 0u) << kestro.output();
 }
+
+TEST_F(UnansweredTest, QuestionShownWhereTheKeyIsTyped) {
+  const std::string out = dir_.Path("../kestro-out");
+  PtyKestro kestro(Args(), {.out = Stdout::kFile, .out_path = out, .background = false});
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
+  ASSERT_TRUE(kestro.WaitForKeyWait());
+  kestro.Type("y");
+  EXPECT_EQ(kestro.Finish(), 0);
+  EXPECT_EQ(kestro.output(), Question(dir_.Path("PART_1"))) << "on the terminal";
+  EXPECT_EQ(ReadFile(out), Question(dir_.Path("PART_1"))) << "on standard output";
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")).size(), 1024u);
+  unlink(out.c_str());
+}
+
+/// A signal that comes while kestro waits for the answer.
+struct SignalCase {
+  const char* name;
+  bool background;
+  int sig;
+  int status;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+const SignalCase kSignalCases[] = {
+    {"TermInTheForeground", false, SIGTERM, 128 + SIGTERM}, {"IntInTheForeground", false, SIGINT, 128 + SIGINT},
+    {"HupInTheForegroundAnswersN", false, SIGHUP, 1},       {"TermInTheBackground", true, SIGTERM, 128 + SIGTERM},
+    {"IntInTheBackground", true, SIGINT, 128 + SIGINT},     {"HupInTheBackgroundAnswersN", true, SIGHUP, 1},
+};
+
+class SignalTest : public UnansweredTest, public testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalTest, EndsTheWaitWithTheTerminalRestored) {
+  const SignalCase& c = GetParam();
+  PtyKestro kestro(Args(), {.out = Stdout::kTerminal, .out_path = "", .background = c.background});
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
+  ASSERT_TRUE(kestro.WaitForHandler(SIGHUP));
+  if (!c.background) {
+    ASSERT_TRUE(kestro.WaitForKeyWait());
+  }
+  kestro.Signal(c.sig);
+  // A bound on a hang, far above the prompt end expected.
+  EXPECT_EQ(kestro.FinishWithin(std::chrono::seconds(5)), c.status);
+  EXPECT_EQ(kestro.Mode().c_lflag, kestro.initial().c_lflag);
+  EXPECT_EQ(kestro.Mode().c_iflag, kestro.initial().c_iflag);
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
+  EXPECT_EQ(access(dir_.Path("PART_2").c_str(), F_OK), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kestro, SignalTest, testing::ValuesIn(kSignalCases),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace kestro_test
