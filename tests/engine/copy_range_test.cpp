@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -215,19 +216,45 @@ std::vector<std::string> ClosedPaths(const FaultWinFile& fake) {
   return paths;
 }
 
-TEST_F(CopyFileRangeTest, AWriteShortfallClosesBothFilesThenSaysTheDiskMayBeFull) {
-  const std::string source = Pattern(5000);
-  Write("source", source);
-  FaultWinFile fake;
-  winfile::ScopedFileInterface install(&fake);
-  fake.FailWritesAfter(Path("target"), 3000);
-  std::vector<std::string> closedAtBox;
-  boxes_.OnEachBox([&](const ShownBox&) { closedAtBox = ClosedPaths(fake); });
-  CWnd owner;
-  EXPECT_EQ(Copy(0, 0, -1, false, &owner), -1);
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Disk may be full", "Error", MB_OK, &owner}}));
-  EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
-  EXPECT_EQ(Read("target"), source.substr(0, 3000)) << "what was written stays";
+TEST_F(CopyFileRangeTest, AWriteShortfallStopsTheCopyClosesBothFilesThenSaysTheDiskMayBeFull) {
+  struct Case {
+    std::size_t length;  // of the source
+    std::int64_t count;  // bytes to copy
+  } cases[] = {
+      {5000, -1},
+      {20000, 20000},
+      {20000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + " count " + std::to_string(c.count));
+    const std::string source = Pattern(c.length);
+    Write("source", source);
+    fs::remove(Path("target"));
+    boxes_.clear();
+    FaultWinFile fake;
+    winfile::ScopedFileInterface install(&fake);
+    fake.FailWritesAfter(Path("target"), 3000);
+    std::vector<FileCall> callsAtBox;
+    std::vector<std::string> closedAtBox;
+    boxes_.OnEachBox([&](const ShownBox&) {
+      callsAtBox = fake.calls();
+      closedAtBox = ClosedPaths(fake);
+    });
+    CWnd owner;
+    EXPECT_EQ(Copy(0, 0, c.count, false, &owner), -1);
+    EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Disk may be full", "Error", MB_OK, &owner}}));
+    // After the write that came up short: the two closes and nothing else.
+    const auto shortWrite = std::find_if(callsAtBox.begin(), callsAtBox.end(), [](const FileCall& call) {
+      return call.op == FileCall::Op::kWrite && call.result != call.count;
+    });
+    ASSERT_NE(shortWrite, callsAtBox.end());
+    std::vector<std::string> after;
+    for (auto call = shortWrite + 1; call != callsAtBox.end(); ++call)
+      after.push_back((call->op == FileCall::Op::kClose ? "close " : "other call on ") + call->path);
+    EXPECT_EQ(after, (std::vector<std::string>{"close " + Path("source"), "close " + Path("target")}));
+    EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
+    EXPECT_EQ(Read("target"), source.substr(0, 3000)) << "what was written stays";
+  }
 }
 
 TEST_F(CopyFileRangeTest, AReadErrorEndsTheCopyAsAFailure) {
