@@ -98,6 +98,9 @@ const FaultRow kRows[] = {
      "$D/a", "2", nullptr, {}, {"Piece $D/a_1 would be the file being divided itself: choose another name"}, {}},
     {"DivideLaterPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("a_2", kSource); }, "a_2",
      "$D/a", "2", nullptr, {}, {"Piece $D/a_2 would be the file being divided itself: choose another name"}, {}},
+    {"DivideLastPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("data_3", Pattern(3000)); },
+     "data_3", "$D/data", "1", nullptr, {}, {"Piece $D/data_3 would be the file being divided itself: choose another name"},
+     {}},
     {"DividePieceIsTheSourceThroughALink", Run::kDivide,
      [](const TempFolder& d) {
        d.Write("a_1", kSource);
