@@ -158,6 +158,23 @@ TEST_F(SeekTest, BadSeeksFailAndKeepThePosition) {
   EXPECT_EQ(_lclose(file), 0);
 }
 
+TEST_F(SeekTest, ASeekOutOfTheWindowForgetsItsBytes) {
+  // Bytes read before such a seek may have changed since: seeking back
+  // reads them again.
+  const HFILE file = _lopen(path_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  EXPECT_EQ(Read(file, 2048), Expected(0, 2048));
+  ASSERT_EQ(_llseek(file, 90000, FILE_BEGIN), 90000);
+  const std::string patch = Pattern(10, 11);
+  const HFILE writer = _lopen(path_.c_str(), OF_WRITE);
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(_lwrite(writer, patch.data(), 10), 10);
+  ASSERT_EQ(_lclose(writer), 0);
+  ASSERT_EQ(_llseek(file, 0, FILE_BEGIN), 0);
+  EXPECT_EQ(Read(file, 2048), patch + Expected(10, 2038));
+  EXPECT_EQ(_lclose(file), 0);
+}
+
 TEST_F(SeekTest, SeeksBetweenWritesPlaceTheBytes) {
   const HFILE file = _lopen(path_.c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
