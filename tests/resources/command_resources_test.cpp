@@ -11,6 +11,7 @@
 
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "support/expected_resources.h"
 
 namespace {
 
@@ -37,10 +38,9 @@ std::vector<Item> MenuItems() {
 }
 
 TEST(Menu, HasThreePopupsWithTheirItemsAndNoSeparators) {
-  const std::vector<Item> expected = {
-      {"&File", "&Divide...\tCtrl+D", 57601}, {"&File", "&Unite...\tCtrl+U", 32771}, {"&File", "E&xit", 57665},
-      {"&View", "&Toolbar", 59392},           {"&View", "&Status Bar", 59393},       {"&Help", "&About...", 57664},
-  };
+  std::vector<Item> expected;
+  for (const expected::MenuItem& item : expected::kMenu)
+    expected.push_back({item.popup, item.text, item.command});
   EXPECT_EQ(MenuItems(), expected);
 }
 
@@ -91,8 +91,8 @@ TEST(Accelerators, AreTheThirteenKeysInOrder) {
   constexpr BYTE kKey = FVIRTKEY | FNOINVERT;
   const std::vector<Accel> expected = {
       {kKey | FCONTROL, 'C', 57634},
-      {kKey | FCONTROL, 'D', 57601},
-      {kKey | FCONTROL, 'U', 32771},
+      {kKey | FCONTROL, 'D', expected::kDivide},
+      {kKey | FCONTROL, 'U', expected::kUnite},
       {kKey | FCONTROL, 'V', 57637},
       {kKey | FALT, VK_BACK, 57643},
       {kKey | FSHIFT, VK_DELETE, 57635},
@@ -101,7 +101,7 @@ TEST(Accelerators, AreTheThirteenKeysInOrder) {
       {kKey | FCONTROL, VK_INSERT, 57634},
       {kKey | FSHIFT, VK_INSERT, 57637},
       {kKey | FCONTROL, 'X', 57635},
-      {kKey | FALT, 'X', 57665},
+      {kKey | FALT, 'X', expected::kExit},
       {kKey | FCONTROL, 'Z', 57643},
   };
   EXPECT_EQ(Accelerators(), expected);
@@ -155,8 +155,7 @@ TEST(Toolbar, IsVersionOneWithSixteenByFifteenButtonsInOrder) {
   EXPECT_EQ(toolbar->version, 1);
   EXPECT_EQ(toolbar->width, 16);
   EXPECT_EQ(toolbar->height, 15);
-  EXPECT_EQ(std::vector<UINT>(toolbar->items.begin(), toolbar->items.end()),
-            (std::vector<UINT>{57601, 32771, ID_SEPARATOR, 57664}));
+  EXPECT_EQ(std::vector<UINT>(toolbar->items.begin(), toolbar->items.end()), expected::kToolbar);
 }
 
 TEST(Toolbar, BitmapHoldsOneImagePerButton) {

@@ -9,6 +9,7 @@
 
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "support/expected_resources.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(StringTable, HoldsExactlyTheFortyTwoRowsInAscendingOrder) {
 
 struct FixedRow {
   UINT id;
-  const char* text;
+  std::string text;
 };
 
 void PrintTo(const FixedRow& row, std::ostream* out) { *out << "row " << row.id; }
@@ -40,18 +41,25 @@ class FixedText : public testing::TestWithParam<FixedRow> {};
 
 TEST_P(FixedText, IsTheRowsText) { EXPECT_EQ(Row(GetParam().id), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, FixedText,
-    testing::Values(FixedRow{128, "Quarnel\n\n\n\n\n\n\n\n"}, FixedRow{32771, "Unite files into one large file\nUnite"},
-                    FixedRow{57344, "Quarnel"}, FixedRow{57345, "Ready"},
-                    FixedRow{57601, "Divide / split file into smaller pieces\nSplit"},
-                    FixedRow{57603, "Unite splitted files into one larger file\nUnite"},
-                    FixedRow{57664, "Display program information, version number and copyright\nAbout"},
-                    FixedRow{57665, "Quit the application; prompts to save documents\nExit"}, FixedRow{59136, "EXT"},
-                    FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"}, FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"},
-                    FixedRow{59141, "REC"}, FixedRow{59392, "Show or hide the toolbar\nToggle ToolBar"},
-                    FixedRow{59393, "Show or hide the status bar\nToggle StatusBar"}),
-    [](const testing::TestParamInfo<FixedRow>& row) { return "Row" + std::to_string(row.param.id); });
+/// The rows with a fixed text: the commands' rows, then the others.
+std::vector<FixedRow> FixedRows() {
+  std::vector<FixedRow> rows;
+  for (const expected::CommandText& command : expected::kCommandTexts)
+    rows.push_back({command.command, command.Row()});
+  for (const FixedRow& row :
+       {FixedRow{128, "Quarnel\n\n\n\n\n\n\n\n"}, FixedRow{57344, "Quarnel"}, FixedRow{57345, "Ready"},
+        FixedRow{57603, "Unite splitted files into one larger file\nUnite"}, FixedRow{59136, "EXT"},
+        FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"}, FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"},
+        FixedRow{59141, "REC"}}) {
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FixedText, testing::ValuesIn(FixedRows()),
+                         [](const testing::TestParamInfo<FixedRow>& row) {
+                           return "Row" + std::to_string(row.param.id);
+                         });
 
 TEST(StringTable, DocumentStringIsTheTitleFollowedByEightEmptyFields) {
   const std::string text = Row(IDR_MAINFRAME);
@@ -105,9 +113,10 @@ TEST(StringTable, ToolbarButtonsHaveTheirTooltips) {
     const std::string text = Row(id);
     return text.substr(text.find('\n') + 1);
   };
-  EXPECT_EQ(tooltip(ID_FILE_OPEN), "Split");
-  EXPECT_EQ(tooltip(ID_FILE_UNITE), "Unite");
-  EXPECT_EQ(tooltip(ID_APP_ABOUT), "About");
+  const std::vector<unsigned> buttons = expected::ToolbarButtons();
+  ASSERT_EQ(buttons, (std::vector<unsigned>{ID_FILE_OPEN, ID_FILE_UNITE, ID_APP_ABOUT}));
+  for (const unsigned id : buttons)
+    EXPECT_EQ(tooltip(id), expected::TextOf(id).tooltip) << id;
 }
 
 TEST(StringTable, MissingRowLoadsAsEmptyAndFalse) {

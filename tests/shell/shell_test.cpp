@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/expected_resources.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
@@ -123,13 +124,11 @@ TEST_F(ShellTest, TheMenuOffersItsItemsAndTheirCommands) {
       items.emplace_back(action->text().toStdString(), ActionCommand(action));
     }
   }
-  EXPECT_EQ(menus, (std::vector<std::string>{"&File", "&View", "&Help"}));
-  EXPECT_EQ(items, (std::vector<std::pair<std::string, unsigned>>{{"&Divide...\tCtrl+D", 57601},
-                                                                  {"&Unite...\tCtrl+U", 32771},
-                                                                  {"E&xit", 57665},
-                                                                  {"&Toolbar", 59392},
-                                                                  {"&Status Bar", 59393},
-                                                                  {"&About...", 57664}}));
+  EXPECT_EQ(menus, expected::MenuPopups());
+  std::vector<std::pair<std::string, unsigned>> expectedItems;
+  for (const expected::MenuItem& item : expected::kMenu)
+    expectedItems.emplace_back(item.text, item.command);
+  EXPECT_EQ(items, expectedItems);
 }
 
 TEST_F(ShellTest, DivideAndUniteOpenFreshDialogsFromKeysMenuAndToolbar) {
@@ -213,17 +212,13 @@ TEST_F(ShellTest, AltXEndsAtOnce) {
 
 TEST_F(ShellTest, ButtonsShowTooltipsAndTheirPromptsWhileThePointerIsOverThem) {
   ASSERT_TRUE(Start());
-  struct Case {
-    int button;
-    const char* tip;
-    const char* prompt;
-  } cases[] = {{0, "Split", "Divide / split file into smaller pieces"},
-               {1, "Unite", "Unite files into one large file"},
-               {2, "About", "Display program information, version number and copyright"}};
-  for (const Case& c : cases) {
-    QToolButton* button = Button(c.button);
+  const std::vector<unsigned> commands = expected::ToolbarButtons();
+  ASSERT_EQ(commands.size(), 3u);
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    const expected::CommandText c = expected::TextOf(commands[index]);
+    QToolButton* button = Button(static_cast<int>(index));
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->toolTip().toStdString(), c.tip);
+    EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(button, &enter);
     EXPECT_EQ(MessagePane(), c.prompt);
@@ -237,7 +232,7 @@ TEST_F(ShellTest, AHighlightedMenuItemShowsItsPrompt) {
   ASSERT_TRUE(Start());
   QAction* exit = MenuItem("&File", "E&xit");
   exit->showStatusText(Window()->menuBar());  // what a menu of the bar does for its highlighted item
-  EXPECT_EQ(MessagePane(), "Quit the application; prompts to save documents");
+  EXPECT_EQ(MessagePane(), expected::TextOf(expected::kExit).prompt);
   emit Menu("&File")->aboutToHide();
   EXPECT_EQ(MessagePane(), "Ready");
 }
