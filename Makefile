@@ -11,7 +11,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build run test check-style bench fuzz clean
+.PHONY: all deps configure build run test check-style bench fuzz deb deb-check clean
 
 all: build
 
@@ -45,6 +45,17 @@ bench: build
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	scripts/fuzz $(FUZZ_SECONDS)
+
+# The Debian package, built with dpkg-buildpackage from a copy of the sources
+# in $(DEB_DIR)/src and checked by lintian: $(DEB_DIR)/quarnel_<version>_<arch>.deb.
+DEB_DIR ?= $(BUILD_DIR)/deb
+deb: deps
+	scripts/build-deb $(DEB_DIR) $(JOBS)
+
+# Installs that package on this machine, runs both programs from their
+# installed paths, and purges it again.
+deb-check: deb
+	scripts/deb-check "$(DEB_DIR)/quarnel_$$(dpkg-parsechangelog -l debian/changelog -S Version)_$$(dpkg --print-architecture).deb"
 
 clean:
 	rm -rf $(BUILD_DIR)
