@@ -5,6 +5,7 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 #include "framework/afx_globals.h"
 #include "framework/afx_ids.h"
@@ -27,10 +28,18 @@ void CCommandLineInfo::ParseParam(const char* param, bool isSwitch, bool) {
   m_strFileName = param;
 }
 
+CString AfxFullPath(const char* path) {
+  if (!path || !*path) return CString();
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(std::filesystem::path(path), error);
+  if (error) return CString(path);
+  return CString(full.lexically_normal().string());
+}
+
 // --- CRecentFileList ------------------------------------------------------
 
 void CRecentFileList::Add(const char* path) {
-  const CString entry(path);
+  const CString entry = AfxFullPath(path);
   std::erase(files_, entry);
   files_.insert(files_.begin(), entry);
   if (static_cast<int>(files_.size()) > size_) files_.resize(static_cast<std::size_t>(size_));

@@ -25,11 +25,17 @@ class CCommandLineInfo {
 };
 
 /// The most recently used files, newest first.
+/// path made absolute against the current directory, with "." and ".."
+/// resolved in the text (links are not followed; the file need not exist).
+/// An empty path stays empty.
+CString AfxFullPath(const char* path);
+
 class CRecentFileList {
  public:
   CRecentFileList(const char* section, const char* entryFormat, int size)
       : section_(section), entryFormat_(entryFormat), size_(size) {}
-  /// Puts path first, dropping an older copy and the oldest beyond the size.
+  /// Puts the full path of path first, dropping an older copy and the oldest
+  /// beyond the size.
   void Add(const char* path);
   const std::vector<CString>& files() const { return files_; }
   void ReadList(QSettings& settings);

@@ -1,6 +1,7 @@
 #include "framework/bars.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMainWindow>
@@ -89,6 +90,26 @@ class FloatingReshaper : public QObject {
   QPoint origin_;
 };
 
+/// Hands the status tips of a floating bar's buttons to the frame's window:
+/// Qt passes a status tip up to the tip's window only, which for a floating
+/// bar is the bar itself.
+class StatusTipForwarder : public QObject {
+ public:
+  StatusTipForwarder(QToolBar* bar, QWidget* frame) : QObject(bar), bar_(bar), frame_(frame) {
+    bar->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::StatusTip || watched != bar_ || !bar_->isWindow() || !frame_) return false;
+    QCoreApplication::sendEvent(frame_, event);
+    return true;
+  }
+
+ private:
+  QToolBar* bar_;
+  QPointer<QWidget> frame_;
+};
+
 }  // namespace
 
 // --- CControlBar -------------------------------------------------------------
@@ -117,6 +138,7 @@ bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
   auto* bar = new QToolBar(window);
   bar->setObjectName(QStringLiteral("toolbar%1").arg(id));
   window->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+  new StatusTipForwarder(bar, window);
   AttachBar(bar, style, id);
   ApplyStyle();
   return true;

@@ -65,11 +65,27 @@ struct BusyState {
   std::function<void()> previousPulse;
   std::chrono::steady_clock::time_point lastPump{};
   bool pumping = false;
+  int userWaits = 0;         ///< UserWaitScopes alive
+  bool cursorShown = false;  ///< the wait cursor is pushed on Qt's override stack
 };
 
 BusyState& State() {
   static BusyState state;
   return state;
+}
+
+/// Puts the wait cursor up or takes it down, as the state asks.
+void UpdateWaitCursor() {
+  BusyState& state = State();
+  const bool wanted = !state.windows.empty() && state.userWaits == 0 &&
+                      qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+  if (wanted == state.cursorShown) return;
+  if (wanted) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+  state.cursorShown = wanted;
 }
 
 }  // namespace
@@ -85,20 +101,32 @@ BusyScope::BusyScope(HWND window) : window_(window) {
     state.lastPump = std::chrono::steady_clock::now();
   }
   state.windows.emplace_back(window);
-  if (window) window->setCursor(Qt::BusyCursor);
+  UpdateWaitCursor();
 }
 
 BusyScope::~BusyScope() {
   BusyState& state = State();
   auto it = std::find(state.windows.begin(), state.windows.end(), QPointer<QWidget>(window_));
   if (it != state.windows.end()) state.windows.erase(it);
-  if (window_ && !AfxIsBusy(window_)) window_->unsetCursor();
+  UpdateWaitCursor();
   if (state.windows.empty()) {
     winfile::SetIoPulse(std::move(state.previousPulse));
     delete state.blocker;
     state.blocker = nullptr;
   }
 }
+
+UserWaitScope::UserWaitScope() {
+  ++State().userWaits;
+  UpdateWaitCursor();
+}
+
+UserWaitScope::~UserWaitScope() {
+  --State().userWaits;
+  UpdateWaitCursor();
+}
+
+bool AfxIsWaitCursorShown() { return State().cursorShown; }
 
 bool AfxIsBusy(HWND window) {
   if (!window) return false;

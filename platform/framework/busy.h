@@ -5,8 +5,9 @@
 #include "framework/afx_types.h"
 
 /// While alive, user input to window (mouse, keys, closing) is dropped,
-/// and AfxPumpWhileBusy lets it paint. Boxes and dialogs opened meanwhile
-/// take input as usual. Scopes nest.
+/// AfxPumpWhileBusy lets it paint, and the wait cursor shows over the whole
+/// application. Boxes and dialogs opened meanwhile take input as usual.
+/// Scopes nest.
 class BusyScope {
  public:
   explicit BusyScope(HWND window);
@@ -17,6 +18,19 @@ class BusyScope {
  private:
   HWND window_;
 };
+
+/// While alive, a modal box or dialog waits for the user: the wait cursor is
+/// lifted, and comes back when the last such scope ends inside a BusyScope.
+class UserWaitScope {
+ public:
+  UserWaitScope();
+  ~UserWaitScope();
+  UserWaitScope(const UserWaitScope&) = delete;
+  UserWaitScope& operator=(const UserWaitScope&) = delete;
+};
+
+/// True while the wait cursor is on (some window busy, nobody waiting for the user).
+bool AfxIsWaitCursorShown();
 
 /// True while window is inside a BusyScope.
 bool AfxIsBusy(HWND window);

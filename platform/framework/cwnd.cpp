@@ -45,8 +45,7 @@ QString TextOf(HWND hwnd) {
 
 void SetTextOf(HWND hwnd, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(hwnd)) {
-    edit->setText(text);
-    edit->setCursorPosition(0);
+    edit->setText(text);  // the caret at the end, which the edit scrolls into view
   } else if (auto* button = qobject_cast<QAbstractButton*>(hwnd)) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(hwnd)) {

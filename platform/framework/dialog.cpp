@@ -1,5 +1,7 @@
 #include "framework/dialog.h"
 
+#include <qdrawutil.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -66,11 +69,14 @@ DialogWindow::DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg)
   const DialogBaseUnits units = DialogBaseUnitsOf(font());
   baseX_ = units.x;
   baseY_ = units.y;
-  setFixedSize(PixelsX(dlg.cx), PixelsY(dlg.cy));
+  // A client edge sits between the frame and the client area, which keeps its size.
+  edge_ = (dlg.exStyle & WS_EX_CLIENTEDGE) ? kClientEdge : 0;
+  setFixedSize(PixelsX(dlg.cx) + 2 * edge_, PixelsY(dlg.cy) + 2 * edge_);
   setSizeGripEnabled(false);
   QWidget* previous = nullptr;
   for (const DLGITEMTEMPLATE& item : dlg.items) {
     QWidget* control = CreateControl(item);
+    control->installEventFilter(this);
     controls_.push_back(control);
     if (control->focusPolicy() != Qt::NoFocus) {
       if (previous) QWidget::setTabOrder(previous, control);
@@ -99,6 +105,14 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   } else if (cls == "EDIT") {
     auto* edit = new QLineEdit(text, this);
     edit->setReadOnly(item.style & ES_READONLY);
+    if (item.style & ES_READONLY) {
+      // The platform draws a read-only edit on the window's background.
+      QPalette palette = edit->palette();
+      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setBrush(group, QPalette::Base, palette.brush(group, QPalette::Window));
+      }
+      edit->setPalette(palette);
+    }
     edit->setFrame(item.style & WS_BORDER);
     edit->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     edit->setMaxLength(1 << 20);
@@ -127,7 +141,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
     }
     control = label;
   } else if (cls == "msctls_progress32") {
-    auto* bar = new ProgressBarWidget(this);
+    auto* bar = new ProgressBarWidget(this, item.exStyle & WS_EX_CLIENTEDGE);
     bar->setWindowTitle(text);  // kept as the window text, not shown
     bar->setFocusPolicy(tabStop ? Qt::TabFocus : Qt::NoFocus);
     control = bar;
@@ -137,7 +151,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   }
   SetWindowId(control, item.id);
   control->setProperty(kStyleProperty, static_cast<unsigned>(item.style));
-  control->move(PixelsX(item.x), PixelsY(item.y));
+  control->move(PixelsX(item.x) + edge_, PixelsY(item.y) + edge_);
   if (!iconStatic) {
     int width = PixelsX(item.cx);
     if (auto* label = qobject_cast<QLabel*>(control); label && !label->text().contains(QLatin1Char('\n'))) {
@@ -215,15 +229,38 @@ void DialogWindow::MoveInGroup(QWidget* from, bool forward) {
   for (std::ptrdiff_t step = 1; step < count; ++step) {
     index = (index + (forward ? 1 : count - 1)) % count;
     QWidget* candidate = *(first + index);
-    if (TakesFocus(candidate)) {
+    if (qobject_cast<QAbstractButton*>(candidate) && TakesFocus(candidate)) {
       candidate->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return;
     }
   }
 }
 
+bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  const bool forward = key->key() == Qt::Key_Right || key->key() == Qt::Key_Down;
+  const bool vertical = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+  if (!plain || !(forward || vertical || key->key() == Qt::Key_Left)) return false;
+  // The arrows move among the buttons of a group; a single-line edit keeps
+  // Left and Right for its caret and ignores Up and Down.
+  if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+    MoveInGroup(button, forward);
+    return true;
+  }
+  if (qobject_cast<QLineEdit*>(watched) && vertical) return true;
+  return false;
+}
+
+void DialogWindow::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (edge_ == 0) return;
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), true);
+}
+
 void DialogWindow::keyPressEvent(QKeyEvent* event) {
-  const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
   switch (event->key()) {
     case Qt::Key_Escape:
       SendCommand(IDCANCEL, nullptr);
@@ -241,15 +278,6 @@ void DialogWindow::keyPressEvent(QKeyEvent* event) {
       SendCommand(IDOK, nullptr);
       return;
     }
-    case Qt::Key_Left:
-    case Qt::Key_Up:
-    case Qt::Key_Right:
-    case Qt::Key_Down:
-      if (plain && focusWidget()) {
-        MoveInGroup(focusWidget(), event->key() == Qt::Key_Right || event->key() == Qt::Key_Down);
-        return;
-      }
-      break;
     default:
       break;
   }
@@ -306,6 +334,7 @@ INT_PTR CDialog::DoModal() {
   if (OnInitDialog()) window_->FocusFirstTabStop();
   window_->Place(*dlg);
   if (!ended_) {
+    const UserWaitScope waiting;
     window_->setWindowModality(Qt::ApplicationModal);
     window_->exec();
   }

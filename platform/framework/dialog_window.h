@@ -18,7 +18,9 @@ class DialogWindow : public QDialog {
   void Finish(int result);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void reject() override;
 
@@ -30,7 +32,10 @@ class DialogWindow : public QDialog {
   int PixelsX(int units) const;
   int PixelsY(int units) const;
 
+  static constexpr int kClientEdge = 2;  ///< pixels of a sunken client edge
+
   int baseX_ = 0;
   int baseY_ = 0;
+  int edge_ = 0;  ///< the client edge's width, 0 when there is none
   std::vector<QWidget*> controls_;
 };

@@ -74,11 +74,11 @@ void CDocument::SetTitle(const char* title) {
 }
 
 void CDocument::SetPathName(const char* path, bool addToRecentFiles) {
-  m_strPathName = path;
+  m_strPathName = AfxFullPath(path);
   const int slash = m_strPathName.ReverseFind('/');
   SetTitle(m_strPathName.Mid(slash + 1));
   if (addToRecentFiles) {
-    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(path);
+    if (CWinApp* app = AfxGetApp()) app->AddToRecentFileList(m_strPathName);
   }
 }
 

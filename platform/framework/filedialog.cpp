@@ -1,9 +1,16 @@
 #include "framework/filedialog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 
+#include "framework/busy.h"
 #include "framework/qt_text.h"
 
 namespace {
@@ -14,6 +21,37 @@ FileDialogHandler& CurrentHandler() {
 }
 
 }  // namespace
+
+void AfxFitFileDialogColumns(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  QHeaderView* header = tree->header();
+  const QFontMetrics metrics(tree->font());
+  const QLocale locale = QLocale::system();
+  // The longest texts of each column: a long name, a size and a date with
+  // every digit there, and the column's title.
+  const QString samples[] = {
+      QString(28, QLatin1Char('w')),
+      locale.formattedDataSize(Q_INT64_C(999) * 1024 * 1024 * 1024 + Q_INT64_C(1023) * 1024 * 1024),
+      QStringLiteral("Folder"),
+      locale.toString(QDateTime(QDate(2028, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat),
+  };
+  const int padding = metrics.height() + 12;  // the item's margins, and the icon of a name
+  int columns = 0;
+  for (int i = 0; i < header->count(); ++i) {
+    int width = i < static_cast<int>(std::size(samples)) ? metrics.horizontalAdvance(samples[i]) + padding : 0;
+    width = std::max(width, header->sectionSizeHint(i));
+    header->resizeSection(i, width);
+    if (!header->isSectionHidden(i)) columns += width;
+  }
+  // The columns, the side bar, the frames and a scroll bar.
+  int wanted = columns + 2 * tree->frameWidth() + tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 24;
+  if (auto* sidebar = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) {
+    wanted += std::max(sidebar->sizeHint().width(), sidebar->minimumWidth()) + 24;
+  }
+  if (QScreen* screen = dialog.screen()) wanted = std::min(wanted, screen->availableGeometry().width() - 16);
+  dialog.resize(std::max(dialog.width(), wanted), std::max(dialog.height(), dialog.sizeHint().height()));
+}
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
   FileDialogHandler previous = std::move(CurrentHandler());
@@ -58,6 +96,7 @@ FileDialogResult QtFileDialog(const FileDialogRequest& request) {
     }
   }
   if (!request.fileName.IsEmpty()) dialog.selectFile(ToQString(request.fileName));
+  AfxFitFileDialogColumns(dialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return out;
   out.result = IDOK;
   out.path = FromQString(dialog.selectedFiles().front());
@@ -78,6 +117,7 @@ INT_PTR CFileDialog::DoModal() {
   request.title = m_ofn.lpstrTitle;
   request.initialDir = m_ofn.lpstrInitialDir;
   const FileDialogHandler& handler = CurrentHandler();
+  const UserWaitScope waiting;
   const FileDialogResult result = handler ? handler(request) : QtFileDialog(request);
   if (result.result == IDOK) path_ = result.path;
   return result.result;

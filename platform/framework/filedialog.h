@@ -6,6 +6,8 @@
 
 #include "framework/cwnd.h"
 
+class QFileDialog;
+
 /// The settings a caller may change before DoModal.
 struct OPENFILENAME {
   CString lpstrTitle;
@@ -36,6 +38,11 @@ FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
 
 /// The real handler.
 FileDialogResult QtFileDialog(const FileDialogRequest& request);
+
+/// Sizes the columns of the file dialog's detail view for their longest
+/// texts at the dialog's font (names, sizes, dates), and widens the dialog,
+/// up to the screen's width, so that they all show.
+void AfxFitFileDialogColumns(QFileDialog& dialog);
 
 /// The Qt name filters of a filter in the framework's bar-separated form:
 /// "All files|*.*||" gives {"All files (*)"}.

@@ -118,7 +118,11 @@ bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*, CCreateContext* c
 
   auto* window = new FrameWindow(this);
   Attach(window);
-  window->setWindowIcon(AfxLoadIcon(static_cast<int>(resourceId)));
+  const QIcon icon = AfxLoadIcon(static_cast<int>(resourceId));
+  window->setWindowIcon(icon);
+  // The first frame's icon is the application's: every window without an
+  // icon of its own (boxes, file dialogs) shows it.
+  if (QApplication::windowIcon().isNull()) QApplication::setWindowIcon(icon);
   window->resize(640, 480);
   if (const MENUTEMPLATE* menu = AfxFindMenu(static_cast<int>(resourceId))) BuildMenu(*menu);
   const std::span<const ACCEL> table = AfxFindAccelerators(static_cast<int>(resourceId));

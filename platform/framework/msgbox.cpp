@@ -2,11 +2,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 #include <vector>
 
+#include "framework/busy.h"
 #include "framework/cwnd.h"
 #include "framework/qt_text.h"
 
@@ -26,6 +32,7 @@ int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UIN
   request.caption = caption ? caption : "Error";
   request.type = type;
   const MessageBoxHandler& handler = CurrentHandler();
+  const UserWaitScope waiting;
   return handler ? handler(request) : QtMessageBox(request);
 }
 
@@ -35,6 +42,28 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return previous;
 }
 
+int AfxTitleBarWidth(const QString& caption) {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int height = metrics.height();
+  // The icon and three buttons, each about as wide as the bar is tall and
+  // set apart, and the frame and padding at either end.
+  const int pictures = 4 * (height + 8);
+  const int margins = 2 * (height + 4);
+  return metrics.horizontalAdvance(caption) + pictures + margins;
+}
+
+QString AfxBreakablePaths(const QString& text) {
+  QString out;
+  out.reserve(text.size() + text.count(QLatin1Char('/')));
+  for (const QChar c : text) {
+    out += c;
+    if (c == QLatin1Char('/')) out += QChar(0x200B);  // zero-width space: a break opportunity
+  }
+  return out;
+}
+
 int QtMessageBox(const MessageBoxRequest& request) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return IDCANCEL;
   const HWND ownerWindow = request.owner ? request.owner->GetSafeHwnd() : nullptr;
@@ -42,7 +71,7 @@ int QtMessageBox(const MessageBoxRequest& request) {
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQString(request.caption));
-  box.setText(ToQString(request.text));
+  box.setText(AfxBreakablePaths(ToQString(request.text)));
   if (!ownerWindow) box.setWindowModality(Qt::ApplicationModal);
 
   struct Choice {
@@ -71,6 +100,17 @@ int QtMessageBox(const MessageBoxRequest& request) {
   }
   if (choices.size() == 1) box.setEscapeButton(buttons.front());
 
+  // Wide enough for the caption: the box sizes itself to its layout, so a
+  // strut across the layout's bottom row sets the least width, up to the screen's.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    int room = AfxTitleBarWidth(box.windowTitle());
+    QScreen* screen = ownerWindow ? ownerWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen) room = std::min(room, screen->availableGeometry().width() - 16);
+    const QMargins margins = grid->contentsMargins();
+    const int strut = std::max(0, room - margins.left() - margins.right());
+    grid->addItem(new QSpacerItem(strut, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  }
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   for (std::size_t i = 0; i < choices.size(); ++i) {

@@ -2,6 +2,7 @@
 // ShowMessageBox, so tests can script the answers and read what was shown.
 #pragma once
 
+#include <QString>
 #include <functional>
 
 #include "framework/afx_types.h"
@@ -33,5 +34,16 @@ int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UIN
 /// an empty handler installs the real one (a Qt message box).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
-/// The real handler: a modal Qt message box.
+/// The real handler: a modal Qt message box, at least as wide as its caption
+/// needs in the title bar and at most as wide as the screen. A path in the
+/// text breaks at its "/" when it must break.
 int QtMessageBox(const MessageBoxRequest& request);
+
+/// The width in pixels that a window needs to show caption whole in its title
+/// bar: the caption in the title font (the window manager's, taken to be the
+/// application's bold font), the window's icon and its three buttons, and the
+/// bar's margins.
+int AfxTitleBarWidth(const QString& caption);
+
+/// text as a box shows it: a line break is allowed after each "/".
+QString AfxBreakablePaths(const QString& text);

@@ -1,5 +1,8 @@
 #include "framework/progress.h"
 
+#include <qdrawutil.h>
+#include <QPainter>
+#include <QStyleOptionProgressBar>
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,7 +14,7 @@ namespace {
 constexpr int kScale = 10000;  // the bar's own resolution
 }
 
-ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QProgressBar(parent) {
+ProgressBarWidget::ProgressBarWidget(QWidget* parent, bool clientEdge) : QProgressBar(parent), clientEdge_(clientEdge) {
   setRange(0, kScale);
   setValue(0);
   setTextVisible(false);
@@ -39,6 +42,20 @@ void ProgressBarWidget::Show() {
   if (!end && std::abs(value - this->value()) * pixels < kScale) return;
   setValue(value);
   AfxPumpWhileBusy();
+}
+
+void ProgressBarWidget::paintEvent(QPaintEvent* event) {
+  if (!clientEdge_) {
+    QProgressBar::paintEvent(event);
+    return;
+  }
+  constexpr int edge = 2;
+  QPainter painter(this);
+  qDrawWinPanel(&painter, rect(), palette(), true);
+  QStyleOptionProgressBar option;
+  initStyleOption(&option);
+  option.rect = rect().adjusted(edge, edge, -edge, -edge);
+  style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
 }
 
 bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -11,9 +11,12 @@ inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  ///< wParam: low bound, lPa
 
 /// The progress bar window: a range, a position kept inside it, and a bar
 /// filled in proportion. An empty or one-point range shows an empty bar.
+/// With a client edge, a sunken edge goes round the bar.
 class ProgressBarWidget : public QProgressBar, public WindowProcedure {
  public:
-  explicit ProgressBarWidget(QWidget* parent = nullptr);
+  explicit ProgressBarWidget(QWidget* parent = nullptr, bool clientEdge = false);
+
+  bool clientEdge() const { return clientEdge_; }
 
   bool ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
@@ -24,6 +27,9 @@ class ProgressBarWidget : public QProgressBar, public WindowProcedure {
  private:
   void SetPosition(int position);
   void Show();
+  void paintEvent(QPaintEvent* event) override;
+
+  bool clientEdge_ = false;
 
   int low_ = 0;
   int high_ = 100;
