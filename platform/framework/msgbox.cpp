@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -54,13 +55,48 @@ int AfxTitleBarWidth(const QString& caption) {
   return metrics.horizontalAdvance(caption) + pictures + margins;
 }
 
-QString AfxBreakablePaths(const QString& text) {
+QString AfxWrapText(const QString& text, const QFontMetrics& metrics, int width) {
   QString out;
-  out.reserve(text.size() + text.count(QLatin1Char('/')));
-  for (const QChar c : text) {
-    out += c;
-    if (c == QLatin1Char('/')) out += QChar(0x200B);  // zero-width space: a break opportunity
+  QString line;
+  const auto flush = [&] {
+    out += line;
+    out += QLatin1Char('\n');
+    line.clear();
+  };
+  qsizetype at = 0;
+  while (at < text.size()) {
+    if (text[at] == QLatin1Char('\n')) {
+      out += line;
+      out += QLatin1Char('\n');
+      line.clear();
+      ++at;
+      continue;
+    }
+    // The next piece: up to and including a space or "/", or to a line break.
+    qsizetype end = at;
+    while (end < text.size() && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char(' ') &&
+           text[end] != QLatin1Char('/'))
+      ++end;
+    if (end < text.size() && text[end] != QLatin1Char('\n')) ++end;
+    QString piece = text.mid(at, end - at);
+    at = end;
+    if (metrics.horizontalAdvance(line + piece.trimmed()) <= width) {
+      line += piece;
+      continue;
+    }
+    if (!line.isEmpty()) flush();
+    // A piece wider than a whole line is cut where the line is full.
+    while (metrics.horizontalAdvance(piece.trimmed()) > width && piece.size() > 1) {
+      qsizetype fit = 1;
+      while (fit < piece.size() && metrics.horizontalAdvance(piece.left(fit + 1)) <= width)
+        ++fit;
+      line = piece.left(fit);
+      flush();
+      piece.remove(0, fit);
+    }
+    line = piece;
   }
+  out += line;
   return out;
 }
 
@@ -71,7 +107,6 @@ int QtMessageBox(const MessageBoxRequest& request) {
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQString(request.caption));
-  box.setText(AfxBreakablePaths(ToQString(request.text)));
   if (!ownerWindow) box.setWindowModality(Qt::ApplicationModal);
 
   struct Choice {
@@ -100,13 +135,19 @@ int QtMessageBox(const MessageBoxRequest& request) {
   }
   if (choices.size() == 1) box.setEscapeButton(buttons.front());
 
+  // The text in lines no wider than half the screen (the box's own limit
+  // for one line), broken between words and between the names of a path.
+  QScreen* screen = ownerWindow ? ownerWindow->screen() : QGuiApplication::primaryScreen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  const QMargins margins = grid ? grid->contentsMargins() : QMargins(12, 12, 12, 12);
+  const int lineWidth = std::max(100, std::min(screenWidth / 2, 500) - margins.left() - margins.right() - 8);
+  const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  box.setText(AfxWrapText(ToQString(request.text), label ? label->fontMetrics() : box.fontMetrics(), lineWidth));
   // Wide enough for the caption: the box sizes itself to its layout, so a
   // strut across the layout's bottom row sets the least width, up to the screen's.
-  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-    int room = AfxTitleBarWidth(box.windowTitle());
-    QScreen* screen = ownerWindow ? ownerWindow->screen() : QGuiApplication::primaryScreen();
-    if (screen) room = std::min(room, screen->availableGeometry().width() - 16);
-    const QMargins margins = grid->contentsMargins();
+  if (grid) {
+    const int room = std::min(AfxTitleBarWidth(box.windowTitle()), screenWidth - 16);
     const int strut = std::max(0, room - margins.left() - margins.right());
     grid->addItem(new QSpacerItem(strut, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
                   grid->columnCount());

@@ -2,6 +2,7 @@
 // ShowMessageBox, so tests can script the answers and read what was shown.
 #pragma once
 
+#include <QFontMetrics>
 #include <QString>
 #include <functional>
 
@@ -45,5 +46,8 @@ int QtMessageBox(const MessageBoxRequest& request);
 /// bar's margins.
 int AfxTitleBarWidth(const QString& caption);
 
-/// text as a box shows it: a line break is allowed after each "/".
-QString AfxBreakablePaths(const QString& text);
+/// text broken into lines of at most width pixels in metrics' font, breaking
+/// only after a space or a "/" (so a path breaks between its names), and
+/// inside a word only when the word alone is wider than a line. The lines,
+/// put together without their added line breaks, are text.
+QString AfxWrapText(const QString& text, const QFontMetrics& metrics, int width);

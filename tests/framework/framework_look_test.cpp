@@ -1,0 +1,321 @@
+// How the framework's windows look and take keys: message boxes, dialog
+// controls drawn from a template, and the wait cursor.
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTest>
+#include <QTextLayout>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+#include <string>
+
+#include "framework/busy.h"
+#include "framework/dialog.h"
+#include "framework/filedialog.h"
+#include "framework/msgbox.h"
+#include "framework/progress.h"
+#include "framework/qt_text.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+/// Runs open, which shows a modal window, and hands that window to inspect
+/// once it is up; then closes it. Returns false when none came up.
+bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& inspect) {
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible() || seen) return;
+    seen = true;
+    poll.stop();
+    inspect(modal);
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->escapeButton()) {
+      box->escapeButton()->click();
+    } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+      dialog->reject();
+    }
+  });
+  poll.start();
+  QTimer::singleShot(10000, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+  });
+  open();
+  return seen;
+}
+
+/// The bold application font that stands for the window manager's title font.
+QFont TitleFont() {
+  QFont font = QApplication::font("QMdiSubWindowTitleBar");
+  font.setBold(true);
+  return font;
+}
+
+TEST(MessageBoxLook, EachBoxIsWideEnoughForItsCaptionInTheTitleBar) {
+  // The boxes the dialogs show; the shortest texts have the longest captions.
+  struct Case {
+    const char* text;
+    const char* caption;
+    UINT type;
+  } cases[] = {
+      {"Successful", "Information", MB_OK},
+      {"Uniting files finished...", "Information", MB_OK},
+      {"Error occured...", "Error", MB_OK},
+      {"Sorry, error opening file ", "Error", MB_OK},
+      {"File /tmp/result alread exists, overwrite it ?", "Warning", MB_YESNOCANCEL},
+  };
+  const QFontMetrics title(TitleFont());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int width = 0;
+    QString shownTitle;
+    ASSERT_TRUE(WithModal([&] { QtMessageBox({nullptr, c.text, c.caption, c.type}); },
+                          [&](QWidget* box) {
+                            width = box->width();
+                            shownTitle = box->windowTitle();
+                          }));
+    EXPECT_EQ(shownTitle.toStdString(), c.caption);
+    // The caption, and an icon and three buttons each at least as wide as the
+    // title's line is tall.
+    EXPECT_GE(width, title.horizontalAdvance(QString::fromUtf8(c.caption)) + 4 * title.height());
+    EXPECT_GE(width, AfxTitleBarWidth(QString::fromUtf8(c.caption)));
+  }
+}
+
+TEST(MessageBoxLook, ALongPathBreaksAtItsSlashesAndTheBoxFitsTheScreen) {
+  // Names with the marks where a line may break in running text: "-" and digits.
+  std::string path;
+  for (int i = 0; i < 30; ++i)
+    path += "/quarnel-demo_" + std::to_string(i);
+  path += "/archive-2026.zip";
+  struct Case {
+    std::string text;
+  } cases[] = {{"Sorry, error opening file " + path},
+               {"File " + path + " alread exists, overwrite it ?"},
+               {"Error opening file /" + std::string(300, 'n')}};  // one name wider than the box
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int width = 0;
+    QStringList lines;
+    int room = 0;
+    QFont font;
+    ASSERT_TRUE(WithModal([&] { QtMessageBox({nullptr, c.text.c_str(), "Error", MB_YESNOCANCEL}); },
+                          [&](QWidget* box) {
+                            width = box->frameGeometry().width();
+                            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+                            ASSERT_NE(label, nullptr);
+                            lines = label->text().split(QLatin1Char('\n'));
+                            room = label->contentsRect().width();
+                            font = label->font();
+                          }));
+    EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
+    ASSERT_GT(lines.size(), 1) << "a path this long takes several lines";
+    const QFontMetrics metrics(font);
+    const bool oneLongName = c.text.find("nnnn") != std::string::npos;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      EXPECT_LE(metrics.horizontalAdvance(lines[i].trimmed()), room) << lines[i].toStdString();
+      // Each line but the last ends after a "/" or a space: between two names.
+      if (i + 1 < lines.size() && !oneLongName) {
+        EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/')) || lines[i].endsWith(QLatin1Char(' ')))
+            << "line " << i << " ends inside a name: " << lines[i].toStdString();
+      }
+    }
+    EXPECT_EQ(lines.join(QString()).toStdString(), c.text) << "nothing of the text is lost";
+  }
+}
+
+// A template with the kinds of controls the program's dialogs use.
+constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
+constexpr int kSource = 1000, kTarget = 1001, kProgress = 1003;
+const DLGITEMTEMPLATE kItems[] = {
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 100, 95, 50, 14, IDOK, "OK"},
+    {"BUTTON", kChild | WS_TABSTOP, 0, 160, 95, 50, 14, IDCANCEL, "Close"},
+    {"EDIT", kChild | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL, 0, 90, 19, 100, 14, kSource, ""},
+    {"STATIC", kChild | WS_GROUP, 0, 20, 39, 12, 8, IDC_STATIC, "into"},
+    {"EDIT", kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 90, 35, 100, 14, kTarget, ""},
+    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 90, 73, 100, 14, kProgress, "Progress1"},
+};
+const DLGTEMPLATE kDialog{WS_POPUP | WS_CAPTION | DS_CENTER, WS_EX_CLIENTEDGE, 0, 0, 250, 120, "Look", 8, nullptr,
+                          kItems};
+const NumberedResource<const DLGTEMPLATE*> kDialogs[] = {{900, &kDialog}};
+ResourceModule Module() {
+  ResourceModule module;
+  module.dialogs = kDialogs;
+  return module;
+}
+const ResourceModule kModule = Module();
+
+class DialogLook : public ::testing::Test {
+ protected:
+  DialogLook() { AfxRegisterResourceModule(&kModule); }
+  ~DialogLook() override { AfxUnregisterResourceModule(&kModule); }
+
+  /// Runs a dialog on the template and script inside its modal loop.
+  static void Run(const std::function<void(CDialog&)>& script) {
+    CDialog dialog(900);
+    QTimer::singleShot(0, [&] {
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.m_hWnd));
+      script(dialog);
+      dialog.EndDialog(IDCANCEL);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+  }
+  static QWidget* Control(CDialog& dialog, int id) {
+    CWnd* wnd = dialog.GetDlgItem(id);
+    return wnd ? wnd->m_hWnd : nullptr;
+  }
+};
+
+TEST_F(DialogLook, ReadOnlyEditsOnTheWindowBackgroundAndASetTextShowsItsEnd) {
+  Run([](CDialog& dialog) {
+    auto* source = qobject_cast<QLineEdit*>(Control(dialog, kSource));
+    auto* target = qobject_cast<QLineEdit*>(Control(dialog, kTarget));
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(source->palette().color(QPalette::Base), source->palette().color(QPalette::Window));
+    EXPECT_NE(target->palette().color(QPalette::Base), target->palette().color(QPalette::Window))
+        << "an editable field keeps the edit background";
+
+    const std::string path = "/home/someone/a rather long folder name/another long folder/archive.zip";
+    for (QLineEdit* edit : {source, target}) {
+      CWnd::FromHandle(edit)->SetWindowText(path.c_str());
+      EXPECT_EQ(FromQString(edit->text()).str(), path) << "the whole text stays in the field";
+      EXPECT_EQ(edit->cursorPosition(), edit->text().size());
+      // The field shows the end: the caret at the end is in view once drawn.
+      ASSERT_GT(QFontMetrics(edit->font()).horizontalAdvance(edit->text()), edit->contentsRect().width())
+          << "the text is longer than the field";
+      edit->grab();
+      EXPECT_TRUE(edit->contentsRect().contains(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+    }
+  });
+}
+
+TEST_F(DialogLook, ArrowKeysMoveAmongButtonsAndStayInAnEdit) {
+  Run([](CDialog& dialog) {
+    QWidget* ok = Control(dialog, IDOK);
+    QWidget* close = Control(dialog, IDCANCEL);
+    QWidget* target = Control(dialog, kTarget);
+    struct Case {
+      QWidget* from;
+      Qt::Key key;
+      QWidget* to;
+    } cases[] = {
+        {ok, Qt::Key_Down, close},     {ok, Qt::Key_Right, close}, {close, Qt::Key_Up, ok},
+        {close, Qt::Key_Down, ok},  // round the group's buttons, past the edit in it
+        {target, Qt::Key_Up, target},  {target, Qt::Key_Down, target},
+    };
+    for (const Case& c : cases) {
+      c.from->setFocus(Qt::OtherFocusReason);
+      ASSERT_TRUE(c.from->hasFocus());
+      QTest::keyClick(c.from, c.key);
+      EXPECT_TRUE(c.to->hasFocus()) << "key " << c.key << " from the " << c.from->metaObject()->className();
+    }
+    // Left and Right in the edit move its caret.
+    auto* edit = qobject_cast<QLineEdit*>(target);
+    edit->setText(QStringLiteral("abc"));
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Left);
+    EXPECT_EQ(edit->cursorPosition(), 2);
+    EXPECT_TRUE(edit->hasFocus());
+  });
+}
+
+TEST_F(DialogLook, ClientEdgesAreDrawnSunken) {
+  Run([](CDialog& dialog) {
+    QWidget* window = dialog.m_hWnd;
+    auto* bar = dynamic_cast<ProgressBarWidget*>(Control(dialog, kProgress));
+    ASSERT_NE(bar, nullptr);
+    for (QWidget* widget : {window, static_cast<QWidget*>(bar)}) {
+      SCOPED_TRACE(widget->metaObject()->className());
+      const QImage image = widget->grab().toImage();
+      const QPalette palette = widget->palette();
+      // A sunken edge: dark at the top left, light at the bottom right.
+      EXPECT_EQ(image.pixel(0, image.height() / 2), palette.color(QPalette::Dark).rgb());
+      EXPECT_EQ(image.pixel(image.width() / 2, 0), palette.color(QPalette::Dark).rgb());
+      EXPECT_EQ(image.pixel(image.width() - 1, image.height() / 2), palette.color(QPalette::Light).rgb());
+      EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1), palette.color(QPalette::Light).rgb());
+    }
+  });
+}
+
+TEST(WaitCursor, ShowsWhileBusyAndNotWhileABoxOrFileDialogWaits) {
+  const auto shown = [] {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor && cursor->shape() == Qt::WaitCursor;
+  };
+  QWidget window;
+  EXPECT_FALSE(shown());
+  bool inBox = true;
+  bool inFileDialog = true;
+  bool inNested = false;
+  const MessageBoxHandler previousBox = SetMessageBoxHandler([&](const MessageBoxRequest&) {
+    inBox = shown();
+    return IDOK;
+  });
+  const FileDialogHandler previousFile = SetFileDialogHandler([&](const FileDialogRequest&) {
+    inFileDialog = shown();
+    return FileDialogResult{};
+  });
+  {
+    BusyScope busy(&window);
+    EXPECT_TRUE(shown());
+    ShowMessageBox(nullptr, "Successful", "Information", MB_OK);
+    EXPECT_TRUE(shown()) << "back on after the box";
+    CFileDialog(true).DoModal();
+    EXPECT_TRUE(shown()) << "back on after the file dialog";
+    {
+      BusyScope nested(&window);
+      inNested = shown();
+    }
+    EXPECT_TRUE(shown());
+  }
+  EXPECT_FALSE(shown());
+  EXPECT_FALSE(inBox);
+  EXPECT_FALSE(inFileDialog);
+  EXPECT_TRUE(inNested);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing left on the cursor stack";
+  SetMessageBoxHandler(previousBox);
+  SetFileDialogHandler(previousFile);
+}
+
+TEST(FileDialogLook, NameSizeAndDateColumnsShowTheirTextsWhole) {
+  TempFolder dir;
+  dir.Write("a holiday video with a long name.mkv", std::string(3 * 1024 * 1024 + 12345, 'x'));
+  dir.Write("backup_1", std::string(1400 * 1024, 'x'));
+  QFileDialog dialog(nullptr, QStringLiteral("Open file"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setDirectory(QString::fromStdString(dir.Path("")));
+  AfxFitFileDialogColumns(dialog);
+  dialog.show();
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(tree, nullptr);
+  QAbstractItemModel* model = tree->model();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(tree->rootIndex()) == 2; }, 10000));
+  QTest::qWait(50);  // sizes and dates come in after the names
+  const QFontMetrics metrics(tree->font());
+  QHeaderView* header = tree->header();
+  for (int row = 0; row < 2; ++row) {
+    for (int column : {0, 1, 3}) {
+      const QModelIndex index = model->index(row, column, tree->rootIndex());
+      const QString text = index.data().toString();
+      const int needed = metrics.horizontalAdvance(text) + (column == 0 ? 16 + 8 : 8);
+      EXPECT_GE(header->sectionSize(column), needed) << text.toStdString();
+      EXPECT_LE(header->sectionViewportPosition(column) + header->sectionSize(column), tree->viewport()->width())
+          << "column " << column << " is in view";
+    }
+  }
+  EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+}
+
+}  // namespace
