@@ -65,7 +65,9 @@ struct BusyState {
   std::function<void()> previousPulse;
   std::chrono::steady_clock::time_point lastPump{};
   bool pumping = false;
-  int userWaits = 0;         ///< UserWaitScopes alive
+  /// The scopes that decide the cursor, innermost last: true for a busy
+  /// handler, false for a wait for the user.
+  std::vector<bool> cursorScopes;
   bool cursorShown = false;  ///< the wait cursor is pushed on Qt's override stack
 };
 
@@ -77,7 +79,7 @@ BusyState& State() {
 /// Puts the wait cursor up or takes it down, as the state asks.
 void UpdateWaitCursor() {
   BusyState& state = State();
-  const bool wanted = !state.windows.empty() && state.userWaits == 0 &&
+  const bool wanted = !state.cursorScopes.empty() && state.cursorScopes.back() &&
                       qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
   if (wanted == state.cursorShown) return;
   if (wanted) {
@@ -101,6 +103,8 @@ BusyScope::BusyScope(HWND window) : window_(window) {
     state.lastPump = std::chrono::steady_clock::now();
   }
   state.windows.emplace_back(window);
+  cursorDepth_ = state.cursorScopes.size();
+  state.cursorScopes.push_back(true);
   UpdateWaitCursor();
 }
 
@@ -108,6 +112,7 @@ BusyScope::~BusyScope() {
   BusyState& state = State();
   auto it = std::find(state.windows.begin(), state.windows.end(), QPointer<QWidget>(window_));
   if (it != state.windows.end()) state.windows.erase(it);
+  state.cursorScopes.resize(std::min(state.cursorScopes.size(), cursorDepth_));
   UpdateWaitCursor();
   if (state.windows.empty()) {
     winfile::SetIoPulse(std::move(state.previousPulse));
@@ -116,13 +121,14 @@ BusyScope::~BusyScope() {
   }
 }
 
-UserWaitScope::UserWaitScope() {
-  ++State().userWaits;
+UserWaitScope::UserWaitScope() : cursorDepth_(State().cursorScopes.size()) {
+  State().cursorScopes.push_back(false);
   UpdateWaitCursor();
 }
 
 UserWaitScope::~UserWaitScope() {
-  --State().userWaits;
+  std::vector<bool>& scopes = State().cursorScopes;
+  scopes.resize(std::min(scopes.size(), cursorDepth_));
   UpdateWaitCursor();
 }
 

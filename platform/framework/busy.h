@@ -2,6 +2,8 @@
 // window takes no user input, but keeps painting.
 #pragma once
 
+#include <cstddef>
+
 #include "framework/afx_types.h"
 
 /// While alive, user input to window (mouse, keys, closing) is dropped,
@@ -17,16 +19,21 @@ class BusyScope {
 
  private:
   HWND window_;
+  std::size_t cursorDepth_ = 0;
 };
 
 /// While alive, a modal box or dialog waits for the user: the wait cursor is
-/// lifted, and comes back when the last such scope ends inside a BusyScope.
+/// lifted. The innermost scope decides: a BusyScope inside it (a handler the
+/// dialog runs) shows the cursor again, and ending it restores the outer state.
 class UserWaitScope {
  public:
   UserWaitScope();
   ~UserWaitScope();
   UserWaitScope(const UserWaitScope&) = delete;
   UserWaitScope& operator=(const UserWaitScope&) = delete;
+
+ private:
+  std::size_t cursorDepth_;
 };
 
 /// True while the wait cursor is on (some window busy, nobody waiting for the user).

@@ -90,4 +90,50 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
   EXPECT_TRUE(dir.Exists("result_4"));
 }
 
+/// True while Qt shows the wait cursor over the whole application.
+bool WaitCursorShown() {
+  const QCursor* cursor = QGuiApplication::overrideCursor();
+  return cursor && cursor->shape() == Qt::WaitCursor;
+}
+
+TEST(BusyDialog, TheWaitCursorShowsWhileBytesMoveAndNeverWhileTheUserIsAsked) {
+  TempFolder dir;
+  ScriptedMessageBoxes boxes;
+  dir.Write("source", Pattern(3 * 1024 * 1024));
+  dir.Write("result_2", "an old piece");
+  // Every box records whether the wait cursor showed while it waited.
+  std::vector<std::pair<std::string, bool>> asked;
+  boxes.OnEachBox([&](const ShownBox& box) { asked.emplace_back(box.text, WaitCursorShown()); });
+  boxes.Answer(IDYES);
+  bool cursorInFileDialog = true;
+  const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
+    cursorInFileDialog = WaitCursorShown();
+    return FileDialogResult{IDOK, CString(dir.Path("source"))};
+  });
+  int writes = 0;
+  int writesWithWaitCursor = 0;
+  HookedFiles hooked([&] {
+    ++writes;
+    if (WaitCursorShown()) ++writesWithWaitCursor;
+  });
+
+  CDivideDlg dialog;
+  bool cursorBeforeOk = true;
+  RunModal(dialog, [&](DialogDriver& d) {
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_PIECE_SIZE, "1024");
+    cursorBeforeOk = WaitCursorShown();
+    d.Click(IDOK);
+  });
+  SetFileDialogHandler(previous);
+
+  EXPECT_FALSE(cursorInFileDialog) << "the file dialog waited under the wait cursor";
+  EXPECT_FALSE(cursorBeforeOk);
+  const std::string question = "File " + dir.Path("result_2") + " alread exists, overwrite it ?";
+  EXPECT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{question, false}, {"Successful", false}}));
+  EXPECT_GT(writes, 0);
+  EXPECT_EQ(writesWithWaitCursor, writes) << "every write ran under the wait cursor";
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing left on the cursor stack";
+}
+
 }  // namespace

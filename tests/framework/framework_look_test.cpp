@@ -81,11 +81,14 @@ TEST(MessageBoxLook, EachBoxIsWideEnoughForItsCaptionInTheTitleBar) {
     SCOPED_TRACE(c.text);
     int width = 0;
     QString shownTitle;
-    ASSERT_TRUE(WithModal([&] { QtMessageBox({nullptr, c.text, c.caption, c.type}); },
-                          [&](QWidget* box) {
-                            width = box->width();
-                            shownTitle = box->windowTitle();
-                          }));
+    ASSERT_TRUE(WithModal(
+        [&] {
+          QtMessageBox({nullptr, c.text, c.caption, c.type});
+        },
+        [&](QWidget* box) {
+          width = box->width();
+          shownTitle = box->windowTitle();
+        }));
     EXPECT_EQ(shownTitle.toStdString(), c.caption);
     // The caption, and an icon and three buttons each at least as wide as the
     // title's line is tall.
@@ -111,15 +114,18 @@ TEST(MessageBoxLook, ALongPathBreaksAtItsSlashesAndTheBoxFitsTheScreen) {
     QStringList lines;
     int room = 0;
     QFont font;
-    ASSERT_TRUE(WithModal([&] { QtMessageBox({nullptr, c.text.c_str(), "Error", MB_YESNOCANCEL}); },
-                          [&](QWidget* box) {
-                            width = box->frameGeometry().width();
-                            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-                            ASSERT_NE(label, nullptr);
-                            lines = label->text().split(QLatin1Char('\n'));
-                            room = label->contentsRect().width();
-                            font = label->font();
-                          }));
+    ASSERT_TRUE(WithModal(
+        [&] {
+          QtMessageBox({nullptr, c.text.c_str(), "Error", MB_YESNOCANCEL});
+        },
+        [&](QWidget* box) {
+          width = box->frameGeometry().width();
+          const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+          ASSERT_NE(label, nullptr);
+          lines = label->text().split(QLatin1Char('\n'));
+          room = label->contentsRect().width();
+          font = label->font();
+        }));
     EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
     ASSERT_GT(lines.size(), 1) << "a path this long takes several lines";
     const QFontMetrics metrics(font);
@@ -147,8 +153,8 @@ const DLGITEMTEMPLATE kItems[] = {
     {"EDIT", kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 90, 35, 100, 14, kTarget, ""},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 90, 73, 100, 14, kProgress, "Progress1"},
 };
-const DLGTEMPLATE kDialog{WS_POPUP | WS_CAPTION | DS_CENTER, WS_EX_CLIENTEDGE, 0, 0, 250, 120, "Look", 8, nullptr,
-                          kItems};
+const DLGTEMPLATE kDialog{
+    WS_POPUP | WS_CAPTION | DS_CENTER, WS_EX_CLIENTEDGE, 0, 0, 250, 120, "Look", 8, nullptr, kItems};
 const NumberedResource<const DLGTEMPLATE*> kDialogs[] = {{900, &kDialog}};
 ResourceModule Module() {
   ResourceModule module;
@@ -211,9 +217,9 @@ TEST_F(DialogLook, ArrowKeysMoveAmongButtonsAndStayInAnEdit) {
       Qt::Key key;
       QWidget* to;
     } cases[] = {
-        {ok, Qt::Key_Down, close},     {ok, Qt::Key_Right, close}, {close, Qt::Key_Up, ok},
-        {close, Qt::Key_Down, ok},  // round the group's buttons, past the edit in it
-        {target, Qt::Key_Up, target},  {target, Qt::Key_Down, target},
+        {ok, Qt::Key_Down, close},    {ok, Qt::Key_Right, close},
+        {close, Qt::Key_Up, ok},      {close, Qt::Key_Down, ok},  // round the group's buttons, past the edit in it
+        {target, Qt::Key_Up, target}, {target, Qt::Key_Down, target},
     };
     for (const Case& c : cases) {
       c.from->setFocus(Qt::OtherFocusReason);
@@ -281,6 +287,16 @@ TEST(WaitCursor, ShowsWhileBusyAndNotWhileABoxOrFileDialogWaits) {
     EXPECT_TRUE(shown());
   }
   EXPECT_FALSE(shown());
+  {
+    // A dialog waits for the user; the handler it runs is busy again.
+    UserWaitScope dialogWaits;
+    EXPECT_FALSE(shown());
+    {
+      BusyScope handler(&window);
+      EXPECT_TRUE(shown());
+    }
+    EXPECT_FALSE(shown());
+  }
   EXPECT_FALSE(inBox);
   EXPECT_FALSE(inFileDialog);
   EXPECT_TRUE(inNested);

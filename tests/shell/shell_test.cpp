@@ -214,17 +214,27 @@ TEST_F(ShellTest, ButtonsShowTooltipsAndTheirPromptsWhileThePointerIsOverThem) {
   ASSERT_TRUE(Start());
   const std::vector<unsigned> commands = expected::ToolbarButtons();
   ASSERT_EQ(commands.size(), 3u);
-  for (std::size_t index = 0; index < commands.size(); ++index) {
-    const expected::CommandText c = expected::TextOf(commands[index]);
-    QToolButton* button = Button(static_cast<int>(index));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
-    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
-    QApplication::sendEvent(button, &enter);
-    EXPECT_EQ(MessagePane(), c.prompt);
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(button, &leave);
-    EXPECT_EQ(MessagePane(), "Ready");
+  QToolBar* bar = Frame()->m_wndToolBar.toolBar();
+  for (const bool floating : {false, true}) {
+    SCOPED_TRACE(floating ? "floating" : "docked");
+    if (floating) {
+      // Floating, the bar is a window of its own, as a drag off the frame makes it.
+      bar->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+      bar->show();
+      ASSERT_TRUE(bar->isFloating());
+    }
+    for (std::size_t index = 0; index < commands.size(); ++index) {
+      const expected::CommandText c = expected::TextOf(commands[index]);
+      QToolButton* button = Button(static_cast<int>(index));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->toolTip().toStdString(), c.tooltip);
+      QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+      QApplication::sendEvent(button, &enter);
+      EXPECT_EQ(MessagePane(), c.prompt);
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(button, &leave);
+      EXPECT_EQ(MessagePane(), "Ready");
+    }
   }
 }
 
@@ -271,15 +281,25 @@ TEST_F(ShellTest, TheToolbarDocksAtEveryEdgeAndFloats) {
 
 TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
   dir_.Write("notes.txt", "not read");
-  ASSERT_TRUE(Start({dir_.Path("notes.txt")}));
-  EXPECT_EQ(Window()->windowTitle().toStdString(), "notes.txt - Quarnel");
-  EXPECT_TRUE(boxes_.shown().empty());
-  theApp.ExitInstance();
-  // The recent-file list is stored under the framework's key.
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Local AppWizard-Generated Applications",
-                     "Quarnel");
-  EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), dir_.Path("notes.txt"));
-  EXPECT_TRUE(fs::exists(dir_.Path("config/Local AppWizard-Generated Applications/Quarnel.conf")));
+  const fs::path before = fs::current_path();
+  fs::create_directory(dir_.Path("x"));
+  fs::current_path(dir_.Path(""));
+  // Given as it is or relative to the current folder, the list keeps the full path.
+  for (const std::string& arg : {dir_.Path("notes.txt"), std::string("notes.txt"), std::string("./x/../notes.txt")}) {
+    SCOPED_TRACE(arg);
+    ASSERT_TRUE(Start({arg}));
+    EXPECT_EQ(Window()->windowTitle().toStdString(), "notes.txt - Quarnel");
+    EXPECT_TRUE(boxes_.shown().empty());
+    theApp.ExitInstance();
+    // The recent-file list is stored under the framework's key.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, "Local AppWizard-Generated Applications",
+                       "Quarnel");
+    EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), dir_.Path("notes.txt"));
+    EXPECT_FALSE(settings.contains("Recent File List/File2")) << "one file, one entry";
+    EXPECT_TRUE(fs::exists(dir_.Path("config/Local AppWizard-Generated Applications/Quarnel.conf")));
+    theApp.CloseAllDocuments();
+  }
+  fs::current_path(before);
 }
 
 TEST_F(ShellTest, AFileThatCannotBeOpenedEndsTheStart) {
