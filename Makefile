@@ -9,6 +9,15 @@ CMAKE_FLAGS += -DQUARNEL_SANITIZE=ON
 endif
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
+
+# `make test WERROR=1` (as .ci/run does) turns compiler warnings into
+# errors; a build of your own only shows them.
+WERROR ?= 0
+ifeq ($(WERROR),1)
+CMAKE_FLAGS += -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+else
+CMAKE_FLAGS += -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF
+endif
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build run test check-style bench fuzz deb deb-check clean
@@ -44,7 +53,7 @@ bench: build
 # Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	scripts/fuzz $(FUZZ_SECONDS)
+	WERROR=$(WERROR) scripts/fuzz $(FUZZ_SECONDS)
 
 # The Debian package, built with dpkg-buildpackage from a copy of the sources
 # in $(DEB_DIR)/src and checked by lintian: $(DEB_DIR)/quarnel_<version>_<arch>.deb.

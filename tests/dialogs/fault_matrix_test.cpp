@@ -365,9 +365,6 @@ class ProgramMatrix : public testing::TestWithParam<ProgramRow> {
 };
 
 TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
-#ifndef QUARNEL_BENCH_PATH
-  GTEST_SKIP() << "quarnel-bench is not part of this build";
-#else
   const ProgramRow& row = GetParam();
   // The unprivileged run may go through the folder and write in it.
   fs::permissions(dir_.path(), fs::perms::all);
@@ -387,7 +384,6 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
   fs::permissions(dir_.path(), fs::perms::owner_all);
-#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ProgramMatrix, testing::ValuesIn(kProgramRows),

@@ -100,9 +100,6 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
 }
 
 TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
-#ifndef KESTRO_PATH
-  GTEST_SKIP() << "kestro is not part of this build";
-#else
   int round = 0;
   for (const Case& c : Cases()) {
     SCOPED_TRACE("length " + std::to_string(c.length) + ", " + std::to_string(c.size_kb) + " KB");
@@ -125,7 +122,6 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
               std::vector<std::string>{"Uniting files finished..."});
     EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
   }
-#endif
 }
 
 /// Folders and names that break code which formats, splits or converts

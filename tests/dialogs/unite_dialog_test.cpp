@@ -164,9 +164,6 @@ TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
 }
 
 TEST_F(UniteDialogTest, PiecesWrittenByKestroUniteByteIdentical) {
-#ifndef KESTRO_PATH
-  GTEST_SKIP() << "kestro is not part of this build";
-#else
   const std::string source = Pattern(3 * 1024 * 7 + 0, 42);  // an exact multiple: kestro adds an empty piece
   dir_.Write("source", source);
   const std::string command = std::string(KESTRO_PATH) + " '" + dir_.Path("source") + "' '" + dir_.Path("part") +
@@ -177,7 +174,6 @@ TEST_F(UniteDialogTest, PiecesWrittenByKestroUniteByteIdentical) {
   EXPECT_EQ(fs::file_size(dir_.Path("part_4")), 0u);
   Unite(dir_.Path("part_2"), dir_.Path("back"));
   EXPECT_EQ(dir_.Read("back"), source);
-#endif
 }
 
 }  // namespace
