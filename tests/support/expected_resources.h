@@ -26,9 +26,8 @@ struct MenuItem {
 
 /// The main menu, popup by popup, item by item.
 inline const std::vector<MenuItem> kMenu = {
-    {"&File", "&Divide...\tCtrl+D", kDivide}, {"&File", "&Unite...\tCtrl+U", kUnite},
-    {"&File", "E&xit", kExit},                {"&View", "&Toolbar", kViewToolbar},
-    {"&View", "&Status Bar", kViewStatusBar}, {"&Help", "&About...", kAbout},
+    {"&File", "&Divide...\tCtrl+D", kDivide}, {"&File", "&Unite...\tCtrl+U", kUnite},   {"&File", "E&xit", kExit},
+    {"&View", "&Toolbar", kViewToolbar},      {"&View", "&Status Bar", kViewStatusBar}, {"&Help", "&About...", kAbout},
 };
 
 /// The popups of the menu bar, in order.
