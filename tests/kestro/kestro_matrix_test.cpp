@@ -23,6 +23,7 @@
 
 #include "fake_runtime.h"
 #include "support/folder_snapshot.h"
+#include "support/small_disk.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -454,7 +455,7 @@ TEST_P(MatrixTest, Row) {
     ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
   }
   FullDisk full = row.full;
-  std::optional<Mount> mount;
+  std::optional<TmpfsMount> mount;
   if (full == FullDisk::kTmpfs) {
     ASSERT_EQ(mkdir((folder + "/small").c_str(), 0777), 0);
     mount.emplace(folder + "/small", static_cast<std::size_t>(row.room));

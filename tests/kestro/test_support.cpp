@@ -1,10 +1,7 @@
 #include "test_support.h"
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include "dos/kestro.h"
 
@@ -41,16 +38,6 @@ std::string StdoutCapture::Finish() {
     saved_ = -1;
   }
   return ReadFile(path_);
-}
-
-Mount::Mount(const std::string& dir, std::size_t size) : dir_(dir) {
-  const std::string options = "size=" + std::to_string(size);
-  mounted_ = mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  error_ = mounted_ ? 0 : errno;
-}
-
-Mount::~Mount() {
-  if (mounted_) umount2(dir_.c_str(), MNT_DETACH);
 }
 
 }  // namespace kestro_test

@@ -1,5 +1,5 @@
 // Helpers of the kestro tests: runs of kestro as a program and in this
-// process, its captured output, and a small disk.
+// process, and its captured output.
 #pragma once
 
 #include <sys/types.h>
@@ -37,25 +37,6 @@ class StdoutCapture {
  private:
   std::string path_;
   int saved_ = -1;
-};
-
-/// A tmpfs of a given size mounted on a folder, unmounted when it goes.
-class Mount {
- public:
-  /// Mounts a tmpfs of size bytes on dir; mounted() tells whether it worked.
-  Mount(const std::string& dir, std::size_t size);
-  ~Mount();
-  Mount(const Mount&) = delete;
-  Mount& operator=(const Mount&) = delete;
-
-  bool mounted() const { return mounted_; }
-  /// The errno of a mount that failed, else 0.
-  int error() const { return error_; }
-
- private:
-  std::string dir_;
-  bool mounted_ = false;
-  int error_ = 0;
 };
 
 }  // namespace kestro_test

@@ -1,7 +1,6 @@
 // Failures of the system seen through the real layer: a full disk under
 // deferred writes, and read errors.
 #include <sys/mman.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
@@ -28,10 +28,8 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
 
   void SetUp() override {
     if (GetParam() == Limit::kTmpfs) {
-      if (::mount("quarnel-test", dir_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0700") != 0) {
-        GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(errno);
-      }
-      mounted_ = true;
+      mount_.emplace(dir_.path().string(), kRoom);
+      if (!mount_->mounted()) GTEST_SKIP() << "cannot mount tmpfs: " << std::strerror(mount_->error());
     } else {
       limit_.emplace(kRoom);
     }
@@ -39,8 +37,8 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
 
   void TearDown() override {
     limit_.reset();
-    if (mounted_) {
-      EXPECT_EQ(::umount(dir_.path().c_str()), 0);
+    if (mount_ && mount_->mounted()) {
+      EXPECT_TRUE(mount_->Unmount());
     }
   }
 
@@ -53,7 +51,7 @@ class FullDiskTest : public ::testing::TestWithParam<Limit> {
 
   TempFolder dir_;
   const std::string path_ = dir_.Path("file");
-  bool mounted_ = false;
+  std::optional<TmpfsMount> mount_;
   std::optional<ScopedFileSizeLimit> limit_;
 };
 
