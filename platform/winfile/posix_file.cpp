@@ -151,7 +151,8 @@ struct PosixFileInterface::OpenFile {
   std::int64_t window_start = 0;
   std::int64_t window_length = 0;
   std::int64_t pending = 0;
-  int failure = 0;  ///< errno of the first failed write; sticks.
+  std::int64_t streak = 0;  ///< Bytes read in one run up to position.
+  int failure = 0;          ///< errno of the first failed write; sticks.
 
   /// Makes the buffer of size bytes unless it is there, taking a spare one
   /// first. Returns false (errno ENOMEM) when no memory is left.
@@ -204,9 +205,24 @@ struct PosixFileInterface::OpenFile {
   }
 };
 
-PosixFileInterface::PosixFileInterface(std::size_t buffer_size) {
+PosixFileInterface::PosixFileInterface(std::size_t buffer_size)
+    : PosixFileInterface(BufferSizes{buffer_size, buffer_size}) {}
+
+PosixFileInterface::PosixFileInterface(BufferSizes sizes) {
   const std::size_t page = PageSize();
-  buffer_size_ = static_cast<std::int64_t>(std::max<std::size_t>(1, (buffer_size + page - 1) / page) * page);
+  const auto whole_pages = [page](std::size_t size) {
+    return static_cast<std::int64_t>(std::max<std::size_t>(1, (size + page - 1) / page) * page);
+  };
+  page_ = static_cast<std::int64_t>(page);
+  read_window_ = whole_pages(sizes.read_window);
+  write_buffer_ = whole_pages(sizes.write_buffer);
+  buffer_size_ = std::max(read_window_, write_buffer_);
+}
+
+std::int64_t PosixFileInterface::NextWindow(const OpenFile& file, std::int64_t wanted) const {
+  const std::int64_t reach = std::max(wanted, file.streak);
+  const std::int64_t pages = (reach + page_ - 1) / page_ * page_;
+  return std::clamp(pages, page_, read_window_);
 }
 
 PosixFileInterface::~PosixFileInterface() {
@@ -318,24 +334,28 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
       std::memcpy(out + done, file->buffer.get() + offset, static_cast<std::size_t>(take));
       done += take;
       file->position += take;
+      file->streak += take;
       continue;
     }
-    // Whole buffers go straight to the caller; the rest through the buffer.
-    const bool direct = count - done >= buffer_size_;
+    // Whole windows go straight to the caller; the rest through the buffer.
+    const bool direct = count - done >= read_window_;
+    const std::int64_t window = NextWindow(*file, count - done);
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
     if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekKernel(file->position)) {
       got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
-                   : ReadFully(file->fd, file->buffer.get(), buffer_size_, &at_end);
+                   : ReadFully(file->fd, file->buffer.get(), window, &at_end);
     }
     if (got < 0) {
       file->position = start;
+      file->streak = 0;
       return -1;
     }
     file->kernel = file->position + got;
     if (direct) {
       done += got;
       file->position += got;
+      file->streak += got;
     } else {
       file->window_start = file->position;
       file->window_length = got;
@@ -353,6 +373,7 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
     return 0;
   }
   file->window_length = 0;
+  file->streak = 0;
 
   const auto* in = static_cast<const std::byte*>(buffer);
   std::int64_t done = 0;              // Bytes of this call taken.
@@ -362,7 +383,7 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
     if (file->pending == 0) {
       file->window_start = file->position;
       mine = 0;
-      if (count - done >= buffer_size_) {
+      if (count - done >= write_buffer_) {
         std::int64_t put = 0;
         if (file->SeekKernel(file->position)) {
           put = WriteFully(file->fd, in + done, count - done);
@@ -382,12 +403,12 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
       file->Fail();
       return reached;
     }
-    const std::int64_t take = std::min(count - done, buffer_size_ - file->pending);
+    const std::int64_t take = std::min(count - done, write_buffer_ - file->pending);
     std::memcpy(file->buffer.get() + file->pending, in + done, static_cast<std::size_t>(take));
     file->pending += take;
     file->position += take;
     done += take;
-    if (file->pending == buffer_size_) {
+    if (file->pending == write_buffer_) {
       std::int64_t put = 0;
       const bool ok = file->Flush(&put);
       reached += std::max<std::int64_t>(0, put - mine);
@@ -434,6 +455,7 @@ std::int64_t PosixFileInterface::Seek(HFILE handle, std::int64_t offset, int ori
   }
   if (file->pending > 0 && !file->Flush()) return HFILE_ERROR;
   file->window_length = 0;
+  file->streak = 0;
   if (!file->SeekKernel(target)) return HFILE_ERROR;
   file->position = target;
   return target;

@@ -14,15 +14,27 @@ namespace winfile {
 /// of the fastest in bench_winfile (see bench/README.md).
 inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 
+/// How much a handle buffers, each rounded up to whole pages (at least one).
+struct BufferSizes {
+  std::size_t read_window = kDefaultBufferSize;   ///< Most one read-ahead window holds.
+  std::size_t write_buffer = kDefaultBufferSize;  ///< Bytes that writes collect before they go.
+};
+
 /// The real file interface. A handle is its file's descriptor, always above 2
 /// so that no file lands on a standard stream, and opened close-on-exec.
 ///
 /// Each handle buffers: reads fill its buffer ahead and writes collect in it,
-/// so a read or write smaller than the buffer is a memory copy. A closed
-/// handle's buffer is kept (two at most) for the next handles, carrying
-/// nothing of its file. Transfers of
-/// a whole buffer or more bypass it. A seek inside the read-ahead window
-/// keeps the window; any other seek writes what is pending first.
+/// so a read or write smaller than the buffer is a memory copy. The read
+/// window grows with what the handle reads: a fill takes what the read asks
+/// for or as much as the handle has read in one run before it, whichever is
+/// more, in whole pages, from one page up to the read window size. So a
+/// handle that reads 1 KiB reads one page, and a long run of reads soon
+/// fills whole windows. A seek out of the window starts a new run.
+/// A closed handle's buffer is kept (two at most) for the next handles,
+/// carrying nothing of its file. Reads of a whole window or more and writes
+/// of a whole write buffer or more bypass the buffer. A seek inside the
+/// read-ahead window keeps the window; any other seek writes what is pending
+/// first.
 ///
 /// A handle opened with OF_READ tells the system that its bytes are read
 /// once (POSIX_FADV_NOREUSE); a file that refuses the hint opens as usual.
@@ -35,8 +47,10 @@ inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
 /// One thread only; the I/O pulse must not call back into this interface.
 class PosixFileInterface : public FileInterface {
  public:
-  /// buffer_size is rounded up to whole pages (at least one).
+  /// buffer_size, the read window size and the write buffer size alike, is
+  /// rounded up to whole pages (at least one).
   explicit PosixFileInterface(std::size_t buffer_size = kDefaultBufferSize);
+  explicit PosixFileInterface(BufferSizes sizes);
   /// Writes what is pending and closes the handles left open.
   ~PosixFileInterface() override;
   PosixFileInterface(const PosixFileInterface&) = delete;
@@ -56,6 +70,9 @@ class PosixFileInterface : public FileInterface {
 
   /// Takes over fd (closing it on failure). Returns the handle or HFILE_ERROR.
   HFILE Adopt(int fd, bool readable, bool writable);
+  /// Bytes the next fill of file's read window asks for, for a read that
+  /// wants wanted bytes more.
+  std::int64_t NextWindow(const OpenFile& file, std::int64_t wanted) const;
   /// The open file of a handle, or nullptr (errno EBADF).
   OpenFile* Find(HFILE file);
   /// The open file of a handle that may write (or read) count bytes from (or
@@ -69,7 +86,10 @@ class PosixFileInterface : public FileInterface {
   /// Buffers of closed handles kept for new ones: as many as one copy uses.
   static constexpr std::size_t kSpareBuffers = 2;
 
-  std::int64_t buffer_size_;                      ///< Bytes of each handle's buffer.
+  std::int64_t page_;                             ///< Bytes of a memory page.
+  std::int64_t read_window_;                      ///< Most bytes of one read-ahead fill.
+  std::int64_t write_buffer_;                     ///< Bytes writes collect before they go.
+  std::int64_t buffer_size_;                      ///< Bytes of each handle's buffer: the larger.
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
 };

@@ -273,13 +273,77 @@ TEST_F(BufferingTest, BlockReadsAreMemoryCopies) {
   ASSERT_GT(file, 0);
   EXPECT_GE(pulses.Take(), 1) << "no pulse before the open";
   std::string back(contents_.size(), '\0');
+  // The window grows from one page to the whole buffer over the first
+  // 128 KiB (windows of 4, 4, 8, 16, 32 and 64 KiB); then one call a buffer.
+  constexpr std::size_t kGrown = 128 * 1024;
   for (std::size_t done = 0; done < back.size(); done += 2048) {
+    if (done == kGrown) {
+      EXPECT_LE(pulses.Take(), 6) << "the window grew too slowly";
+    }
     ASSERT_EQ(_lread(file, back.data() + done, 2048), 2048);
   }
+  EXPECT_LE(pulses.Take(), ((1 << 20) - kGrown) / 65536);
   EXPECT_EQ(back, contents_);
-  EXPECT_LE(pulses.Take(), (1 << 20) / 65536 + 1);
   EXPECT_EQ(_lclose(file), 0);
   EXPECT_EQ(pulses.Take(), 1);
+}
+
+TEST_F(BufferingTest, TheReadWindowGrowsWithWhatTheHandleRead) {
+  const std::int64_t page = ::sysconf(_SC_PAGESIZE);
+  const struct {
+    const char* name;
+    std::int64_t offset;  ///< where the run of reads starts
+    std::int64_t first;   ///< bytes of its first read, then 2048 a read
+  } cases[] = {
+      {"from the start", 0, 2048},
+      {"a 1 KiB piece inside the file", 5000, 1024},
+      {"a small first read", 70000, 10},
+      {"a first read of more than a page", 300000, 9000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HFILE file = _lopen(path_.c_str(), OF_READ);
+    ASSERT_GT(file, 0);
+    // Read a run elsewhere first: a seek out of the window starts anew.
+    std::string block(9000, '\0');
+    ASSERT_EQ(_llseek(file, 600000, FILE_BEGIN), 600000);
+    for (int i = 0; i < 50; ++i)
+      ASSERT_EQ(_lread(file, block.data(), 2048), 2048);
+    ASSERT_EQ(_llseek(file, c.offset, FILE_BEGIN), c.offset);
+
+    // Where each read that went to the system began. A fill there reached
+    // at most to the read before the next such read ends, so the gap
+    // between two of them is the window plus at most one read.
+    std::vector<std::int64_t> fills;
+    std::int64_t position = c.offset;
+    std::int64_t count = c.first;
+    PulseCounter pulses;
+    while (position < c.offset + 400000) {
+      ASSERT_EQ(_lread(file, block.data(), count), count);
+      ASSERT_EQ(block.compare(0, static_cast<std::size_t>(count), contents_, static_cast<std::size_t>(position),
+                              static_cast<std::size_t>(count)),
+                0)
+          << "at " << position;
+      if (pulses.Take() > 0) fills.push_back(position);
+      position += count;
+      count = 2048;
+    }
+    ASSERT_GE(fills.size(), 2u);
+    EXPECT_EQ(fills.front(), c.offset);
+    const auto whole_pages = [page](std::int64_t bytes) { return std::max(page, (bytes + page - 1) / page * page); };
+    std::int64_t widest = 0;
+    for (std::size_t i = 0; i + 1 < fills.size(); ++i) {
+      const std::int64_t gap = fills[i + 1] - fills[i];
+      const std::int64_t asked = i == 0 ? c.first : 2048;
+      // The window holds no more than what the handle had read by then (in
+      // whole pages, one at least) or what the read asked for.
+      const std::int64_t most = whole_pages(fills[i] - c.offset + asked) + asked;
+      EXPECT_LE(gap, most) << "the fill at " << fills[i] << " read far ahead of what the handle had read";
+      widest = std::max(widest, gap);
+    }
+    EXPECT_GE(widest, 65536) << "the window never reached the buffer";
+    EXPECT_EQ(_lclose(file), 0);
+  }
 }
 
 TEST_F(BufferingTest, BlockWritesAreMemoryCopies) {
