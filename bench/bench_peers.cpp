@@ -1,21 +1,33 @@
 // bench_peers: times quarnel-bench and kestro against split and cat on the
 // same bytes, and checks that each output equals its peer's byte for byte.
 //
-//   bench_peers [--bin DIR] [--repeats N] [--piece-kb KB] [--big BYTES]
-//               [--small BYTES] [--folder DIR] [--only divide|unite|kestro]
-//               [--sizes LIST] [--verbose]
+//   bench_peers [--bin DIR] [--quick] [--repeats N] [--folders LIST]
+//               [--cases LIST] [--small BYTES] [--big BYTES] [--many BYTES]
+//               [--warm-mib MIB] [--only divide|unite|kestro] [--verbose]
 //
 // --bin: where quarnel-bench and kestro are (default: this program's own
-// folder). --repeats: runs per side and size (default 7). --sizes: a comma list of tiny, small, big (default all three;
-// tiny is one byte and shows the start-up cost). Each pair runs A B A B ...,
-// every run into an empty folder, timed through fork, exec and wait4: CPU
-// is user + system time of the child, peak memory its ru_maxrss.
-// --verbose prints every run as it ends.
+// folder). --folders: a comma list of folders to work in (default /dev/shm
+// and /var/tmp: tmpfs and the root file system). --cases: a comma list of
+//   tiny    1 byte in 1200 KB pieces (the start-up cost)
+//   small   --small bytes (512 MiB) in 1200 KB pieces
+//   big     --big bytes (2 GiB + 1 MiB) in 1200 KB pieces
+//   big100  --big bytes in 100 MiB pieces
+//   many    --many bytes (256 MiB) in 1 KB pieces
+// (default all). --quick: 64 MiB, 256 MiB and 16 MiB, 3 runs, 1 GiB warm-up.
+// Sizes take a K, M or G suffix (powers of 1024).
 //
-// The work folder is /dev/shm when it has room for three copies of the big
-// file, else $TMPDIR or /tmp. Everything made there is removed at the end.
-// Exits 0 when every run succeeded and every output matched, else 1.
+// Each pair runs A B A B ... (--repeats, default 5), every run into an empty
+// folder; outputs are compared and removed between runs, outside the timing.
+// Just before each run, --warm-mib (2048) MiB of memory is taken and given
+// back (on tmpfs as a file of the work folder, elsewhere as process memory),
+// so that no run pays for memory that the host has taken back from the VM.
+// Runs are timed through fork, exec and wait4: CPU is user + system time of
+// the child, peak memory its ru_maxrss. --verbose prints every run.
+//
+// Everything made in the work folders is removed at the end. Exits 0 when
+// every run succeeded and every output matched, else 1.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -43,17 +55,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int64_t kMiB = 1024 * 1024;
+/// Stack limit of a child with many arguments (cat of 262,144 pieces).
+constexpr rlim_t kArgumentStack = 256 * 1024 * 1024;
 
 struct Options {
   std::string bin;
-  int repeats = 7;
-  std::int64_t pieceKb = 1200;
+  int repeats = 5;
+  std::int64_t small = 512 * kMiB;
   std::int64_t big = 2048 * kMiB + kMiB;
-  std::int64_t small = 64 * kMiB;
-  std::string folder;
+  std::int64_t many = 256 * kMiB;
+  std::int64_t warmMiB = 2048;
+  std::vector<std::string> folders{"/dev/shm", "/var/tmp"};
+  std::vector<std::string> cases{"tiny", "small", "big", "big100", "many"};
   std::string only;
   bool verbose = false;
-  std::vector<std::string> sizes{"tiny", "small", "big"};
 };
 
 /// What one run of a program cost.
@@ -65,8 +80,15 @@ struct Cost {
   double cpu() const { return user + sys; }  ///< user + system seconds
 };
 
+/// The work folders made so far; Die removes them.
+std::vector<std::string> g_workFolders;
+
 [[noreturn]] void Die(const std::string& what) {
   std::fprintf(stderr, "bench_peers: %s\n", what.c_str());
+  for (const std::string& work : g_workFolders) {
+    std::error_code ignored;
+    fs::remove_all(work, ignored);
+  }
   std::exit(1);
 }
 
@@ -77,7 +99,8 @@ double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static
 /// Runs argv with standard output to out (or the log) and standard error to
 /// log. Returns the cost, or nullopt (after printing the log) when it did
 /// not exit with status 0.
-std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string& out, const std::string& log) {
+std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string& out, const std::string& log,
+                        const std::string& cwd = "") {
   std::vector<char*> args;
   for (const std::string& arg : argv)
     args.push_back(const_cast<char*>(arg.c_str()));
@@ -94,6 +117,10 @@ std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string&
     }
     // kestro asks on its terminal before replacing a piece; it has none here.
     ::setsid();
+    // Room for cat's arguments: the kernel gives them a quarter of the stack.
+    const rlimit stack{kArgumentStack, kArgumentStack};
+    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
+    if (argv.size() > 1000 && ::setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
     ::execvp(args[0], args.data());
     _exit(127);
   }
@@ -262,8 +289,10 @@ struct Side {
 
 struct PairResult {
   std::string pair;
-  std::string size;
+  std::string fs;
+  std::string caseName;
   std::int64_t bytes = 0;
+  std::int64_t pieceKb = 0;
   Side a, b;
 };
 
@@ -274,7 +303,7 @@ std::string FsName(const std::string& folder) {
     case 0x01021994UL:
       return "tmpfs";
     case 0xEF53UL:
-      return "ext4 (or ext2/3)";
+      return "ext4";
     case 0x58465342UL:
       return "xfs";
     case 0x9123683EUL:
@@ -307,43 +336,75 @@ std::string SizeText(std::int64_t bytes) {
   return text;
 }
 
+/// A count of bytes with an optional K, M or G suffix, or -1.
+std::int64_t ParseBytes(const std::string& text) {
+  char* end = nullptr;
+  const long long number = std::strtoll(text.c_str(), &end, 10);
+  if (end == text.c_str() || number < 0) return -1;
+  const std::string suffix = end;
+  if (suffix.empty()) return number;
+  if (suffix == "K") return number * 1024;
+  if (suffix == "M") return number * kMiB;
+  if (suffix == "G") return number * 1024 * kMiB;
+  return -1;
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+  std::vector<std::string> items;
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    if (comma > at) items.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  return items;
+}
+
 Options Parse(int argc, char** argv) {
   Options options;
   const auto value = [&](int& i) -> std::string {
     if (i + 1 >= argc) Die(std::string("missing value after ") + argv[i]);
     return argv[++i];
   };
+  // --quick first, so that options after it override its sizes.
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--quick") {
+      options.repeats = 3;
+      options.small = 64 * kMiB;
+      options.big = 256 * kMiB;
+      options.many = 16 * kMiB;
+      options.warmMiB = 1024;
+    }
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--quick") continue;
     if (arg == "--bin")
       options.bin = value(i);
     else if (arg == "--repeats")
       options.repeats = std::atoi(value(i).c_str());
-    else if (arg == "--piece-kb")
-      options.pieceKb = std::atoll(value(i).c_str());
-    else if (arg == "--big")
-      options.big = std::atoll(value(i).c_str());
     else if (arg == "--small")
-      options.small = std::atoll(value(i).c_str());
-    else if (arg == "--folder")
-      options.folder = value(i);
+      options.small = ParseBytes(value(i));
+    else if (arg == "--big")
+      options.big = ParseBytes(value(i));
+    else if (arg == "--many")
+      options.many = ParseBytes(value(i));
+    else if (arg == "--warm-mib")
+      options.warmMiB = std::atoll(value(i).c_str());
+    else if (arg == "--folders")
+      options.folders = SplitList(value(i));
+    else if (arg == "--cases")
+      options.cases = SplitList(value(i));
     else if (arg == "--only")
       options.only = value(i);
     else if (arg == "--verbose")
       options.verbose = true;
-    else if (arg == "--sizes") {
-      options.sizes.clear();
-      std::string list = value(i);
-      for (std::size_t at = 0; at <= list.size();) {
-        const std::size_t comma = std::min(list.find(',', at), list.size());
-        options.sizes.push_back(list.substr(at, comma - at));
-        at = comma + 1;
-      }
-    } else {
+    else
       Die("unknown argument " + arg);
-    }
   }
-  if (options.repeats < 1 || options.pieceKb < 1 || options.big < 1 || options.small < 1) Die("bad numbers");
+  if (options.repeats < 1 || options.small < 1 || options.big < 1 || options.many < 1 || options.warmMiB < 0 ||
+      options.folders.empty()) {
+    Die("bad numbers or an empty list");
+  }
   if (options.bin.empty()) options.bin = fs::read_symlink("/proc/self/exe").parent_path().string();
   return options;
 }
@@ -369,6 +430,57 @@ std::string LineOf(const char* path, const std::string& key) {
 /// The load averages, which tell whether other work shared the machine.
 std::string LoadAverage() { return LineOf("/proc/loadavg", ""); }
 
+/// The whole of a small file's first line, or "".
+std::string FirstLine(const char* path) { return LineOf(path, ""); }
+
+/// Takes mib MiB of memory and gives it back: on tmpfs as a file in folder
+/// (the memory that tmpfs files get), elsewhere as memory of this process
+/// (the free memory that the page cache gets). A VM that handed idle memory
+/// back to its host pays for it again on first touch; this pays it here.
+void Warm(const std::string& folder, std::int64_t mib) {
+  if (mib == 0) return;
+  const std::int64_t bytes = mib * kMiB;
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) == 0 && static_cast<unsigned long>(info.f_type) == 0x01021994UL) {
+    const std::string path = folder + "/warm";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) Die(Errno("create " + path));
+    const int failed = ::posix_fallocate(fd, 0, bytes);
+    ::close(fd);
+    if (::unlink(path.c_str()) != 0) Die(Errno("unlink " + path));
+    if (failed == 0) return;
+  }
+  void* memory = ::mmap(nullptr, static_cast<std::size_t>(bytes), PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) Die(Errno("mmap for the warm-up"));
+  ::munmap(memory, static_cast<std::size_t>(bytes));
+}
+
+/// One file divided (and its pieces united) in one folder.
+struct Case {
+  std::string name;
+  std::int64_t bytes = 0;
+  std::int64_t pieceKb = 0;
+};
+
+Case MakeCase(const std::string& name, const Options& options) {
+  if (name == "tiny") return {name, 1, 1200};
+  if (name == "small") return {name, options.small, 1200};
+  if (name == "big") return {name, options.big, 1200};
+  if (name == "big100") return {name, options.big, 102400};
+  if (name == "many") return {name, options.many, 1};
+  Die("unknown case " + name);
+}
+
+std::string PieceText(std::int64_t kb) {
+  return kb % 1024 == 0 ? std::to_string(kb / 1024) + " MiB" : std::to_string(kb) + " KB";
+}
+
+/// The pair name of each side A, by the --only word.
+const char* const kDivide = "quarnel-bench divide / split -b";
+const char* const kKestro = "kestro / split -b";
+const char* const kUnite = "quarnel-bench unite / cat";
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -377,194 +489,221 @@ int main(int argc, char** argv) {
   ::uname(&system);
   std::string cpu = LineOf("/proc/cpuinfo", "model name");
   if (const std::size_t colon = cpu.find(": "); colon != std::string::npos) cpu = cpu.substr(colon + 2);
-  std::printf("Machine: %s, %ld CPUs, Linux %s; load average %s\n", cpu.c_str(), ::sysconf(_SC_NPROCESSORS_ONLN),
-              system.release, LoadAverage().c_str());
+  std::string memory = LineOf("/proc/meminfo", "MemTotal:");
+  memory.erase(0, memory.find_first_not_of(' '));
+  std::printf("Machine: %s, %ld CPUs, %s memory; %s %s, Debian %s; load average %s\n", cpu.c_str(),
+              ::sysconf(_SC_NPROCESSORS_ONLN), memory.c_str(), system.sysname, system.release,
+              FirstLine("/etc/debian_version").c_str(), LoadAverage().c_str());
+  std::printf("Kernel build: %s\n", system.version);
   const std::string quarnel = options.bin + "/quarnel-bench";
   const std::string kestro = options.bin + "/kestro";
   for (const std::string& program : {quarnel, kestro}) {
     if (::access(program.c_str(), X_OK) != 0) Die(Errno(program));
   }
-
-  std::string base = options.folder;
-  if (base.empty()) {
-    base = "/dev/shm";
-    if (::access(base.c_str(), W_OK) != 0 || FreeBytes(base) < 3 * options.big) {
-      const char* tmp = std::getenv("TMPDIR");
-      base = tmp && *tmp ? tmp : "/tmp";
-    }
-  }
-  char pattern[4096];
-  std::snprintf(pattern, sizeof pattern, "%s/quarnel-bench.XXXXXX", base.c_str());
-  if (!::mkdtemp(pattern)) Die(Errno("mkdtemp in " + base));
-  const std::string work = pattern;
-  const std::int64_t piece = options.pieceKb * 1024;
-  std::printf("Work folder %s (%s, %s free); piece size %lld KB = %lld bytes; %d runs per side\n", work.c_str(),
-              FsName(work).c_str(), SizeText(FreeBytes(work)).c_str(), static_cast<long long>(options.pieceKb),
-              static_cast<long long>(piece), options.repeats);
+  std::printf("%d runs per side, A B A B ...; %lld MiB taken and given back before each run\n", options.repeats,
+              static_cast<long long>(options.warmMiB));
   std::fflush(stdout);
 
-  const std::string src = work + "/source";
-  const std::string dirA = work + "/a";
-  const std::string dirB = work + "/b";
-  const std::string pieces = work + "/pieces";
-  const std::string log = work + "/log";
-  const std::string pieceKb = std::to_string(options.pieceKb);
-  const std::string pieceBytes = std::to_string(piece);
+  std::vector<Case> cases;
+  for (const std::string& name : options.cases)
+    cases.push_back(MakeCase(name, options));
+
   bool ok = true;
   std::vector<PairResult> results;
-
   const auto want = [&](const std::string& pair) { return options.only.empty() || options.only == pair; };
 
-  for (const std::string& size : options.sizes) {
-    std::int64_t bytes = 0;
-    if (size == "tiny")
-      bytes = 1;
-    else if (size == "small")
-      bytes = options.small;
-    else if (size == "big")
-      bytes = options.big;
-    else
-      Die("unknown size " + size);
-    std::printf("\n%s file: %lld bytes\n", size.c_str(), static_cast<long long>(bytes));
+  for (const std::string& parent : options.folders) {
+    if (!ok) break;
+    char pattern[4096];
+    std::snprintf(pattern, sizeof pattern, "%s/quarnel-bench.XXXXXX", parent.c_str());
+    if (!::mkdtemp(pattern)) Die(Errno("mkdtemp in " + parent));
+    const std::string work = pattern;
+    g_workFolders.push_back(work);
+    const std::string fsName = FsName(work);
+    std::printf("\nWork folder %s (%s, %s free)\n", work.c_str(), fsName.c_str(), SizeText(FreeBytes(work)).c_str());
     std::fflush(stdout);
-    MakeSource(src, bytes);
 
-    // Splits src into a folder with split, returning the cost.
-    const auto runSplit = [&](const std::string& folder) {
-      MakeFolder(folder);
-      return Run({"split", "-b", pieceBytes, "-a", "6", "-d", src, folder + "/p_"}, "", log);
-    };
+    const std::string src = work + "/source";
+    const std::string dirA = work + "/a";
+    const std::string dirB = work + "/b";
+    const std::string pieces = work + "/pieces";
+    const std::string log = work + "/log";
 
-    // Times side A against side B, run after run; each run makes its own
-    // folder afresh. After each pair of runs, same() checks (and reports)
-    // that the outputs are alike.
-    const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
-                              const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
-      for (int rep = 0; rep < options.repeats && ok; ++rep) {
-        const auto a = runA();
-        const auto b = runB();
-        if (!a || !b) {
-          ok = false;
-          break;
-        }
-        r.a.runs.push_back(*a);
-        r.b.runs.push_back(*b);
-        if (options.verbose) {
-          std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(),
-                      a->user, r.b.name.c_str(), b->cpu(), b->user);
-          std::fflush(stdout);
-        }
-        if (!same()) ok = false;
+    for (const Case& c : cases) {
+      if (!ok) break;
+      if (FreeBytes(work) < 3 * c.bytes + 64 * kMiB) {
+        std::printf("%s: no room for three copies of %s; skipped\n", c.name.c_str(), SizeText(c.bytes).c_str());
+        continue;
       }
-      results.push_back(r);
-    };
+      const std::int64_t piece = c.pieceKb * 1024;
+      const std::string pieceKb = std::to_string(c.pieceKb);
+      const std::string pieceBytes = std::to_string(piece);
+      std::printf("%s: %lld bytes in pieces of %s\n", c.name.c_str(), static_cast<long long>(c.bytes),
+                  PieceText(c.pieceKb).c_str());
+      std::fflush(stdout);
+      MakeSource(src, c.bytes);
 
-    // Times program (making pieces named p_1, p_2, ... in its folder) against
-    // split, and checks the pieces alike.
-    const auto againstSplit = [&](const std::string& pair, const std::string& name,
-                                  const std::function<std::vector<std::string>(const std::string&)>& command) {
-      timePair(
-          {pair, size, bytes, {name, {}}, {"split -b", {}}},
-          [&] {
-            MakeFolder(dirA);
-            return Run(command(dirA), "", log);
-          },
-          [&] { return runSplit(dirB); }, [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
-    };
-    if (want("divide")) {
-      againstSplit("quarnel-bench divide / split -b", "quarnel-bench divide", [&](const std::string& folder) {
-        return std::vector<std::string>{quarnel, "divide", src, folder + "/p", pieceKb};
-      });
-    }
-    if (want("kestro") && ok) {
-      againstSplit("kestro / split -b", "kestro", [&](const std::string& folder) {
-        return std::vector<std::string>{kestro, src, folder + "/p", pieceKb};
-      });
-    }
-    Remove(dirA);
-    Remove(dirB);
-    if (want("unite") && ok) {
-      // The pieces both sides unite, made by split and given kestro's names;
-      // the source goes, so that three copies of the file need room at most.
-      const auto made = runSplit(pieces);
-      if (!made) Die("split could not make the pieces to unite");
-      std::vector<std::string> names = SortedFiles(pieces);
-      std::vector<std::string> catArgs{"cat"};
-      for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::string path = pieces + "/p_" + std::to_string(i + 1);
-        if (::rename((pieces + "/" + names[i]).c_str(), path.c_str()) != 0) Die(Errno("rename"));
-        catArgs.push_back(path);
+      const std::string suffixDigits = std::to_string(std::max<std::size_t>(6, std::to_string(c.bytes / piece).size()));
+      const auto runSplit = [&](const std::string& folder) {
+        return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/p_"}, "", log);
+      };
+      // Each timed run starts in an empty folder, just after the warm-up.
+      const auto timed = [&](const std::string& folder, const std::function<std::optional<Cost>()>& run) {
+        MakeFolder(folder);
+        Warm(work, options.warmMiB);
+        return run();
+      };
+
+      // Times side A against side B, run after run. After each pair of runs,
+      // same() checks (and reports) that the outputs are alike; then both
+      // outputs go, outside the timing.
+      const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
+                                const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
+        for (int rep = 0; rep < options.repeats && ok; ++rep) {
+          const auto a = timed(dirA, runA);
+          const auto b = a ? timed(dirB, runB) : std::nullopt;
+          if (!a || !b) {
+            ok = false;
+            break;
+          }
+          r.a.runs.push_back(*a);
+          r.b.runs.push_back(*b);
+          if (options.verbose) {
+            std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(),
+                        a->user, r.b.name.c_str(), b->cpu(), b->user);
+            std::fflush(stdout);
+          }
+          if (!same()) ok = false;
+          Remove(dirA);
+          Remove(dirB);
+        }
+        results.push_back(r);
+      };
+
+      const auto againstSplit = [&](const char* pair, const std::string& name,
+                                    const std::function<std::vector<std::string>()>& command) {
+        timePair(
+            {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split -b", {}}},
+            [&] { return Run(command(), "", log); }, [&] { return runSplit(dirB); },
+            [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
+      };
+      if (want("divide")) {
+        againstSplit(kDivide, "quarnel-bench divide", [&] {
+          return std::vector<std::string>{quarnel, "divide", src, dirA + "/p", pieceKb};
+        });
+      }
+      if (want("kestro") && ok) {
+        againstSplit(kKestro, "kestro", [&] { return std::vector<std::string>{kestro, src, dirA + "/p", pieceKb}; });
+      }
+      if (want("unite") && ok) {
+        // The pieces both sides unite, made by split and given kestro's
+        // names; the source goes, so that three copies of the file need
+        // room at most.
+        MakeFolder(pieces);
+        if (!runSplit(pieces)) Die("split could not make the pieces to unite");
+        const std::vector<std::string> names = SortedFiles(pieces);
+        std::vector<std::string> catArgs{"cat"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          const std::string name = "p_" + std::to_string(i + 1);
+          if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + name).c_str()) != 0) Die(Errno("rename"));
+          catArgs.push_back(name);
+        }
+        Remove(src);
+        timePair(
+            {kUnite, fsName, c.name, c.bytes, c.pieceKb, {"quarnel-bench unite", {}}, {"cat", {}}},
+            [&] {
+              return Run({quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
+            },
+            [&] { return Run(catArgs, dirB + "/out", log, pieces); },
+            [&] {
+              if (FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
+              std::fprintf(stderr, "bench_peers: the united files differ\n");
+              return false;
+            });
+        Remove(pieces);
       }
       Remove(src);
-      timePair(
-          {"quarnel-bench unite / cat", size, bytes, {"quarnel-bench unite", {}}, {"cat", {}}},
-          [&] {
-            MakeFolder(dirA);
-            return Run({quarnel, "unite", catArgs.at(1), dirA + "/out"}, "", log);
-          },
-          [&] {
-            MakeFolder(dirB);
-            return Run(catArgs, dirB + "/out", log);
-          },
-          [&] {
-            if (FileSize(dirA + "/out") == bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
-            std::fprintf(stderr, "bench_peers: the united files differ\n");
-            return false;
-          });
-      Remove(dirA);
-      Remove(dirB);
-      Remove(pieces);
     }
-    Remove(src);
-    if (!ok) break;
   }
-  Remove(work);
+  for (const std::string& work : g_workFolders)
+    Remove(work);
 
   // Tables.
   std::printf(
-      "\n| pair | file | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak A | peak B "
-      "|\n");
-  std::printf("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+      "\n| pair | fs | file | pieces | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak "
+      "A "
+      "| peak B |\n");
+  std::printf("|---|---|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    std::printf("| %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                r.pair.c_str(), SizeText(r.bytes).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu),
-                r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu),
+    std::printf("| %s | %s | %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
+                r.pair.c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.runs.size(),
+                r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu),
                 r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
                 r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
                 static_cast<double>(r.b.PeakKb()) / 1024);
   }
   std::printf(
-      "\nMedian user and system seconds:\n\n| pair | file | user A | sys A | user B | sys B "
-      "|\n|---|---|--:|--:|--:|--:|\n");
+      "\nMedian user and system seconds:\n\n| pair | fs | file | pieces | user A | sys A | user B | sys B "
+      "|\n|---|---|---|---|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    std::printf("| %s | %s | %.3f | %.3f | %.3f | %.3f |\n", r.pair.c_str(), SizeText(r.bytes).c_str(),
-                r.a.MedianOf(&Cost::user), r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user),
-                r.b.MedianOf(&Cost::sys));
+    std::printf("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.3f |\n", r.pair.c_str(), r.fs.c_str(),
+                SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.MedianOf(&Cost::user),
+                r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
   }
 
-  // Per-byte cost: each program's median CPU per byte at each size, and the
-  // same net of its start-up (the median at one byte) where that was run.
-  std::map<std::string, std::map<std::string, std::pair<double, std::int64_t>>> perSide;
+  // The CPU ratios by case, one column a pair.
+  std::printf("\nCPU ratio A/B (medians):\n\n| fs | file | pieces | divide/split | kestro/split | unite/cat |\n");
+  std::printf("|---|---|---|--:|--:|--:|\n");
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const PairResult& r : results) {
+    if (std::find(rows.begin(), rows.end(), std::pair{r.fs, r.caseName}) == rows.end())
+      rows.emplace_back(r.fs, r.caseName);
+  }
+  for (const auto& [fsName, caseName] : rows) {
+    const PairResult* any = nullptr;
+    std::string cells;
+    for (const char* pair : {kDivide, kKestro, kUnite}) {
+      const PairResult* found = nullptr;
+      for (const PairResult& r : results) {
+        if (r.fs == fsName && r.caseName == caseName && r.pair == pair && !r.a.runs.empty()) found = &r;
+      }
+      char cell[32] = " |";
+      if (found) {
+        std::snprintf(cell, sizeof cell, " %.2f |", found->a.MedianOf(&Cost::cpu) / found->b.MedianOf(&Cost::cpu));
+        any = found;
+      }
+      cells += cell;
+    }
+    if (any) {
+      std::printf("| %s | %s | %s |%s\n", fsName.c_str(), SizeText(any->bytes).c_str(), PieceText(any->pieceKb).c_str(),
+                  cells.c_str());
+    }
+  }
+
+  // Per-byte cost: each program's median CPU per byte of the small and the
+  // big file (both in 1200 KB pieces), and the same net of its start-up
+  // (the median at one byte) where that was run.
+  std::printf(
+      "\nCPU per byte (ns/B), median CPU over file size, small file (%s) against big file (%s), 1200 KB pieces; "
+      "\"net\" subtracts the one-byte run's CPU:\n\n",
+      SizeText(options.small).c_str(), SizeText(options.big).c_str());
+  std::printf("| program | fs | small | big | big / small | small net | big net | big / small net |\n");
+  std::printf("|---|---|--:|--:|--:|--:|--:|--:|\n");
+  std::map<std::pair<std::string, std::string>, std::map<std::string, std::pair<double, std::int64_t>>> perSide;
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    perSide[r.a.name][r.size] = {r.a.MedianOf(&Cost::cpu), r.bytes};
-    const std::string peer = r.b.name + " (vs " + r.a.name + ")";
-    perSide[peer][r.size] = {r.b.MedianOf(&Cost::cpu), r.bytes};
+    perSide[{r.a.name, r.fs}][r.caseName] = {r.a.MedianOf(&Cost::cpu), r.bytes};
+    perSide[{r.b.name + " (vs " + r.a.name + ")", r.fs}][r.caseName] = {r.b.MedianOf(&Cost::cpu), r.bytes};
   }
-  std::printf("\nCPU per byte (ns/B), median CPU over file size; \"net\" subtracts the one-byte run's CPU:\n\n");
-  const std::string small = SizeText(options.small);
-  std::printf("| program | %s | big | big / %s | %s net | big net | big / %s net |\n", small.c_str(), small.c_str(),
-              small.c_str(), small.c_str());
-  std::printf("|---|--:|--:|--:|--:|--:|--:|\n");
-  for (const auto& [name, sizes] : perSide) {
+  for (const auto& [key, sizes] : perSide) {
     if (!sizes.count("small") || !sizes.count("big")) continue;
     const auto [smallCpu, smallBytes] = sizes.at("small");
     const auto [bigCpu, bigBytes] = sizes.at("big");
-    const double s = smallCpu / static_cast<double>(smallBytes) * 1e9;
-    const double g = bigCpu / static_cast<double>(bigBytes) * 1e9;
-    std::printf("| %s | %.3f | %.3f | %.2f |", name.c_str(), s, g, g / s);
+    const double sm = smallCpu / static_cast<double>(smallBytes) * 1e9;
+    const double bg = bigCpu / static_cast<double>(bigBytes) * 1e9;
+    std::printf("| %s | %s | %.3f | %.3f | %.2f |", key.first.c_str(), key.second.c_str(), sm, bg, bg / sm);
     if (sizes.count("tiny")) {
       const double fixed = sizes.at("tiny").first;
       const double sn = (smallCpu - fixed) / static_cast<double>(smallBytes) * 1e9;

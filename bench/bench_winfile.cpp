@@ -2,6 +2,8 @@
 // the real file layer at several buffer sizes and through bare system calls,
 // and prints the rate of each. Usage: bench_winfile [MiB [repeats [folder]]]
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,40 +98,110 @@ std::int64_t CopyUnbuffered(const std::string& from, const std::string& to) {
   return total;
 }
 
-struct Result {
-  double best_seconds = 0;
-  double median_seconds = 0;
-  long calls = 0;  ///< System calls of one copy, counted by the I/O pulse.
-};
-
-template <typename Copy>
-Result Measure(Copy copy, const std::string& from, const std::string& to, std::int64_t size, int repeats) {
-  std::vector<double> times;
-  long calls = 0;
-  SetIoPulse([&calls] { ++calls; });
-  for (int run = 0; run < repeats; ++run) {
-    calls = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const std::int64_t copied = copy(from, to);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (copied != size) {
-      std::fprintf(stderr, "bench_winfile: copied %lld of %lld bytes\n", static_cast<long long>(copied),
-                   static_cast<long long>(size));
-      std::exit(1);
-    }
-    if (::unlink(to.c_str()) != 0) Die("unlink " + to);
-    times.push_back(took.count());
-  }
-  SetIoPulse({});
-  std::sort(times.begin(), times.end());
-  return Result{times.front(), times[times.size() / 2], calls};
+/// User + system seconds of this process so far.
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void PrintRow(const char* name, const Result& result, std::int64_t size) {
-  const double mib = static_cast<double>(size) / kMiB;
-  std::printf("%-22s %9.0f %9.0f %11.3f %12ld\n", name, mib / result.best_seconds, mib / result.median_seconds,
-              result.best_seconds, result.calls);
+/// One way to copy: bare system calls (no sizes) or the layer with sizes.
+struct Way {
+  std::string name;
+  bool bare = false;
+  BufferSizes sizes;
+  std::vector<double> cpu;  ///< CPU seconds of each copy
+  long calls = 0;           ///< System calls of one copy, counted by the I/O pulse.
+};
+
+/// Copies once the given way, timing its CPU; the target goes afterwards.
+void CopyOnce(Way* way, const std::string& from, const std::string& to, std::int64_t size) {
+  long calls = 0;
+  SetIoPulse([&calls] { ++calls; });
+  std::int64_t copied = 0;
+  const double before = CpuSeconds();
+  if (way->bare) {
+    copied = CopyUnbuffered(from, to);
+  } else {
+    PosixFileInterface files(way->sizes);
+    FileInterface* const previous = SetFileInterface(&files);
+    copied = CopyThroughLayer(from, to);
+    SetFileInterface(previous);
+  }
+  way->cpu.push_back(CpuSeconds() - before);
+  SetIoPulse({});
+  way->calls = calls;
+  if (copied != size) {
+    std::fprintf(stderr, "bench_winfile: copied %lld of %lld bytes\n", static_cast<long long>(copied),
+                 static_cast<long long>(size));
+    std::exit(1);
+  }
+  if (::unlink(to.c_str()) != 0) Die("unlink " + to);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string FsName(const std::string& folder) {
+  struct statfs info {};
+  if (::statfs(folder.c_str(), &info) != 0) return "unknown";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0x01021994UL:
+      return "tmpfs";
+    case 0xEF53UL:
+      return "ext4";
+    default: {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+      return hex;
+    }
+  }
+}
+
+/// Measures every way in folder, the ways in turn on each repeat.
+void MeasureIn(const std::string& parent, std::int64_t size, int repeats) {
+  std::string folder = parent + "/bench_winfile-XXXXXX";
+  if (!::mkdtemp(folder.data())) Die("mkdtemp " + folder);
+  const std::string source = folder + "/source", target = folder + "/target";
+  MakeSource(source, size);
+  CopyUnbuffered(source, target);  // Warms the page cache.
+  ::unlink(target.c_str());
+
+  std::vector<Way> ways;
+  ways.push_back({"none (bare syscalls)", true, {}, {}, 0});
+  const auto kib = [](std::size_t bytes) { return std::to_string(bytes / 1024) + " KiB"; };
+  for (std::size_t buffer = 16384; buffer <= (std::size_t{1} << 20); buffer *= 2) {
+    ways.push_back({"both " + kib(buffer), false, {buffer, buffer}, {}, 0});
+  }
+  for (std::size_t buffer = 65536; buffer <= (std::size_t{1} << 20); buffer *= 2) {
+    if (buffer == kDefaultBufferSize) continue;
+    ways.push_back(
+        {"read " + kib(buffer) + ", write " + kib(kDefaultBufferSize), false, {buffer, kDefaultBufferSize}, {}, 0});
+    ways.push_back(
+        {"read " + kib(kDefaultBufferSize) + ", write " + kib(buffer), false, {kDefaultBufferSize, buffer}, {}, 0});
+  }
+  for (int run = 0; run < repeats; ++run) {
+    for (Way& way : ways)
+      CopyOnce(&way, source, target, size);
+  }
+  std::printf("\ncopy of %lld MiB in %lld-byte blocks in %s (%s), median CPU of %d\n\n",
+              static_cast<long long>(size / kMiB), static_cast<long long>(kBlock), folder.c_str(),
+              FsName(folder).c_str(), repeats);
+  std::printf("| buffers | CPU s | MiB per CPU s | system calls |\n|---|--:|--:|--:|\n");
+  for (const Way& way : ways) {
+    const double cpu = Median(way.cpu);
+    std::printf("| %s | %.3f | %.0f | %ld |\n", way.name.c_str(), cpu, static_cast<double>(size) / kMiB / cpu,
+                way.calls);
+  }
   std::fflush(stdout);
+  if (::unlink(source.c_str()) != 0) Die("unlink " + source);
+  if (::rmdir(folder.c_str()) != 0) Die("rmdir " + folder);
 }
 
 }  // namespace
@@ -137,33 +209,15 @@ void PrintRow(const char* name, const Result& result, std::int64_t size) {
 int main(int argc, char** argv) {
   const std::int64_t size = (argc > 1 ? std::atoll(argv[1]) : 256) * kMiB;
   if (size <= 0) {
-    std::fprintf(stderr, "usage: bench_winfile [MiB [repeats [folder]]]\n");
+    std::fprintf(stderr, "usage: bench_winfile [MiB [repeats [folder...]]]\n");
     return 2;
   }
   const int repeats = std::max(1, argc > 2 ? std::atoi(argv[2]) : 5);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = argc > 3 ? argv[3] : (tmp && *tmp ? tmp : "/tmp");
-  folder += "/bench_winfile-XXXXXX";
-  if (!::mkdtemp(folder.data())) Die("mkdtemp " + folder);
-  const std::string source = folder + "/source", target = folder + "/target";
-
-  MakeSource(source, size);
-  CopyUnbuffered(source, target);  // Warms the page cache.
-  ::unlink(target.c_str());
-
-  std::printf("copy of %lld MiB in %lld-byte blocks, best of %d (%s)\n", static_cast<long long>(size / kMiB),
-              static_cast<long long>(kBlock), repeats, folder.c_str());
-  std::printf("%-22s %9s %9s %11s %12s\n", "buffer", "best MiB/s", "med MiB/s", "best s", "syscalls");
-  PrintRow("none (bare syscalls)", Measure(CopyUnbuffered, source, target, size, repeats), size);
-  for (std::size_t buffer = 4096; buffer <= (std::size_t{1} << 20); buffer *= 2) {
-    PosixFileInterface files(buffer);
-    FileInterface* const previous = SetFileInterface(&files);
-    char name[32];
-    std::snprintf(name, sizeof name, "%zu KiB%s", buffer / 1024, buffer == kDefaultBufferSize ? " (default)" : "");
-    PrintRow(name, Measure(CopyThroughLayer, source, target, size, repeats), size);
-    SetFileInterface(previous);
-  }
-  if (::unlink(source.c_str()) != 0) Die("unlink " + source);
-  if (::rmdir(folder.c_str()) != 0) Die("rmdir " + folder);
+  std::vector<std::string> folders;
+  for (int i = 3; i < argc; ++i)
+    folders.emplace_back(argv[i]);
+  if (folders.empty()) folders = {"/dev/shm", "/var/tmp"};
+  for (const std::string& folder : folders)
+    MeasureIn(folder, size, repeats);
   return 0;
 }

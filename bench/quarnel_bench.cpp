@@ -9,10 +9,15 @@
 //   quarnel-bench divide SOURCE PIECE_BASE SIZE_KB
 //   quarnel-bench unite PIECE OUTPUT
 //
+// QUARNEL_BENCH_BUFFERS=READ,WRITE (bytes) runs the file layer with that read
+// window and write buffer instead of its own sizes, for measuring them.
+//
 // Exits 0 when the run ended with its success message ("Successful",
 // "Uniting files finished..."), 1 otherwise, 2 on wrong arguments.
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,8 @@
 #include "framework/msgbox.h"
 #include "res/resource.h"
 #include "support/dialog_driver.h"
+#include "winfile/posix_file.h"
+#include "winfile/winfile.h"
 
 namespace {
 
@@ -59,6 +66,16 @@ int main(int argc, char** argv) {
   const bool divide = args.size() == 4 && args[0] == "divide";
   const bool unite = args.size() == 3 && args[0] == "unite";
   if (!divide && !unite) return Usage();
+
+  std::unique_ptr<winfile::PosixFileInterface> files;
+  if (const char* sizes = std::getenv("QUARNEL_BENCH_BUFFERS")) {
+    char* rest = nullptr;
+    const unsigned long long read = std::strtoull(sizes, &rest, 10);
+    const unsigned long long write = *rest == ',' ? std::strtoull(rest + 1, &rest, 10) : 0;
+    if (read == 0 || write == 0 || *rest != '\0') return Usage();
+    files = std::make_unique<winfile::PosixFileInterface>(winfile::BufferSizes{read, write});
+    winfile::SetFileInterface(files.get());
+  }
 
   QApplication app(argc, argv);
   std::string last;
