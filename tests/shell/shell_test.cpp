@@ -341,6 +341,7 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
   dir_.Write("big.bin", "0123456789");
   dir_.Write("big_1", "01234");
   const std::string missing = dir_.Path("gone/away.bin");
+  const std::string longName = dir_.Path(std::string(200, 'd') + "/" + std::string(100, 'f') + "_1");
   struct Case {
     std::vector<std::string> args;  ///< after the program's name
     std::string chosen;             ///< what Browse returns in the same dialog; "" for no Browse
@@ -354,7 +355,8 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
       {{"-divide", "--", "-x"}, dir_.Path("-x"), Qt::Key_D, false},          // a name like a switch, after --
       {{"-divide", missing}, missing, Qt::Key_D, true},                      // OK tells as after Browse
       {{"-unite", missing}, missing, Qt::Key_U, true},
-      {{"-divide"}, "", Qt::Key_D, false},  // nothing chosen
+      {{"-divide"}, "", Qt::Key_D, false},                 // nothing chosen
+      {{"-unite", longName}, longName, Qt::Key_U, false},  // longer than the fields take
       {{"-unite", dir_.Path("big.bin"), "-divide", dir_.Path("big_1")}, dir_.Path("big_1"), Qt::Key_D, false},
   };
   const fs::path before = fs::current_path();
