@@ -59,7 +59,7 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
     if (writes == 1) {
       // The user tries to close the dialog and to type while it divides.
       QTimer::singleShot(0, [&] { eventRan = true; });
-      DialogDriver d(dialog);
+      DialogDriver d = CheckedDriver(dialog);
       QTest::mouseClick(d.Control(IDCANCEL), Qt::LeftButton);
       QTest::keyClick(dialog.m_hWnd, Qt::Key_Escape);
       QTest::keyClicks(d.Control(IDC_TARGET), QStringLiteral("typed while busy"));

@@ -68,7 +68,7 @@ class DialogTest : public ::testing::Test {
   /// Records the progress bar at every box shown while dialog_ runs.
   void WatchProgress() {
     boxes_.OnEachBox([this](const ShownBox&) {
-      if (dialog_) atBox_.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+      if (dialog_) atBox_.push_back(CheckedDriver(*dialog_).Progress(IDC_PROGRESS));
     });
   }
 

@@ -280,7 +280,7 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
   std::vector<ProgressState> halfway;
   files.AfterEachCall([&](const winfile::FileCall& call) {
     if (call.op == winfile::FileCall::Op::kCreate && call.path == middle && dialog_) {
-      halfway.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+      halfway.push_back(CheckedDriver(*dialog_).Progress(IDC_PROGRESS));
     }
   });
   Divide(dir_.Path("source"), std::nullopt, "1");
@@ -297,7 +297,7 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
   int opens = 0;
   files.AfterEachCall([&](const winfile::FileCall& call) {
     if (call.op == winfile::FileCall::Op::kOpen && call.path == middle && ++opens == 3 && dialog_) {
-      opened.push_back(DialogDriver(*dialog_).Progress(IDC_PROGRESS));
+      opened.push_back(CheckedDriver(*dialog_).Progress(IDC_PROGRESS));
     }
   });
   Unite(dir_.Path("result_7"), dir_.Path("back"));

@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+void FailTest(const std::string& what) { ADD_FAILURE() << what; }
+
+}  // namespace
+
+DialogDriver CheckedDriver(CDialog& dialog) { return DialogDriver(dialog, FailTest); }
+
 INT_PTR RunModal(CDialog& dialog, const std::function<void(DialogDriver&)>& script) {
-  return DriveModal(dialog, script, [](const std::string& what) { ADD_FAILURE() << what; }).result;
+  return DriveModal(dialog, script, FailTest).result;
 }
 
 ScriptedFileDialogs::ScriptedFileDialogs() {

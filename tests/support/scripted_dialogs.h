@@ -11,6 +11,9 @@
 #include "framework/filedialog.h"
 #include "support/dialog_driver.h"
 
+/// A driver of dialog whose steps that cannot be taken fail the test.
+DialogDriver CheckedDriver(CDialog& dialog);
+
 /// Runs dialog.DoModal() and, inside its modal loop, script. Ends the
 /// dialog with Close if the script left it running. Returns DoModal's result.
 /// A missing control, or a dialog that does not run, fails the test.
