@@ -1,10 +1,8 @@
 // What divide, kestro and unite must give back together: the source, byte
 // for byte, for any length and piece size, under awkward names, past 4 GiB
 // and past 65,536 pieces.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -208,23 +206,6 @@ class RoomyFolder {
   std::string path_;
 };
 
-/// Bytes written at offsets of a sparse file, and read back from any file.
-void Poke(const std::string& path, std::int64_t offset, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), static_cast<ssize_t>(bytes.size()));
-  close(fd);
-}
-std::string Peek(const std::string& path, std::int64_t offset, std::size_t count) {
-  std::string bytes(count, '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return "cannot open " + path;
-  const ssize_t got = pread(fd, bytes.data(), count, offset);
-  close(fd);
-  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return bytes;
-}
-
 TEST_F(RoundTripTest, PastFourGiB) {
   constexpr std::int64_t kGiB = std::int64_t{1} << 30;
   constexpr std::int64_t kLength = 4 * kGiB + 3072;
@@ -237,33 +218,33 @@ TEST_F(RoundTripTest, PastFourGiB) {
   WriteFile(source, "");
   fs::resize_file(source, kLength);
   for (std::int64_t at : marks)
-    Poke(source, at, mark(at).substr(0, 8));
+    WriteAt(source, at, mark(at).substr(0, 8));
 
   EXPECT_EQ(Divided(source, big.Path("piece"), kGiB / 1024), std::vector<std::string>{"Successful"});
   ASSERT_EQ(PieceSizes(big.Path("piece_")), (std::vector<std::int64_t>{kGiB, kGiB, kGiB, kGiB, 3072}));
   for (std::int64_t at : marks) {
-    const std::string expected = Peek(source, at, 8);
+    const std::string expected = ReadAt(source, at, 8);
     const std::string piece = big.Path("piece_" + std::to_string(at / kGiB + 1));
-    EXPECT_EQ(Peek(piece, at % kGiB, expected.size()), expected) << "at " << at;
+    EXPECT_EQ(ReadAt(piece, at % kGiB, expected.size()), expected) << "at " << at;
   }
 
   // Unite: the full pieces are made sparse again to keep memory low; the
   // output is written whole.
   for (int n = 1; n <= 4; ++n) {
     const std::string piece = big.Path("piece_" + std::to_string(n));
-    const std::string head = Peek(piece, 0, 8), tail = Peek(piece, kGiB - 8, 8);
+    const std::string head = ReadAt(piece, 0, 8), tail = ReadAt(piece, kGiB - 8, 8);
     fs::remove(piece);
     WriteFile(piece, "");
     fs::resize_file(piece, kGiB);
-    Poke(piece, 0, head);
-    Poke(piece, kGiB - 8, tail);
+    WriteAt(piece, 0, head);
+    WriteAt(piece, kGiB - 8, tail);
   }
   EXPECT_EQ(United(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(big.Path("back"))), kLength);
   for (std::int64_t at : marks)
-    EXPECT_EQ(Peek(big.Path("back"), at, 8), Peek(source, at, 8)) << "at " << at;
+    EXPECT_EQ(ReadAt(big.Path("back"), at, 8), ReadAt(source, at, 8)) << "at " << at;
   for (int n = 1; n <= 4; ++n) {
-    EXPECT_EQ(Peek(big.Path("back"), n * kGiB - 8, 8), Peek(source, n * kGiB - 8, 8)) << "end of piece " << n;
+    EXPECT_EQ(ReadAt(big.Path("back"), n * kGiB - 8, 8), ReadAt(source, n * kGiB - 8, 8)) << "end of piece " << n;
   }
 }
 

@@ -142,9 +142,7 @@ TEST_F(DosrtFileTest, TextModeIsRefused) {
 TEST_F(DosrtFileTest, OffsetsPast4GiB) {
   constexpr std::int64_t kFar = (std::int64_t{5} << 30) + 3;
   const std::string path = dir_.Path("sparse");
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_EQ(pwrite(fd, "Z", 1, kFar), 1);
-  close(fd);
+  WriteAt(path, kFar, "Z");
   const int handle = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
   ASSERT_GT(handle, 0);
   EXPECT_EQ(dosrt::lseek(handle, kFar, SEEK_SET), kFar);

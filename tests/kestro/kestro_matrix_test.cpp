@@ -394,17 +394,13 @@ void Build(const std::vector<Item>& items, const std::string& folder) {
         WriteFile(path, Pattern(static_cast<std::size_t>(item.size), 23));
         break;
       case Item::kSparse: {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GT(fd, 0) << path;
-        ASSERT_EQ(ftruncate(fd, item.size), 0);
+        WriteFile(path, "");
+        fs::resize_file(path, static_cast<std::uintmax_t>(item.size));
         char byte = 0;
         for (std::int64_t at : {std::int64_t{0}, 2 * kGiB - 1, 2 * kGiB, 4 * kGiB - 1, 4 * kGiB, item.size - 1}) {
           ++byte;
-          if (at < item.size) {
-            ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
-          }
+          if (at < item.size) WriteAt(path, at, std::string(1, byte));
         }
-        ASSERT_EQ(close(fd), 0);
         break;
       }
       case Item::kFolder:

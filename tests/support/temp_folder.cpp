@@ -77,6 +77,30 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   ASSERT_EQ(::close(fd), 0) << "cannot close " << path << ": " << std::strerror(errno);
 }
 
+void WriteAt(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  ASSERT_GE(fd, 0) << "cannot open " << path << ": " << std::strerror(errno);
+  const ssize_t put = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+  const int error = errno;
+  EXPECT_EQ(::close(fd), 0) << "cannot close " << path << ": " << std::strerror(errno);
+  ASSERT_EQ(put, static_cast<ssize_t>(bytes.size()))
+      << "cannot write " << path << " at " << offset << ": " << std::strerror(error);
+}
+
+std::string ReadAt(const std::string& path, std::int64_t offset, std::size_t count) {
+  std::string bytes(count, '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open " << path << ": " << std::strerror(errno);
+    return {};
+  }
+  const ssize_t got = ::pread(fd, bytes.data(), count, offset);
+  if (got < 0) ADD_FAILURE() << "cannot read " << path << " at " << offset << ": " << std::strerror(errno);
+  ::close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
 std::int64_t FileSize(const std::string& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0 ? status.st_size : -1;

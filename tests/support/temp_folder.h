@@ -41,6 +41,13 @@ std::string ReadFile(const std::string& path);
 /// Makes path hold exactly bytes, creating it when missing; fails the test
 /// when it cannot.
 void WriteFile(const std::string& path, const std::string& bytes);
+/// Writes bytes into path at offset, creating it when missing and keeping
+/// the rest of it (so a far offset leaves a hole); fails the test when it
+/// cannot.
+void WriteAt(const std::string& path, std::int64_t offset, const std::string& bytes);
+/// Up to count bytes of path from offset (fewer at its end); fails the test
+/// when it cannot be read.
+std::string ReadAt(const std::string& path, std::int64_t offset, std::size_t count);
 /// The size of path by stat (links followed), or -1 when it has none.
 std::int64_t FileSize(const std::string& path);
 /// The sorted names of the entries in folder.
