@@ -60,8 +60,8 @@ bool CTarvexApp::InitInstance() {
   Enable3dControls();
   SetRegistryKey("Local AppWizard-Generated Applications");
   LoadStdProfileSettings(4);
-  AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS<CTarvexDoc>(), RUNTIME_CLASS<CMainFrame>(),
-                                        RUNTIME_CLASS<CTarvexView>()));
+  AddDocTemplate(std::make_unique<CSingleDocTemplate>(IDR_MAINFRAME, RUNTIME_CLASS<CTarvexDoc>(),
+                                                      RUNTIME_CLASS<CMainFrame>(), RUNTIME_CLASS<CTarvexView>()));
   CTarvexCommandLineInfo cmdInfo;
   ParseCommandLine(cmdInfo);
   if (!ProcessShellCommand(cmdInfo)) return false;

@@ -123,7 +123,9 @@ void CWinApp::SaveStdProfileSettings() {
   settings_->sync();
 }
 
-void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) { templates_.emplace_back(docTemplate); }
+void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate) {
+  templates_.push_back(std::move(docTemplate));
+}
 
 void CWinApp::CloseAllDocuments() {
   if (m_pMainWnd) m_pMainWnd->DestroyWindow();

@@ -70,7 +70,9 @@ class CWinApp : public CCmdTarget {
   void LoadStdProfileSettings(UINT maxFiles = 4);
   void SaveStdProfileSettings();
 
-  void AddDocTemplate(CDocTemplate* docTemplate);
+  /// Keeps docTemplate until CloseAllDocuments; the first one added makes
+  /// the documents of File > New and of the command line.
+  void AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate);
   /// Closes the main window and every document, and forgets the templates.
   void CloseAllDocuments();
   void ParseCommandLine(CCommandLineInfo& info);
@@ -89,7 +91,7 @@ class CWinApp : public CCmdTarget {
   CString m_pszAppName;
   CString m_pszRegistryKey;
   CString m_pszProfileName;
-  CWnd* m_pMainWnd = nullptr;
+  CWnd* m_pMainWnd = nullptr;  ///< the main window, which owns itself; nullptr once it is gone
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
   QStringList m_arguments;  ///< the command line, the program's name first
 

@@ -27,6 +27,19 @@ std::unordered_map<HWND, std::unique_ptr<CWnd>>& TemporaryMap() {
   return map;
 }
 
+/// The wrapper FromHandle makes for a window without a CWnd of its own; it
+/// deletes itself when its window goes.
+class TemporaryWnd : public CWnd {
+ public:
+  explicit TemporaryWnd(HWND hwnd) : hwnd_(hwnd) {}
+
+ protected:
+  void PostNcDestroy() override { TemporaryMap().erase(hwnd_); }
+
+ private:
+  HWND hwnd_;
+};
+
 void DropTemporary(HWND hwnd) {
   auto& temporaries = TemporaryMap();
   auto it = temporaries.find(hwnd);
@@ -90,7 +103,7 @@ CWnd* CWnd::FromHandlePermanent(HWND hwnd) {
 CWnd* CWnd::FromHandle(HWND hwnd) {
   if (!hwnd) return nullptr;
   if (CWnd* wnd = FromHandlePermanent(hwnd)) return wnd;
-  auto wrapper = std::make_unique<CWnd>();
+  auto wrapper = std::make_unique<TemporaryWnd>(hwnd);
   CWnd* raw = wrapper.get();
   raw->Attach(hwnd);
   TemporaryMap()[hwnd] = std::move(wrapper);

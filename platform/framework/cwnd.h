@@ -51,8 +51,8 @@ class CWnd : public CCmdTarget {
   HWND m_hWnd = nullptr;
   HWND GetSafeHwnd() const { return m_hWnd; }
 
-  /// The CWnd attached to hwnd; a wrapper of the framework's, living as long
-  /// as the window, when none is. nullptr for nullptr.
+  /// The CWnd attached to hwnd; when none is, a wrapper of the framework's
+  /// that goes with the window. nullptr for nullptr.
   static CWnd* FromHandle(HWND hwnd);
   /// The CWnd attached to hwnd, or nullptr.
   static CWnd* FromHandlePermanent(HWND hwnd);

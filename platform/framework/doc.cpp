@@ -132,17 +132,11 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc) {
   context.m_pNewViewClass = m_pViewClass;
   context.m_pCurrentDoc = doc;
   context.m_pNewDocTemplate = this;
-  CObject* object = m_pFrameClass ? m_pFrameClass->CreateObject() : nullptr;
-  auto* frame = dynamic_cast<CFrameWnd*>(object);
-  if (!frame) {
-    delete object;
+  std::unique_ptr<CFrameWnd> frame = CreateObjectAs<CFrameWnd>(m_pFrameClass);
+  if (!frame || !frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
     return nullptr;
   }
-  if (!frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
-    delete frame;
-    return nullptr;
-  }
-  return frame;
+  return frame.release();  // its window owns it now
 }
 
 // --- CSingleDocTemplate ---------------------------------------------------
@@ -159,16 +153,11 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path) {
   bool created = false;
   CFrameWnd* frame = nullptr;
   if (!doc_) {
-    CObject* object = m_pDocClass ? m_pDocClass->CreateObject() : nullptr;
-    auto* doc = dynamic_cast<CDocument*>(object);
-    if (!doc) {
-      delete object;
-      return nullptr;
-    }
-    doc->m_pDocTemplate = this;
-    doc_.reset(doc);
+    doc_ = CreateObjectAs<CDocument>(m_pDocClass);
+    if (!doc_) return nullptr;
+    doc_->m_pDocTemplate = this;
     created = true;
-    frame = CreateNewFrame(doc);
+    frame = CreateNewFrame(doc_.get());
     if (!frame) {
       ShowMessageBox(nullptr, "Failed to create the main window.", AfxGetAppName(), MB_OK);
       doc_.reset();

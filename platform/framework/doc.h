@@ -109,6 +109,8 @@ class CDocTemplate : public CCmdTarget {
   const CRuntimeClass* m_pViewClass;
 
  protected:
+  /// A new frame of m_pFrameClass showing doc, owned by its window (it
+  /// deletes itself when the window goes); nullptr when it cannot be made.
   CFrameWnd* CreateNewFrame(CDocument* doc);
   CString m_strDocStrings;
 };

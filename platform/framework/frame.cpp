@@ -144,18 +144,10 @@ bool CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd*, CCreateContext* c
 int CFrameWnd::OnCreate(CREATESTRUCT* cs) {
   auto* context = static_cast<CCreateContext*>(cs ? cs->lpCreateParams : nullptr);
   if (!context || !context->m_pNewViewClass) return 0;
-  CObject* object = context->m_pNewViewClass->CreateObject();
-  auto* view = dynamic_cast<CView*>(object);
-  if (!view) {
-    delete object;
-    return -1;
-  }
-  if (!view->Create(this, AFX_IDW_PANE_FIRST, context->m_pCurrentDoc)) {
-    delete view;
-    return -1;
-  }
+  std::unique_ptr<CView> view = CreateObjectAs<CView>(context->m_pNewViewClass);
+  if (!view || !view->Create(this, AFX_IDW_PANE_FIRST, context->m_pCurrentDoc)) return -1;
   static_cast<QMainWindow*>(m_hWnd)->setCentralWidget(view->m_hWnd);
-  SetActiveView(view);
+  SetActiveView(view.release());  // its window owns it now
   return 0;
 }
 

@@ -16,6 +16,8 @@ class QAction;
 
 inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 
+/// A frame window; once LoadFrame has made its window, the frame deletes
+/// itself when the window goes.
 class CFrameWnd : public CWnd {
  public:
   static const CRuntimeClass runtimeClass;

@@ -17,6 +17,8 @@ class CDC {
   QPainter* painter_;
 };
 
+/// A view; once Create has made its window, the view deletes itself when
+/// the window goes.
 class CView : public CWnd {
  public:
   static const CRuntimeClass runtimeClass;
