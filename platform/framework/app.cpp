@@ -191,7 +191,11 @@ int AfxWinMain(int argc, char** argv) {
     std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "program");
     return 1;
   }
-  app->m_arguments = QApplication::arguments();
+  // Qt has taken its own options out of argv by now. The words are taken
+  // byte for byte: a file name that is not UTF-8 must still name its file.
+  app->m_arguments.clear();
+  for (int i = 0; i < argc; ++i)
+    app->m_arguments << ToQString(argv[i]);
   QApplication::setApplicationName(ToQString(AfxGetAppName()));
   if (!app->InitInstance()) {
     app->ExitInstance();

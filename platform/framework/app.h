@@ -93,7 +93,7 @@ class CWinApp : public CCmdTarget {
   CString m_pszProfileName;
   CWnd* m_pMainWnd = nullptr;  ///< the main window, which owns itself; nullptr once it is gone
   std::unique_ptr<CRecentFileList> m_pRecentFileList;
-  QStringList m_arguments;  ///< the command line, the program's name first
+  QStringList m_arguments;  ///< the command line, the program's name first, each word as ToQString maps its bytes
 
  private:
   std::vector<std::unique_ptr<CDocTemplate>> templates_;

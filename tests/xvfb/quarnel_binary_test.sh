@@ -183,6 +183,13 @@ done
 [ ! -e "$work/files/result_4" ] || fail "-divide big.bin made a fourth piece"
 run_switch "Unite File" -unite "$work/files/result_2"
 cmp -s "$work/files/big.bin" "$work/files/result" || fail "-unite result_2 did not give big.bin back as result"
+# A name that is not UTF-8 (Latin-1 "café.bin", as an older system wrote it)
+# reaches the dialog byte for byte.
+mkdir "$work/latin1"
+legacy=$work/latin1/$(printf 'caf\351.bin')
+printf 'not UTF-8' >"$legacy"
+run_switch "Divide file" -divide "$legacy"
+cmp -s "$legacy" "$work/latin1/result_1" || fail "-divide of a Latin-1 name did not divide that file"
 
 if [ "$failures" -ne 0 ]; then
   for log in "$work"/quarnel*.log; do
