@@ -85,9 +85,20 @@ void InstallUnlessIgnored(int sig, void (*handler)(int)) {
   g_ours[sig] = true;
 }
 
+/// Puts back the handlers found. After a hang-up the terminal also sends
+/// SIGHUP, perhaps only now: as the hang-up is answered already, it is
+/// ignored from then on.
 void RestoreHandlers() {
   for (int sig = 1; sig < NSIG; ++sig) {
-    if (g_ours[sig]) sigaction(sig, &g_previous[sig], nullptr);
+    if (!g_ours[sig]) continue;
+    if (sig == SIGHUP && g_hung_up) {
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      sigemptyset(&ignore.sa_mask);
+      sigaction(sig, &ignore, nullptr);
+    } else {
+      sigaction(sig, &g_previous[sig], nullptr);
+    }
     g_ours[sig] = false;
   }
 }
@@ -179,7 +190,7 @@ class RawTerminal : public KeyBytes {
     for (;;) {
       if (g_hung_up) return -1;
       const Place place = WhereWeAre();
-      if (place == Place::kGone) return -1;
+      if (place == Place::kGone) return HungUp();
       if (place == Place::kBackground) {
         if (timeout_ms >= 0) return -1;  // The rest of a key does not wait for the terminal.
         poll(nullptr, 0, kLookMs);
@@ -196,8 +207,14 @@ class RawTerminal : public KeyBytes {
       ssize_t got = ::read(fd_, &byte, 1);
       if (got == 1) return byte;
       if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return -1;  // End of file or EIO: the terminal is gone.
+      return HungUp();  // End of file or EIO: the terminal is gone.
     }
+  }
+
+  /// The terminal is gone, whether its SIGHUP came yet or not. Returns -1.
+  static int HungUp() {
+    g_hung_up = 1;
+    return -1;
   }
 
   int fd_ = -1;
