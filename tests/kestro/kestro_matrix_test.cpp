@@ -315,6 +315,7 @@ const Row kRows[] = {
     Row{"ExistingSecondPieceKept", {kSource, File("PART_2", 100)}, kArgs, 1,
         "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024}},
     Row{"FolderNamedAsAPiece", {kSource, Folder("PART_1")}, kArgs, 1, kQuestion, {}},
+    Row{"PieceIsALinkThatLeadsNowhere", {kSource, Symlink("PART_1", "nowhere")}, kArgs, 1, kQuestion, {}},
     Row{"PieceIsAFifo", {kSource, Fifo("PART_1")}, kArgs, 1, "\nError creating file $D/PART_1...", {}},
     Row{"LastPieceIsAFifo", {kSource, Fifo("PART_3")}, kArgs, 1, "\nError creating file $D/PART_3...", {}},
     Row{"PieceIsASocket", {kSource, Socket("PART_2")}, kArgs, 1, "\nError creating file $D/PART_2...", {}},
