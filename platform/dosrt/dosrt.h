@@ -82,14 +82,17 @@ class DosRuntime {
 
   /// Writes count bytes. Returns the count written: fewer than asked when
   /// the write failed part way (as on a full disk, or at the file-size
-  /// limit), -1 when none was.
+  /// limit), -1 when none was. Bytes may be held back and written later;
+  /// a failure to write them is reported by the call that writes them,
+  /// counting only its own bytes, or by Close.
   virtual std::int64_t Write(int handle, const void* buffer, std::int64_t count) = 0;
 
   /// Moves to offset from whence (SEEK_SET, SEEK_CUR, SEEK_END).
   /// Returns the new position, or -1.
   virtual std::int64_t Lseek(int handle, std::int64_t offset, int whence) = 0;
 
-  /// Releases the handle. Returns 0, or -1 when that failed.
+  /// Writes what is held back and releases the handle. Returns 0, or -1
+  /// when either failed.
   virtual int Close(int handle) = 0;
   /// Tells which file the handle is open on. Returns 0, or -1.
   virtual int Fstat(int handle, FileStat* status) = 0;
@@ -144,12 +147,20 @@ int creatnew(const char* path, int amode);
 std::int64_t read(int handle, void* buffer, std::int64_t count);
 
 /// Returns the count written; fewer than count means the write failed.
+/// A handle opened for writing holds back up to kWriteBehind bytes and
+/// writes them in larger blocks; a write that would carry the file past
+/// the file-size limit goes to the file at once, so that its count is the
+/// count that the file took.
 std::int64_t write(int handle, const void* buffer, std::int64_t count);
+
+/// The most bytes a handle holds back before it writes them.
+inline constexpr std::int64_t kWriteBehind = 256 * 1024;
 
 /// Returns the new position, or -1.
 std::int64_t lseek(int handle, std::int64_t offset, int whence);
 
-/// Returns 0, or -1 when the handle could not be released cleanly.
+/// Writes what the handle holds back and releases it. Returns 0, or -1
+/// when that write failed or the handle could not be released cleanly.
 int close(int handle);
 /// Fills status for the open handle. Returns 0, or -1.
 int fstat(int handle, FileStat* status);

@@ -1,10 +1,15 @@
 // The real DosRuntime: POSIX files, the C heap and the controlling terminal.
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <map>
+#include <memory>
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keyboard.h"
@@ -45,6 +50,30 @@ int FileOnly(int handle) {
   return -1;
 }
 
+/// The errno of a write that came up short: that of the failed call.
+int ShortWriteError() { return errno != 0 ? errno : EIO; }
+
+/// Blocks start on a page, so that copies between two of them run at the
+/// speed of aligned memory whatever their sizes.
+constexpr std::size_t kPage = 4096;
+
+/// A block of at least size bytes on a page boundary, or null.
+void* PageAligned(std::size_t size) { return std::aligned_alloc(kPage, (size + kPage - 1) / kPage * kPage); }
+
+struct FreeBlock {
+  void operator()(char* block) const { std::free(block); }
+};
+using Block = std::unique_ptr<char, FreeBlock>;
+
+/// The size past which the system refuses to write, in bytes.
+std::int64_t FileSizeLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > static_cast<rlim_t>(std::numeric_limits<std::int64_t>::max()))
+    return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(limit.rlim_cur);
+}
+
 /// SIGTTOU blocked for the life of the object, so that a process in the
 /// background writes to its terminal, or fails, instead of being stopped.
 class NoTerminalStop {
@@ -66,15 +95,17 @@ class NoTerminalStop {
 class PosixRuntime : public DosRuntime {
  public:
   int Open(const char* path, int access) override {
-    return FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }));
+    const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }));
+    if (handle > 0 && (access & O_ACCMODE) != O_RDONLY) Track(handle);
+    return handle;
   }
 
   int Creat(const char* path, mode_t permissions) override {
-    return FileOnly(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, permissions); }));
+    return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, permissions); }));
   }
 
   int CreatNew(const char* path, mode_t permissions) override {
-    return FileOnly(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, permissions); }));
+    return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, permissions); }));
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -82,7 +113,11 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
-    return RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
+    Pending* pending = Find(handle);
+    if (pending && !Flush(handle, *pending)) return -1;
+    const std::int64_t got = RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
+    if (pending && got > 0) pending->position += got;
+    return got;
   }
 
   std::int64_t Write(int handle, const void* buffer, std::int64_t count) override {
@@ -90,12 +125,60 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
-    return WriteAll(handle, static_cast<const char*>(buffer), count);
+    const char* bytes = static_cast<const char*>(buffer);
+    Pending* pending = Find(handle);
+    if (!pending) return WriteAll(handle, bytes, count);
+    if (pending->error != 0) {
+      errno = pending->error;
+      return -1;
+    }
+    Pending& p = *pending;
+    if (!p.buffer) p.buffer = TakeBuffer();
+    if (!p.buffer || p.position + p.held + count > p.limit) {
+      // No memory to hold it, or the file will not take all of it: write
+      // it now, so that the count returned is the count the file took.
+      if (!Flush(handle, p)) return -1;
+      const std::int64_t put = WriteAll(handle, bytes, count);
+      if (put > 0) p.position += put;
+      return put;
+    }
+    std::int64_t done = 0;
+    while (done < count) {
+      const std::int64_t take = std::min(kWriteBehind - p.held, count - done);
+      std::memcpy(p.buffer.get() + p.held, bytes + done, static_cast<std::size_t>(take));
+      p.held += take;
+      done += take;
+      if (p.held < kWriteBehind) break;
+      const std::int64_t before = p.held - take;  // Held before this part of this call.
+      errno = 0;
+      const std::int64_t put = WriteAll(handle, p.buffer.get(), p.held);
+      if (put < p.held) {
+        p.error = ShortWriteError();
+        p.held = 0;
+        // This call's bytes in the file: the parts written before, and
+        // what the file took of this part.
+        const std::int64_t mine = done - take + std::max<std::int64_t>(put - before, 0);
+        if (mine > 0) return mine;
+        errno = p.error;
+        return -1;
+      }
+      p.position += p.held;
+      p.held = 0;
+    }
+    return count;
   }
 
-  std::int64_t Lseek(int handle, std::int64_t offset, int whence) override { return ::lseek(handle, offset, whence); }
+  std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
+    Pending* pending = Find(handle);
+    if (pending && !Flush(handle, *pending)) return -1;
+    const std::int64_t at = ::lseek(handle, offset, whence);
+    if (pending && at >= 0) pending->position = at;
+    return at;
+  }
 
   int Fstat(int handle, FileStat* status) override {
+    Pending* pending = Find(handle);
+    if (pending && !Flush(handle, *pending)) return -1;
     struct stat st {};
     if (::fstat(handle, &st) != 0) return -1;
     status->st_dev = static_cast<std::uint64_t>(st.st_dev);
@@ -106,12 +189,18 @@ class PosixRuntime : public DosRuntime {
   }
 
   int Close(int handle) override {
+    bool written = true;
+    if (auto it = pending_.find(handle); it != pending_.end()) {
+      written = Flush(handle, it->second) && it->second.error == 0;
+      if (!spare_) spare_ = std::move(it->second.buffer);
+      pending_.erase(it);
+    }
     // Linux releases the handle even when close reports EINTR.
-    if (::close(handle) == 0 || errno == EINTR) return 0;
-    return -1;
+    const bool closed = ::close(handle) == 0 || errno == EINTR;
+    return written && closed ? 0 : -1;
   }
 
-  void* FarMalloc(std::size_t size) override { return std::malloc(size == 0 ? 1 : size); }
+  void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }
 
   void FarFree(void* block) override { std::free(block); }
 
@@ -137,6 +226,61 @@ class PosixRuntime : public DosRuntime {
     ::close(tty);
     return put == length ? 0 : -1;
   }
+
+ private:
+  /// What a handle open for writing holds back.
+  struct Pending {
+    Block buffer;               ///< kWriteBehind bytes, taken at the first write.
+    std::int64_t held = 0;      ///< Bytes in buffer, not yet in the file.
+    std::int64_t position = 0;  ///< Where the file's own position is.
+    std::int64_t limit = 0;     ///< The file-size limit.
+    int error = 0;              ///< errno of a write of held bytes that failed.
+  };
+
+  int Created(int handle) {
+    handle = FileOnly(handle);
+    if (handle > 0) Track(handle);
+    return handle;
+  }
+
+  void Track(int handle) {
+    Pending& p = pending_[handle];
+    p.limit = FileSizeLimit();
+  }
+
+  Pending* Find(int handle) {
+    auto it = pending_.find(handle);
+    return it == pending_.end() ? nullptr : &it->second;
+  }
+
+  /// Writes what p holds. Returns false when that failed, errno set.
+  static bool Flush(int handle, Pending& p) {
+    if (p.error != 0) {
+      errno = p.error;
+      return false;
+    }
+    if (p.held == 0) return true;
+    errno = 0;
+    const std::int64_t put = WriteAll(handle, p.buffer.get(), p.held);
+    if (put < p.held) {
+      p.error = ShortWriteError();
+      p.held = 0;
+      errno = p.error;
+      return false;
+    }
+    p.position += put;
+    p.held = 0;
+    return true;
+  }
+
+  /// A buffer of kWriteBehind bytes, or null when no memory is left.
+  Block TakeBuffer() {
+    if (spare_) return std::move(spare_);
+    return Block(static_cast<char*>(PageAligned(static_cast<std::size_t>(kWriteBehind))));
+  }
+
+  std::map<int, Pending> pending_;
+  Block spare_;  ///< The buffer of a closed handle, for the next one.
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <string>
@@ -14,6 +15,7 @@
 #include "dosrt/dosrt.h"
 #include "dosrt/keymap.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -124,6 +126,73 @@ TEST_F(DosrtFileTest, WriteGivesTheCountTheFileTook) {
     EXPECT_EQ(counts, c.counts) << testing::PrintToString(c.writes);
     EXPECT_EQ(closed, 0) << "every byte the writes counted is in the file";
     EXPECT_EQ(ReadFile(path), bytes.substr(0, c.limit));
+  }
+}
+
+TEST_F(DosrtFileTest, HeldBytesReachTheFileBeforeAReadOrSeek) {
+  const std::string path = dir_.Path("file");
+  WriteFile(path, "abcdef");
+  const int handle = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(handle, 0);
+  EXPECT_EQ(dosrt::write(handle, "XY", 2), 2);
+  char bytes[2] = {};
+  EXPECT_EQ(dosrt::read(handle, bytes, 2), 2);
+  EXPECT_EQ(std::string(bytes, 2), "cd");
+  EXPECT_EQ(dosrt::write(handle, "Z", 1), 1);
+  dosrt::FileStat file;
+  ASSERT_EQ(dosrt::fstat(handle, &file), 0);
+  EXPECT_EQ(file.st_size, 6);
+  EXPECT_EQ(dosrt::lseek(handle, 0, SEEK_CUR), 5);
+  EXPECT_EQ(dosrt::lseek(handle, 0, SEEK_END), 6);
+  EXPECT_EQ(dosrt::write(handle, "!", 1), 1);
+  EXPECT_EQ(dosrt::close(handle), 0);
+  EXPECT_EQ(ReadFile(path), "XYcdZf!");
+}
+
+/// Writes one after another into a new file on a disk of `room` bytes.
+struct FullDiskCase {
+  std::size_t room;
+  std::vector<std::int64_t> writes;
+  std::vector<std::int64_t> counts;  ///< What each write returns.
+  int closed;                        ///< What close returns.
+  std::size_t kept;                  ///< The bytes the file holds.
+};
+
+TEST_F(DosrtFileTest, HeldBytesThatTheDiskRefusesAreReported) {
+  const FullDiskCase cases[] = {
+      {64 * 1024, {24576, 24576}, {24576, 24576}, 0, 49152},
+      {64 * 1024, {24576, 24576, 24576}, {24576, 24576, 24576}, -1, 65536},    // at the close
+      {64 * 1024, {100000, 100000, 100000}, {100000, 100000, -1}, -1, 65536},  // none of the third's
+      {224 * 1024, {200000, 100000}, {200000, 29376}, -1, 229376},             // a part of the second's
+      {512 * 1024, {200000, 100000}, {200000, 100000}, 0, 300000},
+      {400 * 1024, {600000}, {409600}, -1, 409600},  // a part of one write's bytes
+      {400 * 1024, {100000, 600000}, {100000, 309600}, -1, 409600},
+  };
+  const std::string bytes = Pattern(800000, 9);
+  for (const FullDiskCase& c : cases) {
+    const std::string disk = dir_.Path("disk");
+    ASSERT_EQ(mkdir(disk.c_str(), 0700), 0);
+    std::vector<std::int64_t> counts;
+    int closed = 0;
+    std::string kept;
+    {
+      TmpfsMount mount(disk, c.room);
+      if (!mount.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << std::strerror(mount.error());
+      const std::string path = disk + "/file";
+      const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
+      ASSERT_GT(handle, 0);
+      std::int64_t at = 0;
+      for (std::int64_t size : c.writes) {
+        counts.push_back(dosrt::write(handle, bytes.data() + at, size));
+        at += size;
+      }
+      closed = dosrt::close(handle);
+      kept = ReadFile(path);
+    }
+    EXPECT_EQ(counts, c.counts) << c.room;
+    EXPECT_EQ(closed, c.closed) << c.room;
+    EXPECT_EQ(kept, bytes.substr(0, c.kept)) << c.room;
+    ASSERT_EQ(rmdir(disk.c_str()), 0);
   }
 }
 
