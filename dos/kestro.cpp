@@ -66,7 +66,7 @@ bool MayOverwrite(const std::string& piece_name) {
       std::printf("\nNo terminal to answer, so N\n");
       return false;
     case dosrt::Console::kApart:
-      dosrt::cputs(question.c_str());
+      dosrt::cputs(question.c_str());  // When that fails, standard output has it still.
       break;
     case dosrt::Console::kStdout:
       break;
