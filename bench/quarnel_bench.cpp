@@ -33,6 +33,32 @@
 
 namespace {
 
+/// Prints every box as "[caption] text" and answers Yes to a question.
+class PrintedBoxes : public MessageBoxService {
+ public:
+  int Show(const MessageBoxRequest& box) override {
+    last_ = box.text.str();
+    std::printf("[%s] %s\n", box.caption.c_str(), box.text.c_str());
+    std::fflush(stdout);
+    return (box.type & MB_TYPEMASK) == MB_OK ? IDOK : IDYES;
+  }
+  /// The text of the last box shown.
+  const std::string& last() const { return last_; }
+
+ private:
+  std::string last_;
+};
+
+/// Chooses the same file in every file dialog.
+class ChosenFile : public FileDialogService {
+ public:
+  explicit ChosenFile(std::string path) : path_(std::move(path)) {}
+  FileDialogResult Run(const FileDialogRequest&) override { return {IDOK, CString(path_)}; }
+
+ private:
+  std::string path_;
+};
+
 int Usage() {
   std::fprintf(stderr,
                "usage: quarnel-bench divide SOURCE PIECE_BASE SIZE_KB\n"
@@ -78,15 +104,10 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
-  std::string last;
-  SetMessageBoxHandler([&](const MessageBoxRequest& box) {
-    last = box.text.str();
-    std::printf("[%s] %s\n", box.caption.c_str(), box.text.c_str());
-    std::fflush(stdout);
-    return (box.type & MB_TYPEMASK) == MB_OK ? IDOK : IDYES;
-  });
-  const std::string chosen = args[1];
-  SetFileDialogHandler([&](const FileDialogRequest&) { return FileDialogResult{IDOK, chosen}; });
+  PrintedBoxes boxes;
+  const ScopedMessageBoxService showBoxes(&boxes);
+  ChosenFile chosen(args[1]);
+  const ScopedFileDialogService chooseFile(&chosen);
 
   bool driven = false;
   if (divide) {
@@ -98,5 +119,5 @@ int main(int argc, char** argv) {
   }
   if (!driven) std::fprintf(stderr, "quarnel-bench: the dialog could not be driven\n");
   const char* success = divide ? "Successful" : "Uniting files finished...";
-  return driven && last == success ? 0 : 1;
+  return driven && boxes.last() == success ? 0 : 1;
 }

@@ -126,6 +126,18 @@ DosRuntime* SetDosRuntime(DosRuntime* runtime);
 /// The implementation behind the DOS calls.
 DosRuntime& CurrentDosRuntime();
 
+/// Installs an implementation for the life of the object, then puts the previous one back.
+class ScopedDosRuntime {
+ public:
+  explicit ScopedDosRuntime(DosRuntime* service) : previous_(SetDosRuntime(service)) {}
+  ~ScopedDosRuntime() { SetDosRuntime(previous_); }
+  ScopedDosRuntime(const ScopedDosRuntime&) = delete;
+  ScopedDosRuntime& operator=(const ScopedDosRuntime&) = delete;
+
+ private:
+  DosRuntime* previous_;
+};
+
 /// Opens an existing file or folder. access is O_RDONLY, O_WRONLY or
 /// O_RDWR, with O_BINARY unless _fmode is O_BINARY. Never waits: a FIFO,
 /// socket or device is refused with errno ENXIO. Returns a handle greater

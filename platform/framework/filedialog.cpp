@@ -15,10 +15,13 @@
 
 namespace {
 
-FileDialogHandler& CurrentHandler() {
-  static FileDialogHandler handler;
-  return handler;
-}
+class QtFileDialogService : public FileDialogService {
+ public:
+  FileDialogResult Run(const FileDialogRequest& request) override { return QtFileDialog(request); }
+};
+
+/// The installed service; nullptr stands for the real one.
+constinit FileDialogService* g_service = nullptr;
 
 }  // namespace
 
@@ -53,9 +56,14 @@ void AfxFitFileDialogColumns(QFileDialog& dialog) {
   dialog.resize(std::max(dialog.width(), wanted), std::max(dialog.height(), dialog.sizeHint().height()));
 }
 
-FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
-  FileDialogHandler previous = std::move(CurrentHandler());
-  CurrentHandler() = std::move(handler);
+FileDialogService& RealFileDialogService() {
+  static QtFileDialogService real;
+  return real;
+}
+
+FileDialogService* SetFileDialogService(FileDialogService* service) {
+  FileDialogService* const previous = g_service ? g_service : &RealFileDialogService();
+  g_service = service;
   return previous;
 }
 
@@ -116,9 +124,8 @@ INT_PTR CFileDialog::DoModal() {
   FileDialogRequest request = request_;
   request.title = m_ofn.lpstrTitle;
   request.initialDir = m_ofn.lpstrInitialDir;
-  const FileDialogHandler& handler = CurrentHandler();
   const UserWaitScope waiting;
-  const FileDialogResult result = handler ? handler(request) : QtFileDialog(request);
+  const FileDialogResult result = (g_service ? *g_service : RealFileDialogService()).Run(request);
   if (result.result == IDOK) path_ = result.path;
   return result.result;
 }

@@ -2,8 +2,6 @@
 // one replaceable function, so tests can script the choice.
 #pragma once
 
-#include <functional>
-
 #include "framework/cwnd.h"
 
 class QFileDialog;
@@ -30,13 +28,35 @@ struct FileDialogResult {
   CString path;           ///< the chosen file's full path
 };
 
-using FileDialogHandler = std::function<FileDialogResult(const FileDialogRequest&)>;
+/// The service that runs file dialogs: the real one runs Qt file dialogs
+/// (QtFileDialog); tests install one that scripts the choice.
+class FileDialogService {
+ public:
+  virtual ~FileDialogService() = default;
+  /// Runs the dialog and returns what was chosen.
+  virtual FileDialogResult Run(const FileDialogRequest& request) = 0;
+};
 
-/// Installs the handler behind every file dialog and returns the previous
-/// one; an empty handler installs the real one (a Qt file dialog).
-FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+/// The real service.
+FileDialogService& RealFileDialogService();
 
-/// The real handler.
+/// Installs the service behind every file dialog and returns the previous
+/// one; nullptr installs the real one.
+FileDialogService* SetFileDialogService(FileDialogService* service);
+
+/// Installs a service for the life of the object, then puts the previous one back.
+class ScopedFileDialogService {
+ public:
+  explicit ScopedFileDialogService(FileDialogService* service) : previous_(SetFileDialogService(service)) {}
+  ~ScopedFileDialogService() { SetFileDialogService(previous_); }
+  ScopedFileDialogService(const ScopedFileDialogService&) = delete;
+  ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
+
+ private:
+  FileDialogService* previous_;
+};
+
+/// The real service's dialog: a modal Qt file dialog.
 FileDialogResult QtFileDialog(const FileDialogRequest& request);
 
 /// Sizes the columns of the file dialog's detail view for their longest

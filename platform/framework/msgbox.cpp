@@ -19,10 +19,13 @@
 
 namespace {
 
-MessageBoxHandler& CurrentHandler() {
-  static MessageBoxHandler handler;
-  return handler;
-}
+class QtMessageBoxService : public MessageBoxService {
+ public:
+  int Show(const MessageBoxRequest& request) override { return QtMessageBox(request); }
+};
+
+/// The installed service; nullptr stands for the real one.
+constinit MessageBoxService* g_service = nullptr;
 
 }  // namespace
 
@@ -32,14 +35,18 @@ int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UIN
   request.text = text;
   request.caption = caption ? caption : "Error";
   request.type = type;
-  const MessageBoxHandler& handler = CurrentHandler();
   const UserWaitScope waiting;
-  return handler ? handler(request) : QtMessageBox(request);
+  return (g_service ? *g_service : RealMessageBoxService()).Show(request);
 }
 
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  MessageBoxHandler previous = std::move(CurrentHandler());
-  CurrentHandler() = std::move(handler);
+MessageBoxService& RealMessageBoxService() {
+  static QtMessageBoxService real;
+  return real;
+}
+
+MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
+  MessageBoxService* const previous = g_service ? g_service : &RealMessageBoxService();
+  g_service = service;
   return previous;
 }
 

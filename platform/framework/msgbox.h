@@ -4,7 +4,6 @@
 
 #include <QFontMetrics>
 #include <QString>
-#include <functional>
 
 #include "framework/afx_types.h"
 #include "text/cstring.h"
@@ -24,18 +23,39 @@ struct MessageBoxRequest {
   UINT type = MB_OK;
 };
 
-/// Shows a box and returns the answer (IDOK, IDYES, IDNO, IDCANCEL).
-using MessageBoxHandler = std::function<int(const MessageBoxRequest&)>;
+/// The service that shows message boxes: the real one shows Qt boxes
+/// (QtMessageBox); tests install one that scripts the answers.
+class MessageBoxService {
+ public:
+  virtual ~MessageBoxService() = default;
+  /// Shows the box and returns the answer (IDOK, IDYES, IDNO, IDCANCEL).
+  virtual int Show(const MessageBoxRequest& request) = 0;
+};
 
 /// Shows text and caption with the buttons of type, owned by owner's window
 /// or by none; the first button is the default. Returns the button chosen.
 int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type);
 
-/// Installs the handler behind ShowMessageBox and returns the previous one;
-/// an empty handler installs the real one (a Qt message box).
-MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+/// The real service.
+MessageBoxService& RealMessageBoxService();
 
-/// The real handler: a modal Qt message box, at least as wide as its caption
+/// Installs the service behind ShowMessageBox and returns the previous one;
+/// nullptr installs the real one.
+MessageBoxService* SetMessageBoxService(MessageBoxService* service);
+
+/// Installs a service for the life of the object, then puts the previous one back.
+class ScopedMessageBoxService {
+ public:
+  explicit ScopedMessageBoxService(MessageBoxService* service) : previous_(SetMessageBoxService(service)) {}
+  ~ScopedMessageBoxService() { SetMessageBoxService(previous_); }
+  ScopedMessageBoxService(const ScopedMessageBoxService&) = delete;
+  ScopedMessageBoxService& operator=(const ScopedMessageBoxService&) = delete;
+
+ private:
+  MessageBoxService* previous_;
+};
+
+/// The real service's box: a modal Qt message box, at least as wide as its caption
 /// needs in the title bar and at most as wide as the screen. A path in the
 /// text breaks at its "/" when it must break.
 int QtMessageBox(const MessageBoxRequest& request);

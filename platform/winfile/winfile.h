@@ -79,6 +79,18 @@ FileInterface* SetFileInterface(FileInterface* files);
 /// The implementation behind the _l calls.
 FileInterface& CurrentFileInterface();
 
+/// Installs an implementation for the life of the object, then puts the previous one back.
+class ScopedFileInterface {
+ public:
+  explicit ScopedFileInterface(FileInterface* service) : previous_(SetFileInterface(service)) {}
+  ~ScopedFileInterface() { SetFileInterface(previous_); }
+  ScopedFileInterface(const ScopedFileInterface&) = delete;
+  ScopedFileInterface& operator=(const ScopedFileInterface&) = delete;
+
+ private:
+  FileInterface* previous_;
+};
+
 HFILE _lopen(const char* path, int mode);
 HFILE _lcreat(const char* path, int attribute);
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);

@@ -22,10 +22,7 @@ using winfile::HFILE;
 class HookedFiles : public FileInterface {
  public:
   explicit HookedFiles(std::function<void()> onWrite)
-      : real_(winfile::RealFileInterface()), onWrite_(std::move(onWrite)) {
-    previous_ = winfile::SetFileInterface(this);
-  }
-  ~HookedFiles() override { winfile::SetFileInterface(previous_); }
+      : real_(winfile::RealFileInterface()), onWrite_(std::move(onWrite)) {}
   HFILE Open(const char* p, int m) override { return real_.Open(p, m); }
   HFILE Create(const char* p, int a) override { return real_.Create(p, a); }
   std::int64_t Read(HFILE f, void* b, std::int64_t n) override { return real_.Read(f, b, n); }
@@ -41,7 +38,7 @@ class HookedFiles : public FileInterface {
  private:
   FileInterface& real_;
   std::function<void()> onWrite_;
-  FileInterface* previous_ = nullptr;
+  winfile::ScopedFileInterface installed_{this};  ///< last, so that it goes first
 };
 
 TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
@@ -106,10 +103,9 @@ TEST(BusyDialog, TheWaitCursorShowsWhileBytesMoveAndNeverWhileTheUserIsAsked) {
   boxes.OnEachBox([&](const ShownBox& box) { asked.emplace_back(box.text, WaitCursorShown()); });
   boxes.Answer(IDYES);
   bool cursorInFileDialog = true;
-  const FileDialogHandler previous = SetFileDialogHandler([&](const FileDialogRequest&) {
-    cursorInFileDialog = WaitCursorShown();
-    return FileDialogResult{IDOK, CString(dir.Path("source"))};
-  });
+  ScriptedFileDialogs files;
+  files.OnEachDialog([&](const FileDialogRequest&) { cursorInFileDialog = WaitCursorShown(); });
+  files.Choose(dir.Path("source"));
   int writes = 0;
   int writesWithWaitCursor = 0;
   HookedFiles hooked([&] {
@@ -125,7 +121,6 @@ TEST(BusyDialog, TheWaitCursorShowsWhileBytesMoveAndNeverWhileTheUserIsAsked) {
     cursorBeforeOk = WaitCursorShown();
     d.Click(IDOK);
   });
-  SetFileDialogHandler(previous);
 
   EXPECT_FALSE(cursorInFileDialog) << "the file dialog waited under the wait cursor";
   EXPECT_FALSE(cursorBeforeOk);

@@ -26,6 +26,8 @@
 #include "framework/msgbox.h"
 #include "framework/progress.h"
 #include "framework/qt_text.h"
+#include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -265,14 +267,11 @@ TEST(WaitCursor, ShowsWhileBusyAndNotWhileABoxOrFileDialogWaits) {
   bool inBox = true;
   bool inFileDialog = true;
   bool inNested = false;
-  const MessageBoxHandler previousBox = SetMessageBoxHandler([&](const MessageBoxRequest&) {
-    inBox = shown();
-    return IDOK;
-  });
-  const FileDialogHandler previousFile = SetFileDialogHandler([&](const FileDialogRequest&) {
-    inFileDialog = shown();
-    return FileDialogResult{};
-  });
+  ScriptedMessageBoxes boxes;
+  boxes.OnEachBox([&](const ShownBox&) { inBox = shown(); });
+  ScriptedFileDialogs files;
+  files.OnEachDialog([&](const FileDialogRequest&) { inFileDialog = shown(); });
+  files.Choose(std::nullopt);
   {
     BusyScope busy(&window);
     EXPECT_TRUE(shown());
@@ -301,8 +300,6 @@ TEST(WaitCursor, ShowsWhileBusyAndNotWhileABoxOrFileDialogWaits) {
   EXPECT_FALSE(inFileDialog);
   EXPECT_TRUE(inNested);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing left on the cursor stack";
-  SetMessageBoxHandler(previousBox);
-  SetFileDialogHandler(previousFile);
 }
 
 TEST(FileDialogLook, NameSizeAndDateColumnsShowTheirTextsWhole) {

@@ -7,8 +7,10 @@
 
 #include "framework/app.h"
 #include "framework/cwnd.h"
+#include "framework/filedialog.h"
 #include "framework/qt_text.h"
 #include "support/scripted_boxes.h"
+#include "support/scripted_dialogs.h"
 
 TEST(QtText, AnyByteSequenceRoundTrips) {
   const std::string samples[] = {
@@ -37,6 +39,28 @@ TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
   EXPECT_EQ(boxes.shown(), (std::vector<ShownBox>{{"question", "Warning", MB_YESNOCANCEL, &owner},
                                                   {"told", "Information", MB_OK, nullptr},
                                                   {"no caption", "Error", MB_OK, &owner}}));
+}
+
+TEST(Services, AScopedServiceGivesTheOneBeforeItBack) {
+  EXPECT_EQ(SetMessageBoxService(nullptr), &RealMessageBoxService());
+  EXPECT_EQ(SetFileDialogService(nullptr), &RealFileDialogService());
+  ScriptedMessageBoxes outerBoxes;
+  ScriptedFileDialogs outerFiles;
+  {
+    ScriptedMessageBoxes innerBoxes;
+    ScriptedFileDialogs innerFiles;
+    innerFiles.Choose("/inner");
+    ShowMessageBox(nullptr, "inner", "Information", MB_OK);
+    CFileDialog dialog(true);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName().str(), "/inner");
+    EXPECT_EQ(innerBoxes.texts(), std::vector<std::string>{"inner"});
+  }
+  outerFiles.Choose(std::nullopt);
+  ShowMessageBox(nullptr, "outer", "Information", MB_OK);
+  EXPECT_EQ(CFileDialog(true).DoModal(), IDCANCEL);
+  EXPECT_EQ(outerBoxes.texts(), std::vector<std::string>{"outer"});
+  EXPECT_EQ(outerFiles.requests().size(), 1u);
 }
 
 TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {

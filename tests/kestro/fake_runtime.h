@@ -173,16 +173,4 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::set<int> source_handles_;      ///< Open handles on the source.
 };
 
-/// Installs a runtime for the life of the object.
-class ScopedRuntime {
- public:
-  explicit ScopedRuntime(dosrt::DosRuntime* runtime) : previous_(dosrt::SetDosRuntime(runtime)) {}
-  ~ScopedRuntime() { dosrt::SetDosRuntime(previous_); }
-  ScopedRuntime(const ScopedRuntime&) = delete;
-  ScopedRuntime& operator=(const ScopedRuntime&) = delete;
-
- private:
-  dosrt::DosRuntime* previous_;
-};
-
 }  // namespace kestro_test

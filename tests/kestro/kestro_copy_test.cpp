@@ -14,7 +14,7 @@ TEST(KestroCopy, MovesAtMost24576BytesPerCall) {
   const std::string source = Pattern(256000, 13);
   WriteFile(dir.Path("source"), source);
   FakeRuntime fake(dir.Path("source"));
-  ScopedRuntime installed(&fake);
+  dosrt::ScopedDosRuntime installed(&fake);
 
   EXPECT_EQ(RunMain({dir.Path("source"), dir.Path("PART"), "100"}), 0);
 

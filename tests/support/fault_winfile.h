@@ -13,19 +13,6 @@
 
 namespace winfile {
 
-/// Installs an implementation for the life of the object, then puts the
-/// previous one back.
-class ScopedFileInterface {
- public:
-  explicit ScopedFileInterface(FileInterface* files) : previous_(SetFileInterface(files)) {}
-  ~ScopedFileInterface() { SetFileInterface(previous_); }
-  ScopedFileInterface(const ScopedFileInterface&) = delete;
-  ScopedFileInterface& operator=(const ScopedFileInterface&) = delete;
-
- private:
-  FileInterface* previous_;
-};
-
 /// One call that reached the fake, with its result.
 struct FileCall {
   enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kIdentify };

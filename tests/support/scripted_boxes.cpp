@@ -6,12 +6,7 @@ void PrintTo(const ShownBox& box, std::ostream* os) {
   *os << "{\"" << box.text << "\", \"" << box.caption << "\", type " << box.type << ", owner " << box.owner << "}";
 }
 
-ScriptedMessageBoxes::ScriptedMessageBoxes() {
-  previous_ = SetMessageBoxHandler([this](const MessageBoxRequest& request) { return Respond(request); });
-}
-
 ScriptedMessageBoxes::~ScriptedMessageBoxes() {
-  SetMessageBoxHandler(std::move(previous_));
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted answers were never asked for";
 }
 
@@ -22,7 +17,7 @@ std::vector<std::string> ScriptedMessageBoxes::texts() const {
   return out;
 }
 
-int ScriptedMessageBoxes::Respond(const MessageBoxRequest& request) {
+int ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
   ShownBox box{request.text.str(), request.caption.str(), request.type, request.owner};
   shown_.push_back(box);
   if (probe_) probe_(box);

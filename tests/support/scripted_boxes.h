@@ -26,10 +26,10 @@ void PrintTo(const ShownBox& box, std::ostream* os);
 /// While alive, every message box goes here instead of the screen. A box
 /// with only an OK button is answered IDOK; any other box takes the next
 /// queued answer, and without one fails the test and gets IDCANCEL.
-class ScriptedMessageBoxes {
+class ScriptedMessageBoxes : public MessageBoxService {
  public:
-  ScriptedMessageBoxes();
-  ~ScriptedMessageBoxes();
+  ScriptedMessageBoxes() = default;
+  ~ScriptedMessageBoxes() override;
   ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
   ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
 
@@ -45,10 +45,10 @@ class ScriptedMessageBoxes {
   std::size_t unused_answers() const { return answers_.size(); }
 
  private:
-  int Respond(const MessageBoxRequest& request);
+  int Show(const MessageBoxRequest& request) override;
 
-  MessageBoxHandler previous_;
   std::deque<int> answers_;
   std::vector<ShownBox> shown_;
   std::function<void(const ShownBox&)> probe_;
+  ScopedMessageBoxService installed_{this};  ///< last, so that it goes first
 };

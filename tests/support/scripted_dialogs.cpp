@@ -14,25 +14,23 @@ INT_PTR RunModal(CDialog& dialog, const std::function<void(DialogDriver&)>& scri
   return DriveModal(dialog, script, FailTest).result;
 }
 
-ScriptedFileDialogs::ScriptedFileDialogs() {
-  previous_ = SetFileDialogHandler([this](const FileDialogRequest& request) {
-    requests_.push_back(request);
-    FileDialogResult result;
-    if (answers_.empty()) {
-      ADD_FAILURE() << "no file scripted for the file dialog \"" << request.title.str() << "\"";
-      return result;
-    }
-    std::optional<std::string> answer = answers_.front();
-    answers_.pop_front();
-    if (answer) {
-      result.result = IDOK;
-      result.path = *answer;
-    }
+FileDialogResult ScriptedFileDialogs::Run(const FileDialogRequest& request) {
+  requests_.push_back(request);
+  if (probe_) probe_(request);
+  FileDialogResult result;
+  if (answers_.empty()) {
+    ADD_FAILURE() << "no file scripted for the file dialog \"" << request.title.str() << "\"";
     return result;
-  });
+  }
+  std::optional<std::string> answer = answers_.front();
+  answers_.pop_front();
+  if (answer) {
+    result.result = IDOK;
+    result.path = *answer;
+  }
+  return result;
 }
 
 ScriptedFileDialogs::~ScriptedFileDialogs() {
-  SetFileDialogHandler(std::move(previous_));
   EXPECT_TRUE(answers_.empty()) << answers_.size() << " scripted file choices were never asked for";
 }

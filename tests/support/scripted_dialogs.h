@@ -22,18 +22,23 @@ INT_PTR RunModal(CDialog& dialog, const std::function<void(DialogDriver&)>& scri
 /// While alive, file dialogs are answered from a queue: a path is chosen,
 /// nullopt cancels. Every request is recorded; a request with nothing
 /// queued, or a queued choice never asked for, fails the test.
-class ScriptedFileDialogs {
+class ScriptedFileDialogs : public FileDialogService {
  public:
-  ScriptedFileDialogs();
-  ~ScriptedFileDialogs();
+  ScriptedFileDialogs() = default;
+  ~ScriptedFileDialogs() override;
   ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
   ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
 
   void Choose(std::optional<std::string> path) { answers_.push_back(std::move(path)); }
+  /// Runs probe at each file dialog, before it is answered.
+  void OnEachDialog(std::function<void(const FileDialogRequest&)> probe) { probe_ = std::move(probe); }
   const std::vector<FileDialogRequest>& requests() const { return requests_; }
 
  private:
-  FileDialogHandler previous_;
+  FileDialogResult Run(const FileDialogRequest& request) override;
+
   std::deque<std::optional<std::string>> answers_;
   std::vector<FileDialogRequest> requests_;
+  std::function<void(const FileDialogRequest&)> probe_;
+  ScopedFileDialogService installed_{this};  ///< last, so that it goes first
 };
