@@ -83,6 +83,36 @@ void CloseAfterFailure(int fd) {
   errno = failure;
 }
 
+/// The access flags of an open mode, or -1 (errno EINVAL).
+int AccessOf(int mode) {
+  switch (mode) {
+    case OF_READ:
+      return O_RDONLY;
+    case OF_WRITE:
+      return O_WRONLY;
+    case OF_READWRITE:
+      return O_RDWR;
+    default:
+      errno = EINVAL;
+      return -1;
+  }
+}
+
+/// Fills status from what the system told of a file.
+void Describe(const struct stat& found, FileStatus* status) {
+  if (S_ISREG(found.st_mode)) {
+    status->kind = FileKind::kRegular;
+  } else if (S_ISDIR(found.st_mode)) {
+    status->kind = FileKind::kFolder;
+  } else {
+    status->kind = FileKind::kOther;
+  }
+  status->identity.device = static_cast<std::uint64_t>(found.st_dev);
+  status->identity.inode = static_cast<std::uint64_t>(found.st_ino);
+  status->length = S_ISREG(found.st_mode) ? static_cast<std::int64_t>(found.st_size) : -1;
+  status->readable = false;
+}
+
 /// Moves fd above the standard streams. Returns the descriptor to use, or -1
 /// with fd closed.
 int AboveStandardStreams(int fd) {
@@ -268,21 +298,8 @@ PosixFileInterface::OpenFile* PosixFileInterface::FindForTransfer(HFILE handle, 
 }
 
 HFILE PosixFileInterface::Open(const char* path, int mode) {
-  int access = 0;
-  switch (mode) {
-    case OF_READ:
-      access = O_RDONLY;
-      break;
-    case OF_WRITE:
-      access = O_WRONLY;
-      break;
-    case OF_READWRITE:
-      access = O_RDWR;
-      break;
-    default:
-      errno = EINVAL;
-      return HFILE_ERROR;
-  }
+  const int access = AccessOf(mode);
+  if (access < 0) return HFILE_ERROR;
   if (!path) {
     errno = EFAULT;
     return HFILE_ERROR;
@@ -304,6 +321,33 @@ HFILE PosixFileInterface::Open(const char* path, int mode) {
   return Adopt(fd, mode != OF_WRITE, mode != OF_READ);
 }
 
+HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* status) {
+  const int access = AccessOf(mode);
+  if (access < 0) return HFILE_ERROR;
+  if (!path) {
+    errno = EFAULT;
+    return HFILE_ERROR;
+  }
+  // O_NONBLOCK: a FIFO opens (or fails) at once instead of waiting for its
+  // other end, and is then refused like any other file that is not regular.
+  const int fd = SysOpen(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat found {};
+  if (!SysStat(fd, &found)) {
+    CloseAfterFailure(fd);
+    return HFILE_ERROR;
+  }
+  if (!S_ISREG(found.st_mode)) {
+    errno = S_ISDIR(found.st_mode) ? EISDIR : EINVAL;
+    CloseAfterFailure(fd);
+    return HFILE_ERROR;
+  }
+  if (mode == OF_READ) static_cast<void>(HintReadOnce(fd));
+  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ);
+  if (handle != HFILE_ERROR && status) Describe(found, status);
+  return handle;
+}
+
 HFILE PosixFileInterface::Create(const char* path, int attribute) {
   if (attribute != 0) {
     errno = EINVAL;
@@ -316,6 +360,23 @@ HFILE PosixFileInterface::Create(const char* path, int attribute) {
   const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return HFILE_ERROR;
   return Adopt(fd, false, true);
+}
+
+HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
+  if (!path) {
+    errno = EFAULT;
+    return HFILE_ERROR;
+  }
+  const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return HFILE_ERROR;
+  struct stat found {};
+  if (status && !SysStat(fd, &found)) {
+    CloseAfterFailure(fd);
+    return HFILE_ERROR;
+  }
+  const HFILE handle = Adopt(fd, false, true);
+  if (handle != HFILE_ERROR && status) Describe(found, status);
+  return handle;
 }
 
 std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t count) {
@@ -495,6 +556,65 @@ bool PosixFileInterface::Exists(const char* path) {
   GiveIoPulse();
   if (::lstat(path, &status) == 0) return true;
   return errno != ENOENT && errno != ENOTDIR;
+}
+
+}  // namespace winfile
+
+namespace winfile {
+
+bool PosixFileInterface::SetLength(HFILE handle, std::int64_t length) {
+  OpenFile* file = Find(handle);
+  if (!file) return false;
+  if (!file->writable) {
+    errno = EBADF;
+    return false;
+  }
+  if (length < 0) {
+    errno = EINVAL;
+    return false;
+  }
+  if (file->pending > 0 && !file->Flush()) return false;
+  file->window_length = 0;
+  return Retrying([&] { return ::ftruncate(file->fd, static_cast<off_t>(length)); }) == 0;
+}
+
+bool PosixFileInterface::Status(HFILE handle, FileStatus* status) {
+  OpenFile* file = Find(handle);
+  if (!file) return false;
+  if (!status) {
+    errno = EFAULT;
+    return false;
+  }
+  struct stat found {};
+  if (!SysStat(file->fd, &found)) return false;
+  Describe(found, status);
+  return true;
+}
+
+bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool readable) {
+  if (!path || !status) {
+    errno = EFAULT;
+    return false;
+  }
+  struct stat found {};
+  GiveIoPulse();
+  if (::stat(path, &found) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return false;
+    *status = FileStatus{};
+    return true;
+  }
+  Describe(found, status);
+  if (readable && status->kind == FileKind::kRegular) {
+    // The owner's read bit answers for the owner; anyone else asks the system.
+    static const uid_t euid = ::geteuid();  // This program never changes it.
+    if (found.st_uid == euid && (found.st_mode & S_IRUSR) != 0) {
+      status->readable = true;
+    } else {
+      GiveIoPulse();
+      status->readable = ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+    }
+  }
+  return true;
 }
 
 }  // namespace winfile

@@ -36,6 +36,9 @@ struct BufferSizes {
 /// read-ahead window keeps the window; any other seek writes what is pending
 /// first.
 ///
+/// OpenRegular opens with O_NONBLOCK, so that a FIFO or a device cannot
+/// make it wait; the flag stays, and changes nothing for a regular file.
+///
 /// A handle opened with OF_READ tells the system that its bytes are read
 /// once (POSIX_FADV_NOREUSE); a file that refuses the hint opens as usual.
 ///
@@ -64,6 +67,11 @@ class PosixFileInterface : public FileInterface {
   HFILE Close(HFILE file) override;
   bool Identify(HFILE file, FileIdentity* identity) override;
   bool Exists(const char* path) override;
+  HFILE OpenRegular(const char* path, int mode, FileStatus* status) override;
+  HFILE CreateNew(const char* path, FileStatus* status) override;
+  bool SetLength(HFILE file, std::int64_t length) override;
+  bool Status(HFILE file, FileStatus* status) override;
+  bool LookUp(const char* path, FileStatus* status, bool readable) override;
 
  private:
   struct OpenFile;

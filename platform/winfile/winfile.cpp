@@ -52,6 +52,20 @@ bool GetFileIdentity(HFILE file, FileIdentity* identity) { return CurrentFileInt
 
 bool FileExists(const char* path) { return CurrentFileInterface().Exists(path); }
 
+HFILE OpenRegularFile(const char* path, int mode, FileStatus* status) {
+  return CurrentFileInterface().OpenRegular(path, mode, status);
+}
+
+HFILE CreateNewFile(const char* path, FileStatus* status) { return CurrentFileInterface().CreateNew(path, status); }
+
+bool SetFileLength(HFILE file, std::int64_t length) { return CurrentFileInterface().SetLength(file, length); }
+
+bool GetFileStatus(HFILE file, FileStatus* status) { return CurrentFileInterface().Status(file, status); }
+
+bool LookUpFile(const char* path, FileStatus* status, bool readable) {
+  return CurrentFileInterface().LookUp(path, status, readable);
+}
+
 std::function<void()> SetIoPulse(std::function<void()> pulse) {
   std::function<void()> previous;
   if (g_pulse) {

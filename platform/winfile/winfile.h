@@ -29,6 +29,22 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+/// What a name or a handle leads to.
+enum class FileKind {
+  kMissing,  ///< nothing: no such name, a path through a non-folder, or a name too long to exist
+  kRegular,  ///< a regular file
+  kFolder,   ///< a directory
+  kOther,    ///< a FIFO, a socket or a device
+};
+
+/// One look at a file: what it is, which it is and how long it is.
+struct FileStatus {
+  FileKind kind = FileKind::kMissing;
+  FileIdentity identity;     ///< unless kMissing
+  std::int64_t length = -1;  ///< bytes, for a regular file
+  bool readable = false;     ///< LookUp with readable asked: a regular file this process may open for reading
+};
+
 /// The file service. The real implementation works on the disk; tests
 /// install fakes that inject faults.
 class FileInterface {
@@ -67,6 +83,33 @@ class FileInterface {
   /// a symbolic link even when dangling. Returns false only when it is known
   /// that nothing is there; a path that cannot be looked up counts as there.
   virtual bool Exists(const char* path) = 0;
+
+  /// Opens an existing regular file as Open does, never waiting: a folder
+  /// (EISDIR), a FIFO, a socket or a device (EINVAL) is refused at once.
+  /// status, when given, receives the file's kind, identity and length as
+  /// found by the open. Returns a positive handle, or HFILE_ERROR.
+  virtual HFILE OpenRegular(const char* path, int mode, FileStatus* status) = 0;
+
+  /// Creates a new empty regular file open for writing at 0, mode 0666
+  /// before the umask. Fails with EEXIST when anything is at path, a
+  /// dangling symbolic link included: nothing that exists is emptied.
+  /// status, when given, receives the new file's identity and length 0.
+  /// Returns a positive handle, or HFILE_ERROR.
+  virtual HFILE CreateNew(const char* path, FileStatus* status) = 0;
+
+  /// Writes what is pending, then cuts (or extends) the file to length.
+  /// Returns false on error.
+  virtual bool SetLength(HFILE file, std::int64_t length) = 0;
+
+  /// The kind, identity and length of the file the handle is open on now
+  /// (a write still pending is not counted). Returns false on error.
+  virtual bool Status(HFILE file, FileStatus* status) = 0;
+
+  /// Looks path up, following links, without opening it. Returns true with
+  /// kind kMissing when nothing is there, true with the status when
+  /// something is, false (errno) when that cannot be told. With readable,
+  /// a regular file's readable tells whether it may be opened for reading.
+  virtual bool LookUp(const char* path, FileStatus* status, bool readable) = 0;
 };
 
 /// The implementation over POSIX.
@@ -99,6 +142,11 @@ std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);
 bool GetFileIdentity(HFILE file, FileIdentity* identity);
 bool FileExists(const char* path);
+HFILE OpenRegularFile(const char* path, int mode, FileStatus* status = nullptr);
+HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
+bool SetFileLength(HFILE file, std::int64_t length);
+bool GetFileStatus(HFILE file, FileStatus* status);
+bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 
 /// A pulse the real implementation gives before each system call it makes,
 /// so that a user interface waiting on a long copy can keep painting.

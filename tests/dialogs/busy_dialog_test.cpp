@@ -34,6 +34,11 @@ class HookedFiles : public FileInterface {
   HFILE Close(HFILE f) override { return real_.Close(f); }
   bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
   bool Exists(const char* p) override { return real_.Exists(p); }
+  HFILE OpenRegular(const char* p, int m, winfile::FileStatus* s) override { return real_.OpenRegular(p, m, s); }
+  HFILE CreateNew(const char* p, winfile::FileStatus* s) override { return real_.CreateNew(p, s); }
+  bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
+  bool Status(HFILE f, winfile::FileStatus* s) override { return real_.Status(f, s); }
+  bool LookUp(const char* p, winfile::FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
 
  private:
   FileInterface& real_;

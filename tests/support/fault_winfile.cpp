@@ -111,4 +111,34 @@ bool FaultWinFile::Identify(HFILE file, FileIdentity* identity) {
   return result;
 }
 
+HFILE FaultWinFile::OpenRegular(const char* path, int mode, FileStatus* status) {
+  const HFILE file = Track(inner_.OpenRegular(path, mode, status), path);
+  Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
+  return file;
+}
+
+HFILE FaultWinFile::CreateNew(const char* path, FileStatus* status) {
+  const HFILE file = Track(inner_.CreateNew(path, status), path);
+  Record(FileCall{FileCall::Op::kCreate, file, path ? path : "", -1, file});
+  return file;
+}
+
+bool FaultWinFile::SetLength(HFILE file, std::int64_t length) {
+  const bool result = inner_.SetLength(file, length);
+  Log(FileCall::Op::kSetLength, file, length, result ? 1 : 0);
+  return result;
+}
+
+bool FaultWinFile::Status(HFILE file, FileStatus* status) {
+  const bool result = inner_.Status(file, status);
+  Log(FileCall::Op::kStatus, file, 0, result ? 1 : 0);
+  return result;
+}
+
+bool FaultWinFile::LookUp(const char* path, FileStatus* status, bool readable) {
+  const bool result = inner_.LookUp(path, status, readable);
+  Record(FileCall{FileCall::Op::kLookUp, HFILE_ERROR, path ? path : "", readable ? 1 : 0, result ? 1 : 0});
+  return result;
+}
+
 }  // namespace winfile

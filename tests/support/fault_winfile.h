@@ -15,11 +15,12 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kIdentify };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kIdentify, kSetLength, kStatus, kLookUp };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
   std::string path;    ///< The path the handle was opened with.
-  std::int64_t count;  ///< Read/Write: count asked; Seek: offset; Open/Create: mode/attribute.
+  std::int64_t count;  ///< Read/Write: count asked; Seek, SetLength: offset; Open/Create: mode/attribute
+                       ///< (OpenRegular: the mode; CreateNew: -1).
   std::int64_t result;
 };
 
@@ -59,6 +60,12 @@ class FaultWinFile : public FileInterface {
   HFILE Close(HFILE file) override;
   bool Identify(HFILE file, FileIdentity* identity) override;
   bool Exists(const char* path) override { return inner_.Exists(path); }
+  HFILE OpenRegular(const char* path, int mode, FileStatus* status) override;
+  HFILE CreateNew(const char* path, FileStatus* status) override;
+  bool SetLength(HFILE file, std::int64_t length) override;
+  bool Status(HFILE file, FileStatus* status) override;
+  /// Logged with result 1 for true, 0 for false.
+  bool LookUp(const char* path, FileStatus* status, bool readable) override;
 
  private:
   struct Handle {
