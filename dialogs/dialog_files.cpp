@@ -4,16 +4,17 @@
 
 using namespace winfile;
 
-FileProbe ProbeFile(const CString& path) {
-  FileProbe probe;
-  const HFILE file = _lopen(path, OF_READ);
-  if (file <= 0) return probe;
-  probe.opened = true;
-  probe.length = _llseek(file, 0, FILE_END);
-  FileIdentity identity;
-  if (GetFileIdentity(file, &identity)) probe.identity = identity;
+bool MeasureFile(const CString& path, FileStatus* status) {
+  const HFILE file = OpenRegularFile(path, OF_READ, status);
+  if (file <= 0) return false;
+  bool measured = status->length >= 0;
+  if (status->length == 0) {
+    // An empty file reads nothing; one that only says so cannot be divided by its length.
+    char byte = 0;
+    measured = _lread(file, &byte, 1) == 0;
+  }
   _lclose(file);
-  return probe;
+  return measured;
 }
 
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath) {

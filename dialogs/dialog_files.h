@@ -2,22 +2,16 @@
 // a file, and telling that a run stopped.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "framework/cwnd.h"
 #include "text/cstring.h"
 #include "winfile/winfile.h"
 
-/// What opening a file for reading tells.
-struct FileProbe {
-  bool opened = false;                            ///< the file exists and can be read
-  std::int64_t length = -1;                       ///< its length, or -1 when it could not be measured
-  std::optional<winfile::FileIdentity> identity;  ///< which file it is
-};
-
-/// Opens path for reading, measures it by seeking to its end, and closes it.
-FileProbe ProbeFile(const CString& path);
+/// Opens path for reading and measures it. Returns false when it is not a
+/// regular file that opens, or when its length reads 0 while it holds bytes
+/// (as some system files do); else fills *status (kind, identity, length).
+bool MeasureFile(const CString& path, winfile::FileStatus* status);
 
 /// Lets the user choose a file to open, with title, starting in the folder
 /// of initialPath. Returns the chosen full path, or nullopt when cancelled.

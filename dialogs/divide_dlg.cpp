@@ -1,6 +1,9 @@
 #include "dialogs/divide_dlg.h"
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
@@ -9,6 +12,54 @@
 #include "engine/piece_names.h"
 #include "res/resource.h"
 #include "text/format.h"
+
+using namespace winfile;
+
+namespace {
+
+/// Why the pieces 1 … count of pieceBase cannot be written, before any is:
+/// one of them is the source, or two of them are one file (a hard or a
+/// symbolic link), so that writing one would overwrite another. nullopt
+/// when none of those that exist is.
+std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
+  struct Existing {
+    FileIdentity identity;
+    std::int64_t number;
+  };
+  std::vector<Existing> existing;
+  for (std::int64_t n = 1; n <= count; ++n) {
+    const CString name = BuildPieceName(pieceBase, n);
+    FileStatus there;
+    // A name that cannot be looked up fails when its piece is created.
+    if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) continue;
+    if (there.identity == source) {
+      return wsprintfA("Piece %s would be the file being divided itself: choose another name", name);
+    }
+    existing.push_back({there.identity, n});
+  }
+  const auto order = [](const Existing& a, const Existing& b) {
+    return std::tie(a.identity.device, a.identity.inode, a.number) <
+           std::tie(b.identity.device, b.identity.inode, b.number);
+  };
+  std::sort(existing.begin(), existing.end(), order);
+  // The two lowest numbers of each file with more names sit side by side;
+  // the pair reported is the one whose second piece would be written first.
+  const Existing* first = nullptr;
+  const Existing* second = nullptr;
+  for (std::size_t i = 1; i < existing.size(); ++i) {
+    const bool secondOfItsFile = existing[i].identity == existing[i - 1].identity &&
+                                 (i < 2 || existing[i - 2].identity != existing[i].identity);
+    if (secondOfItsFile && (!second || existing[i].number < second->number)) {
+      first = &existing[i - 1];
+      second = &existing[i];
+    }
+  }
+  if (!second) return std::nullopt;
+  return wsprintfA("Pieces %s and %s are one file: choose another name", BuildPieceName(pieceBase, first->number),
+                   BuildPieceName(pieceBase, second->number));
+}
+
+}  // namespace
 
 CDivideDlg::CDivideDlg(CWnd* parent) : CDialog(IDD_DIVIDE, parent) {}
 
@@ -55,39 +106,38 @@ void CDivideDlg::OnOkClicked() {
   m_nPieceSize = *size;
 
   const CString source = m_strSource;
-  const FileProbe measured = ProbeFile(source);
-  if (!measured.opened || measured.length < 0) {
+  FileStatus measured;
+  if (!MeasureFile(source, &measured)) {
     MessageBox(wsprintfA("Sorry, error opening file %s", source), "Error", MB_OK);
     return;
   }
   const std::int64_t total = measured.length;
   const std::int64_t count = total / *size + (total % *size != 0 ? 1 : 0);
-
-  // No piece may be the file being divided, under any name.
-  for (std::int64_t n = 1; n <= count && measured.identity; ++n) {
-    const CString name = BuildPieceName(pieceBase, n);
-    const FileProbe piece = ProbeFile(name);
-    if (piece.identity && *piece.identity == *measured.identity) {
-      MessageBox(wsprintfA("Piece %s would be the file being divided itself: choose another name", name), "Error",
-                 MB_OK);
-      return;
-    }
+  if (const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity)) {
+    MessageBox(*refusal, "Error", MB_OK);
+    return;
   }
 
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
 
+  // Every piece is read from the file measured, which keeps its length to the end.
+  CopyChecks checks;
+  checks.source = measured.identity;
+  checks.sourceLength = total;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
   for (std::int64_t n = 1; remaining > 0; ++n) {
-    const std::int64_t copied = CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true);
+    checks.sourceLengthAfter = remaining <= *size;
+    const std::int64_t copied =
+        CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true, checks);
     if (copied == -1) {
       ReportFailure(*this);
       return;
     }
     if (copied != std::min(*size, remaining)) {
-      // The source shrank after it was measured: these pieces would not give it back.
+      // The source shrank while it was read: these pieces would not give it back.
       ReportFailure(*this, wsprintfA("Error reading file %s", source));
       return;
     }

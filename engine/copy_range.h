@@ -2,28 +2,66 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "text/cstring.h"
+#include "winfile/winfile.h"
 
 class CWnd;
 
 /// Size of the block that each read and each write moves.
 inline constexpr std::int64_t kCopyBlockSize = 2048;
 
+/// What a caller already knows of the files of one copy. CopyFileRange
+/// checks it on the handles it opens, so that a file renamed over, cut,
+/// grown or removed since the caller looked is told, not copied.
+struct CopyChecks {
+  /// What the target must be.
+  enum class Target {
+    kAny,   ///< any: an existing one is written into, a missing one created
+    kNew,   ///< one that does not exist yet (with ask off)
+    kSame,  ///< the file `target`, holding targetOffset bytes (with ask off)
+  };
+
+  /// When set, the source must be this file when it is opened ...
+  std::optional<winfile::FileIdentity> source;
+  /// ... of this length (-1: any) ...
+  std::int64_t sourceLength = -1;
+  /// ... and still of that length when the copy is done.
+  bool sourceLengthAfter = false;
+  Target targetRule = Target::kAny;
+  winfile::FileIdentity target;  ///< for kSame
+};
+
+/// What a successful copy found.
+struct CopyFound {
+  winfile::FileIdentity target;    ///< the file written
+  std::int64_t sourceLength = -1;  ///< the source's length when it was opened
+};
+
 /// Copies byteCount bytes (-1: up to the end) of sourcePath from
-/// sourceOffset into targetPath.
+/// sourceOffset into targetPath. Only regular files are opened, and no open
+/// waits: a FIFO, a device or a socket is refused at once.
 ///
-/// A missing target is created and written from its start. An existing
-/// target is, with ask on, replaced only after the user answers Yes to
-/// "File %s alread exists, overwrite it ?"; with ask off, it is written
-/// from targetOffset on, neither emptied nor shortened.
+/// A missing target is created and written from its start; a target that
+/// appears meanwhile is never emptied or written without its rule. An
+/// existing target is, with ask on, replaced only after the user answers Yes
+/// to "File %s alread exists, overwrite it ?" (a target that is not a
+/// regular file is refused without the question); with ask off, it is
+/// written from targetOffset on, neither emptied nor shortened. The source
+/// itself is never a target.
 ///
-/// Failures are shown in message boxes owned by owner (or by none):
-/// "Error opening file %s", "Error creating output file %s",
-/// "Error reading file %s" and "Disk may be full", each after both files
-/// were closed. Nothing written is undone.
+/// Failures are shown in message boxes owned by owner (or by none), each
+/// after both files were closed: "Error opening file %s" (the source cannot
+/// be opened), "Error reading file %s" (a read fails, or the source is not
+/// what checks say), "Error creating output file %s" (the target cannot be
+/// created or opened, or is the source, or kNew finds it there), "Error
+/// writing file %s" (kSame finds another file or another length) and
+/// "Disk may be full". Nothing written is undone.
 ///
-/// Returns the number of bytes written, or -1 when the copy failed (the
-/// user has been told why) or the user declined to overwrite the target.
+/// Returns the number of bytes written (with *found filled when given), or
+/// -1 when the copy failed (the user has been told why) or the user
+/// declined to overwrite the target.
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
-                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask);
+                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
+                           const CopyChecks& checks = {}, CopyFound* found = nullptr);

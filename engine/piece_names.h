@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "text/cstring.h"
 
@@ -9,6 +10,11 @@
 /// decimal, with no sign and no leading zeros ("/data/result_" and 10 give
 /// "/data/result_10").
 CString BuildPieceName(const CString& pieceBase, std::int64_t pieceNumber);
+
+/// The piece number that name holds as a piece of pieceBase: name is the
+/// piece base followed by a decimal number without sign or leading zeros
+/// (one too large to count is the largest number). nullopt for any other name.
+std::optional<std::int64_t> PieceNumberOf(const CString& name, const CString& pieceBase);
 
 /// The piece base of the pieces the named file belongs to: the name up to
 /// and including its last "_" that has at least one character after it, or
