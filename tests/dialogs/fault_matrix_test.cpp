@@ -1,12 +1,23 @@
 // Faults and refusals of both dialogs, one row each: what the user is told,
 // that no success follows, and that nothing that was there before changed
 // except what the row lets change.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -40,6 +51,8 @@ struct FaultRow {
   std::vector<int> answers;          ///< To the questions, in order.
   std::vector<std::string> boxes;    ///< The texts shown, in order.
   std::set<std::string> may_change;  ///< Entries that may be made, changed or removed.
+  std::map<std::string, std::string> after = {};  ///< Entries that must then hold exactly these bytes.
+  bool succeeds = false;  ///< The run ends with its success message, which boxes then lists.
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -59,6 +72,34 @@ void After(FaultWinFile& files, FileCall::Op op, const std::string& path, int n,
   files.AfterEachCall([=, seen = 0](const FileCall& call) mutable {
     if (call.op == op && call.path == path && ++seen == n) change();
   });
+}
+
+/// A FIFO at name.
+void Fifo(const TempFolder& dir, const std::string& name) {
+  ASSERT_EQ(::mkfifo(dir.Path(name).c_str(), 0666), 0) << std::strerror(errno);
+}
+
+/// A Unix socket at name, bound and left without a listener.
+void Socket(const TempFolder& dir, const std::string& name) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = dir.Path(name);
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+  ::close(fd);
+}
+
+/// A piece base whose piece names fill the longest name a folder entry may
+/// have up to piece 9, so that piece 10's name is too long to exist.
+const std::string kLongBase = std::string(253, 'n') + "_";
+
+/// Nine pieces of kSource named from kLongBase.
+void NinePiecesAtTheNameLimit(const TempFolder& dir) {
+  for (int n = 1; n <= 9; ++n)
+    dir.Write(kLongBase + std::to_string(n), kSource.substr(static_cast<std::size_t>(n - 1) * 500, 500));
 }
 
 // One row of the table per line where it fits.
@@ -143,6 +184,72 @@ const FaultRow kRows[] = {
     {"DivideNoSourceChosen", Run::kDivide, SourceFile, "", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file "}, {}},
 
+    // An existing piece is asked about by its existence, and the pieces
+    // that exist are different files.
+    {"DivideLockedPieceIsAskedAbout", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("result_1", "old piece");
+       fs::permissions(d.path() / "result_1", fs::perms::none);
+     },
+     "src.bin", "$D/result", "2", [](FaultWinFile& f, const TempFolder& d) { f.RefuseOpening(d.Path("result_1")); },
+     {IDNO}, {"File $D/result_1 alread exists, overwrite it ?", "Error occured..."}, {}},
+    {"DividePieceAppearingAfterTheLookIsAskedAbout", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kLookUp, d.Path("result_2"), 1, [&d] { d.Write("result_2", "not ours"); });
+     },
+     {IDNO}, {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1", "result_2"},
+     {{"result_2", "not ours"}}},
+    {"DividePiecesHardLinked", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("g_2", "old piece");
+       fs::create_hard_link(d.path() / "g_2", d.path() / "g_3");
+     },
+     "src.bin", "$D/g", "2", nullptr, {}, {"Pieces $D/g_2 and $D/g_3 are one file: choose another name"}, {}},
+    {"DividePiecesSymlinked", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("g_1", "old piece");
+       fs::create_symlink("g_1", d.path() / "g_2");
+     },
+     "src.bin", "$D/g", "2", nullptr, {}, {"Pieces $D/g_1 and $D/g_2 are one file: choose another name"}, {}},
+    // The source is the file measured, to its end.
+    {"DivideSourceRenamedOverBetweenPieces", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("new.bin", Pattern(5000, 8));
+     },
+     "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("result_1"), 1, [&d] { fs::rename(d.path() / "new.bin", d.path() / "src.bin"); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "new.bin", "result_1"}},
+    {"DivideSourceGrownWhileItsLastPieceIsRead", Run::kDivide,
+     [](const TempFolder& d) { d.Write("src.bin", kSource.substr(0, 4096)); },
+     "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       // Opens: the measure, piece 1, piece 2.
+       After(f, FileCall::Op::kOpen, d.Path("src.bin"), 3, [&d] { fs::resize_file(d.path() / "src.bin", 5000); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+    // Only regular files are divided, and nothing waits on a FIFO.
+    {"DivideCharacterDevice", Run::kDivide, SourceFile, "/dev/zero", "$D/result", "2", nullptr, {},
+     {"Sorry, error opening file /dev/zero"}, {}},
+    {"DivideFileWhoseSizeReadsZero", Run::kDivide, SourceFile, "/proc/self/status", "$D/result", "2", nullptr, {},
+     {"Sorry, error opening file /proc/self/status"}, {}},
+    {"DivideFifo", Run::kDivide, [](const TempFolder& d) { Fifo(d, "fifo"); }, "fifo", "$D/result", "2", nullptr, {},
+     {"Sorry, error opening file $D/fifo"}, {}},
+    {"DivideSocket", Run::kDivide, [](const TempFolder& d) { Socket(d, "socket"); }, "socket", "$D/result", "2",
+     nullptr, {}, {"Sorry, error opening file $D/socket"}, {}},
+    {"DivideFifoAsAnExistingPiece", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       Fifo(d, "result_2");
+     },
+     "src.bin", "$D/result", "2", nullptr, {}, {"Error creating output file $D/result_2", "Error occured..."},
+     {"result_1"}},
+
     // Unite.
     {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000); },
@@ -155,18 +262,18 @@ const FaultRow kRows[] = {
      {}, {"Error reading file $D/p_2", "Error occured..."}, {"out"}},
     {"UnitePieceShortenedAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
-       // The second measure of piece 2 is the one just before its copy.
-       After(f, FileCall::Op::kSeek, d.Path("p_2"), 2, [p = d.Path("p_2")] { fs::resize_file(p, 1000); });
+       // Piece 2 opens only for its copy, which measures it there.
+       After(f, FileCall::Op::kOpen, d.Path("p_2"), 1, [p = d.Path("p_2")] { fs::resize_file(p, 1000); });
      },
      {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceGrownAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
-       After(f, FileCall::Op::kSeek, d.Path("p_2"), 2, [p = d.Path("p_2")] { fs::resize_file(p, 3000); });
+       After(f, FileCall::Op::kOpen, d.Path("p_2"), 1, [p = d.Path("p_2")] { fs::resize_file(p, 3000); });
      },
      {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceRemovedAfterCounting", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
-       After(f, FileCall::Op::kClose, d.Path("p_3"), 1, [p = d.Path("p_2")] { fs::remove(p); });
+       After(f, FileCall::Op::kLookUp, d.Path("p_3"), 1, [p = d.Path("p_2")] { fs::remove(p); });
      },
      {}, {"Error opening file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceThatCannotBeOpened", Run::kUnite,
@@ -213,8 +320,142 @@ const FaultRow kRows[] = {
        fs::create_directory(d.path() / "out");
      },
      "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
+    // An existing output is asked about by its existence; a new one is made
+    // only where nothing is.
+    {"UniteLockedOutputIsAskedAbout", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("out", "the only copy");
+       fs::permissions(d.path() / "out", fs::perms::none);
+     },
+     "p_1", "$D/out", "", [](FaultWinFile& f, const TempFolder& d) { f.RefuseOpening(d.Path("out")); }, {IDNO},
+     {"File $D/out alread exists, overwrite it ?"}, {}},
+    {"UniteOutputAppearingAfterTheLook", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kLookUp, d.Path("out"), 1, [&d] { d.Write("out", "not ours"); });
+     },
+     {}, {"Error creating output file $D/out", "Error occured..."}, {"out"}, {{"out", "not ours"}}},
+    {"UniteOutputDanglingLink", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_symlink("elsewhere", d.path() / "out");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
+    // Every piece lands in the file piece 1 went into, right behind the one before.
+    {"UniteOutputRemovedBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { fs::remove(d.path() / "out"); });
+     },
+     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+    {"UniteOutputCutBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { fs::resize_file(d.path() / "out", 0); });
+     },
+     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", ""}}},
+    {"UniteOutputReplacedBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] {
+         d.Write("other", Pattern(2048, 9));
+         fs::rename(d.path() / "other", d.path() / "out");
+       });
+     },
+     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", Pattern(2048, 9)}}},
+    {"UniteConfirmedOutputReplacedBeforeItIsEmptied", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("out", "the only copy");
+       d.Write("other", "another copy");
+     },
+     "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kLookUp, d.Path("p_4"), 1, [&d] { fs::rename(d.path() / "other", d.path() / "out"); });
+     },
+     {IDYES}, {"File $D/out alread exists, overwrite it ?", "Error creating output file $D/out", "Error occured..."},
+     {"out", "other"}, {{"out", "another copy"}}},
+    // An output named as one of its own pieces.
+    {"UniteOutputNamedAsTheNextPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_4", "", nullptr, {},
+     {"The output $D/p_4 is the piece $D/p_4 itself: choose another output file"}, {}},
+    {"UniteOutputNamedAsAFarPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_100000000000000000000", "", nullptr, {},
+     {"The output $D/p_100000000000000000000 is the piece $D/p_100000000000000000000 itself: choose another output "
+      "file"},
+     {}},
+    // Pieces that cannot give back the divided file.
+    {"UniteWithoutPieceOne", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::remove(d.path() / "p_1");
+       d.Write("out", "the only copy");
+     },
+     "p_2", "$D/out", "", nullptr, {}, {"Error opening file $D/p_1", "Error occured..."}, {}},
+    {"UniteChosenPiecePastAGap", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::rename(d.path() / "p_3", d.path() / "p_4");
+     },
+     "p_4", "$D/out", "", nullptr, {}, {"Error opening file $D/p_3", "Error occured..."}, {}},
+    // Nothing waits on a FIFO.
+    {"UniteFifoOutput", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       Fifo(d, "out");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
+    {"UniteFifoPiece", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::remove(d.path() / "p_2");
+       Fifo(d, "p_2");
+     },
+     "p_1", "$D/out", "", nullptr, {}, {"Error opening file $D/p_2", "Error occured..."}, {}},
+    // A name too long to exist is a missing piece.
+    {"UnitePiecesUpToTheNameLengthLimit", Run::kUnite, NinePiecesAtTheNameLimit, kLongBase + "1", "$D/out", "",
+     nullptr, {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource.substr(0, 4500)}}, true},
 };
 // clang-format on
+
+/// Bounds the time a run may wait on a FIFO of folder: past the bound, it
+/// opens each FIFO there for reading and writing now and then, which ends
+/// any open, read or write that waits on one, and tells that it had to.
+class FifoTimeBound {
+ public:
+  FifoTimeBound(const fs::path& folder, std::chrono::seconds bound)
+      : thread_([this, folder, bound] {
+          std::unique_lock lock(mutex_);
+          if (done_changed_.wait_for(lock, bound, [this] { return done_; })) return;
+          while (!done_) {
+            exceeded_ = true;
+            std::vector<int> ends;
+            for (const auto& entry : fs::directory_iterator(folder)) {
+              if (entry.is_fifo()) ends.push_back(::open(entry.path().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+            }
+            done_changed_.wait_for(lock, std::chrono::milliseconds(100), [this] { return done_; });
+            for (const int end : ends) {
+              if (end >= 0) ::close(end);
+            }
+          }
+        }) {}
+  ~FifoTimeBound() { Stop(); }
+  FifoTimeBound(const FifoTimeBound&) = delete;
+  FifoTimeBound& operator=(const FifoTimeBound&) = delete;
+
+  /// Ends the bound. Returns true when the run had to be freed.
+  bool Stop() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    done_changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return exceeded_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::atomic<bool> exceeded_ = false;
+  std::thread thread_;
+};
 
 class FaultMatrix : public DialogTest, public testing::WithParamInterface<FaultRow> {};
 
@@ -230,24 +471,29 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
     boxes_.Answer(answer);
   const std::string chosen = row.chosen.empty() ? "" : dir_.Path(row.chosen);
   const std::string target = dir_.Expand(row.target);
+  FifoTimeBound bound(dir_.path(), std::chrono::seconds(20));
   if (row.run == Run::kDivide) {
     Divide(chosen, target, row.size);
   } else {
     Unite(chosen, target);
   }
+  EXPECT_FALSE(bound.Stop()) << "the run waited on a FIFO";
   files.AfterEachCall({});
 
   std::vector<std::string> expected;
   for (const std::string& text : row.boxes)
     expected.push_back(dir_.Expand(text));
   EXPECT_EQ(boxes_.texts(), expected);
-  for (const std::string& text : boxes_.texts()) {
-    EXPECT_NE(text, "Successful");
-    EXPECT_NE(text, "Uniting files finished...");
+  for (std::size_t i = 0; i < boxes_.texts().size(); ++i) {
+    if (row.succeeds && i + 1 == boxes_.texts().size()) continue;
+    EXPECT_NE(boxes_.texts()[i], "Successful");
+    EXPECT_NE(boxes_.texts()[i], "Uniting files finished...");
   }
   EXPECT_EQ(boxes_.unused_answers(), 0u);
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
+  for (const auto& [name, bytes] : row.after)
+    EXPECT_EQ(dir_.Read(name), bytes) << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, FaultMatrix, testing::ValuesIn(kRows),
@@ -263,6 +509,8 @@ struct ProgramRow {
   ChildOptions options;
   std::vector<std::string> lines;  ///< What it prints: "[caption] text" per box.
   std::set<std::string> may_change;
+  int status = 1;                                 ///< 0 when the run ends with its success message.
+  std::map<std::string, std::string> after = {};  ///< Entries that must then hold exactly these bytes.
 };
 
 void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.name; }
@@ -304,7 +552,8 @@ const ProgramRow kProgramRows[] = {
      },
      {"divide", "$D/src.bin", "$D/result", "2"},
      kUnprivileged,
-     {"[Error] Error creating output file $D/result_1", "[Error] Error occured..."},
+     {"[Warning] File $D/result_1 alread exists, overwrite it ?", "[Error] Error creating output file $D/result_1",
+      "[Error] Error occured..."},
      {}},
     {"UnitePieceUnreadable",
      [](const TempFolder& d) {
@@ -342,6 +591,128 @@ const ProgramRow kProgramRows[] = {
      {},
      {"[Error] Error creating output file $D/dossier é/résumé_1", "[Error] Error occured..."},
      {}},
+    // An existing output is asked about however it may be opened, and
+    // replaced after Yes.
+    {"UniteWriteOnlyOutputIsAskedAbout",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("out", "the only copy, longer than the pieces: " + Pattern(8000, 2));
+       OpenTo(d.path() / "out", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     kUnprivileged,
+     {"[Warning] File $D/out alread exists, overwrite it ?", "[Information] Uniting files finished..."},
+     {"out"},
+     0,
+     {{"out", kSource}}},
+    // A name that exists, though it leads nowhere, is not created through.
+    {"UniteOutputDanglingLink",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_symlink("elsewhere", d.path() / "out");
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     {},
+     {"[Error] Error creating output file $D/out", "[Error] Error occured..."},
+     {}},
+    {"DividePieceDanglingLink",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       fs::create_symlink("elsewhere", d.path() / "result_1");
+     },
+     {"divide", "$D/src.bin", "$D/result", "2"},
+     {},
+     {"[Error] Error creating output file $D/result_1", "[Error] Error occured..."},
+     {}},
+    {"DividePiecesHardLinked",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("g_1", "old piece");
+       fs::create_hard_link(d.path() / "g_1", d.path() / "g_2");
+     },
+     {"divide", "$D/src.bin", "$D/g", "2"},
+     {},
+     {"[Error] Pieces $D/g_1 and $D/g_2 are one file: choose another name"},
+     {}},
+    {"UniteOutputNamedAsTheNextPiece",
+     ThreePieces,
+     {"unite", "$D/p_1", "$D/p_4"},
+     {},
+     {"[Error] The output $D/p_4 is the piece $D/p_4 itself: choose another output file"},
+     {}},
+    {"UniteWithoutPieceOne",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::remove(d.path() / "p_1");
+     },
+     {"unite", "$D/p_3", "$D/out"},
+     {},
+     {"[Error] Error opening file $D/p_1", "[Error] Error occured..."},
+     {}},
+    {"UniteChosenPiecePastAGap",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::rename(d.path() / "p_3", d.path() / "p_4");
+     },
+     {"unite", "$D/p_4", "$D/out"},
+     {},
+     {"[Error] Error opening file $D/p_3", "[Error] Error occured..."},
+     {}},
+    {"DivideCharacterDevice",
+     SourceFile,
+     {"divide", "/dev/zero", "$D/result", "2"},
+     {},
+     {"[Error] Sorry, error opening file /dev/zero"},
+     {}},
+    {"DivideFileWhoseSizeReadsZero",
+     SourceFile,
+     {"divide", "/proc/self/status", "$D/result", "2"},
+     {},
+     {"[Error] Sorry, error opening file /proc/self/status"},
+     {}},
+    // Nothing waits on a FIFO: a run that does is ended after the child's time bound.
+    {"DivideFifo",
+     [](const TempFolder& d) { Fifo(d, "fifo"); },
+     {"divide", "$D/fifo", "$D/result", "2"},
+     {},
+     {"[Error] Sorry, error opening file $D/fifo"},
+     {}},
+    {"DivideFifoAsAnExistingPiece",
+     [](const TempFolder& d) {
+       SourceFile(d);
+       Fifo(d, "result_1");
+     },
+     {"divide", "$D/src.bin", "$D/result", "2"},
+     {},
+     {"[Error] Error creating output file $D/result_1", "[Error] Error occured..."},
+     {}},
+    {"UniteFifoOutput",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       Fifo(d, "out");
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     {},
+     {"[Error] Error creating output file $D/out", "[Error] Error occured..."},
+     {}},
+    {"UniteFifoPiece",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::remove(d.path() / "p_3");
+       Fifo(d, "p_3");
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     {},
+     {"[Error] Error opening file $D/p_3", "[Error] Error occured..."},
+     {}},
+    {"UnitePiecesUpToTheNameLengthLimit",
+     NinePiecesAtTheNameLimit,
+     {"unite", "$D/" + kLongBase + "9", "$D/out"},
+     {},
+     {"[Information] Uniting files finished..."},
+     {"out"},
+     0,
+     {{"out", kSource.substr(0, 4500)}}},
     {"DivideRealDiskFull",
      [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
      {"divide", "$D/src.bin", "$D/result", "256"},
@@ -380,9 +751,11 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   for (const std::string& line : row.lines)
     expected.push_back(dir_.Expand(line));
   EXPECT_EQ(run.lines, expected) << run.err;
-  EXPECT_EQ(run.status, 1) << "quarnel-bench ends with 1 when no success was told";
+  EXPECT_EQ(run.status, row.status) << "quarnel-bench ends with 0 after its success message, else with 1";
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
+  for (const auto& [name, bytes] : row.after)
+    EXPECT_EQ(dir_.Read(name), bytes) << name;
   fs::permissions(dir_.path(), fs::perms::owner_all);
 }
 

@@ -272,12 +272,12 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
 
   boxes_.clear();
   atBox_.clear();
-  // The bar, seen when the piece halfway is opened by its copy: after it was
-  // counted and measured.
+  // The bar, seen when the piece halfway is opened by its copy, the only
+  // open it gets: the count looks it up without opening it.
   std::vector<ProgressState> opened;
   int opens = 0;
   files.AfterEachCall([&](const winfile::FileCall& call) {
-    if (call.op == winfile::FileCall::Op::kOpen && call.path == middle && ++opens == 3 && dialog_) {
+    if (call.op == winfile::FileCall::Op::kOpen && call.path == middle && ++opens == 1 && dialog_) {
       opened.push_back(CheckedDriver(*dialog_).Progress(IDC_PROGRESS));
     }
   });

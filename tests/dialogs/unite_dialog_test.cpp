@@ -57,15 +57,19 @@ TEST_F(UniteDialogTest, AGapEndsTheUniting) {
   EXPECT_EQ(dir_.Read("result"), first);
 }
 
-TEST_F(UniteDialogTest, WithoutPieceOneNothingIsWrittenEvenAfterYes) {
+TEST_F(UniteDialogTest, WithoutPieceOneNothingIsAskedOrWritten) {
   MakePieces("data_", {2, 3});
   dir_.Write("out", "keep me");
-  WatchProgress();
-  boxes_.Answer(IDYES);
-  Unite(dir_.Path("data_2"), dir_.Path("out"));
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"File " + dir_.Path("out") + " alread exists, overwrite it ?",
-                                                      "Uniting files finished..."}));
-  EXPECT_EQ(atBox_.back(), (ProgressState{1, 0, 0}));
+  CUniteDlg dialog;
+  RunModal(dialog, [&](DialogDriver& d) {
+    files_.Choose(dir_.Path("data_2"));
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_TARGET, dir_.Path("out"));
+    d.Click(IDOK);
+    EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
+  });
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error opening file " + dir_.Path("data_1"), "Error", MB_OK, &dialog},
+                                                   {"Error occured...", "Error", MB_OK, &dialog}}));
   EXPECT_EQ(dir_.Read("out"), "keep me");
   EXPECT_FALSE(dir_.Exists("result"));
 }

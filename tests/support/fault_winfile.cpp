@@ -16,6 +16,11 @@ void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset) { ba
 void FaultWinFile::Heal() {
   full_path_.reset();
   bad_spots_.clear();
+  refused_.clear();
+}
+
+bool FaultWinFile::Refused(const char* path) const {
+  return path && std::any_of(refused_.begin(), refused_.end(), [&](const std::string& p) { return Matches(p, path); });
 }
 
 int FaultWinFile::CountOf(FileCall::Op op) const {
@@ -38,7 +43,12 @@ void FaultWinFile::Log(FileCall::Op op, HFILE file, std::int64_t count, std::int
 }
 
 HFILE FaultWinFile::Open(const char* path, int mode) {
-  const HFILE file = Track(inner_.Open(path, mode), path);
+  HFILE file = HFILE_ERROR;
+  if (Refused(path)) {
+    errno = EACCES;
+  } else {
+    file = Track(inner_.Open(path, mode), path);
+  }
   Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
   return file;
 }
@@ -112,7 +122,12 @@ bool FaultWinFile::Identify(HFILE file, FileIdentity* identity) {
 }
 
 HFILE FaultWinFile::OpenRegular(const char* path, int mode, FileStatus* status) {
-  const HFILE file = Track(inner_.OpenRegular(path, mode, status), path);
+  HFILE file = HFILE_ERROR;
+  if (Refused(path)) {
+    errno = EACCES;
+  } else {
+    file = Track(inner_.OpenRegular(path, mode, status), path);
+  }
   Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
   return file;
 }
@@ -137,6 +152,7 @@ bool FaultWinFile::Status(HFILE file, FileStatus* status) {
 
 bool FaultWinFile::LookUp(const char* path, FileStatus* status, bool readable) {
   const bool result = inner_.LookUp(path, status, readable);
+  if (result && readable && Refused(path)) status->readable = false;
   Record(FileCall{FileCall::Op::kLookUp, HFILE_ERROR, path ? path : "", readable ? 1 : 0, result ? 1 : 0});
   return result;
 }

@@ -40,6 +40,9 @@ class FaultWinFile : public FileInterface {
   void FailWritesAfter(const std::string& path, std::int64_t bytes);
   /// Reads of path (or of any file) that need the byte at offset return -1.
   void FailReadAt(const std::string& path, std::int64_t offset);
+  /// path (or any file) cannot be opened in any mode (EACCES), and LookUp
+  /// says that it cannot be read, as for a user that mode 0000 keeps out.
+  void RefuseOpening(const std::string& path) { refused_.push_back(path); }
   /// Removes every injected fault; handles that failed stay failed.
   void Heal();
 
@@ -85,6 +88,8 @@ class FaultWinFile : public FileInterface {
   std::optional<std::string> full_path_;
   std::int64_t space_left_ = 0;
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
+  std::vector<std::string> refused_;
+  bool Refused(const char* path) const;
   std::vector<FileCall> calls_;
   std::function<void(const FileCall&)> after_;
 };
