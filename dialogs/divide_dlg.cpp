@@ -47,8 +47,8 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
   const Existing* first = nullptr;
   const Existing* second = nullptr;
   for (std::size_t i = 1; i < existing.size(); ++i) {
-    const bool secondOfItsFile = existing[i].identity == existing[i - 1].identity &&
-                                 (i < 2 || existing[i - 2].identity != existing[i].identity);
+    const bool secondOfItsFile =
+        existing[i].identity == existing[i - 1].identity && (i < 2 || existing[i - 2].identity != existing[i].identity);
     if (secondOfItsFile && (!second || existing[i].number < second->number)) {
       first = &existing[i - 1];
       second = &existing[i];

@@ -74,8 +74,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
     return -1;
   };
 
-  if (checks.source && (source.identity != *checks.source ||
-                        (checks.sourceLength >= 0 && source.length != checks.sourceLength))) {
+  if (checks.source &&
+      (source.identity != *checks.source || (checks.sourceLength >= 0 && source.length != checks.sourceLength))) {
     return readFailed();  // Not the file the caller measured: renamed over, cut or grown.
   }
   if (_llseek(sourceFile, sourceOffset, FILE_BEGIN) != sourceOffset) return readFailed();

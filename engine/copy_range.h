@@ -24,13 +24,13 @@ struct CopyChecks {
   };
 
   /// When set, the source must be this file when it is opened ...
-  std::optional<winfile::FileIdentity> source;
+  std::optional<winfile::FileIdentity> source = std::nullopt;
   /// ... of this length (-1: any) ...
   std::int64_t sourceLength = -1;
   /// ... and still of that length when the copy is done.
   bool sourceLengthAfter = false;
   Target targetRule = Target::kAny;
-  winfile::FileIdentity target;  ///< for kSame
+  winfile::FileIdentity target = {};  ///< for kSame
 };
 
 /// What a successful copy found.

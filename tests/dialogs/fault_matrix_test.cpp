@@ -17,8 +17,8 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialog_test.h"
@@ -48,11 +48,11 @@ struct FaultRow {
   std::string target;  ///< Typed into the second field.
   std::string size;    ///< Typed into the size field (divide only).
   void (*fault)(FaultWinFile& files, const TempFolder& dir);
-  std::vector<int> answers;          ///< To the questions, in order.
-  std::vector<std::string> boxes;    ///< The texts shown, in order.
-  std::set<std::string> may_change;  ///< Entries that may be made, changed or removed.
+  std::vector<int> answers;                       ///< To the questions, in order.
+  std::vector<std::string> boxes;                 ///< The texts shown, in order.
+  std::set<std::string> may_change;               ///< Entries that may be made, changed or removed.
   std::map<std::string, std::string> after = {};  ///< Entries that must then hold exactly these bytes.
-  bool succeeds = false;  ///< The run ends with its success message, which boxes then lists.
+  bool succeeds = false;                          ///< The run ends with its success message, which boxes then lists.
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -236,8 +236,8 @@ const FaultRow kRows[] = {
     // Only regular files are divided, and nothing waits on a FIFO.
     {"DivideCharacterDevice", Run::kDivide, SourceFile, "/dev/zero", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file /dev/zero"}, {}},
-    {"DivideFileWhoseSizeReadsZero", Run::kDivide, SourceFile, "/proc/self/status", "$D/result", "2", nullptr, {},
-     {"Sorry, error opening file /proc/self/status"}, {}},
+    {"DivideFileWhoseSizeReadsZero", Run::kDivide, SourceFile, "/proc/self/cmdline", "$D/result", "2", nullptr, {},
+     {"Sorry, error opening file /proc/self/cmdline"}, {}},
     {"DivideFifo", Run::kDivide, [](const TempFolder& d) { Fifo(d, "fifo"); }, "fifo", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file $D/fifo"}, {}},
     {"DivideSocket", Run::kDivide, [](const TempFolder& d) { Socket(d, "socket"); }, "socket", "$D/result", "2",
@@ -666,9 +666,9 @@ const ProgramRow kProgramRows[] = {
      {}},
     {"DivideFileWhoseSizeReadsZero",
      SourceFile,
-     {"divide", "/proc/self/status", "$D/result", "2"},
+     {"divide", "/proc/self/cmdline", "$D/result", "2"},
      {},
-     {"[Error] Sorry, error opening file /proc/self/status"},
+     {"[Error] Sorry, error opening file /proc/self/cmdline"},
      {}},
     // Nothing waits on a FIFO: a run that does is ended after the child's time bound.
     {"DivideFifo",

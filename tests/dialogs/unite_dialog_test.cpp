@@ -68,8 +68,9 @@ TEST_F(UniteDialogTest, WithoutPieceOneNothingIsAskedOrWritten) {
     d.Click(IDOK);
     EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
   });
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error opening file " + dir_.Path("data_1"), "Error", MB_OK, &dialog},
-                                                   {"Error occured...", "Error", MB_OK, &dialog}}));
+  EXPECT_EQ(boxes_.shown(),
+            (std::vector<ShownBox>{{"Error opening file " + dir_.Path("data_1"), "Error", MB_OK, &dialog},
+                                   {"Error occured...", "Error", MB_OK, &dialog}}));
   EXPECT_EQ(dir_.Read("out"), "keep me");
   EXPECT_FALSE(dir_.Exists("result"));
 }

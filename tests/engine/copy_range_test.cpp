@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +287,219 @@ TEST_F(CopyFileRangeTest, AWriteThatFailsOnlyWhenTheTargetIsClosedIsNoSuccess) {
     EXPECT_EQ(Copy(0, 0, -1, false), -1);
   }
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Disk may be full"}));
+}
+
+}  // namespace
+
+// --- what the caller knows of the files, checked on the open handles --------
+
+namespace {
+
+/// The identity of path, by stat.
+winfile::FileIdentity IdentityOf(const std::string& path) {
+  winfile::FileStatus status;
+  EXPECT_TRUE(winfile::LookUpFile(path.c_str(), &status));
+  return status.identity;
+}
+
+TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
+  using Target = CopyChecks::Target;
+  const std::string source = Pattern(5000, 4);
+  struct Case {
+    const char* name;
+    void (*setup)(const TempFolder& dir);  ///< After "source" and "other" are written.
+    CopyChecks (*checks)(const TempFolder& dir);
+    std::int64_t targetOffset;
+    bool ask;
+    std::vector<int> answers;
+    std::int64_t result;
+    std::vector<std::string> boxes;     ///< "$D" is the folder.
+    std::optional<std::string> target;  ///< nullopt: no target afterwards.
+  } cases[] = {
+      {"the source measured",
+       nullptr,
+       [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("source")), .sourceLength = 5000}; },
+       0,
+       false,
+       {},
+       5000,
+       {},
+       source},
+      {"another source",
+       nullptr,
+       [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("other"))}; },
+       0,
+       false,
+       {},
+       -1,
+       {"Error reading file $D/source"},
+       std::nullopt},
+      {"the source of another length",
+       nullptr,
+       [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("source")), .sourceLength = 4999}; },
+       0,
+       true,
+       {},
+       -1,
+       {"Error reading file $D/source"},
+       std::nullopt},
+      {"a new target",
+       nullptr,
+       [](const TempFolder&) { return CopyChecks{.targetRule = Target::kNew}; },
+       0,
+       false,
+       {},
+       5000,
+       {},
+       source},
+      {"a new target that is there",
+       [](const TempFolder& d) { d.Write("target", "not ours"); },
+       [](const TempFolder&) { return CopyChecks{.targetRule = Target::kNew}; },
+       0,
+       false,
+       {},
+       -1,
+       {"Error creating output file $D/target"},
+       "not ours"},
+      {"the same target",
+       [](const TempFolder& d) { d.Write("target", "abc"); },
+       [](const TempFolder& d) {
+         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("target"))};
+       },
+       3,
+       false,
+       {},
+       5000,
+       {},
+       "abc" + source},
+      {"the same target, of another length",
+       [](const TempFolder& d) { d.Write("target", "abcd"); },
+       [](const TempFolder& d) {
+         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("target"))};
+       },
+       3,
+       false,
+       {},
+       -1,
+       {"Error writing file $D/target"},
+       "abcd"},
+      {"the same target, replaced",
+       [](const TempFolder& d) { d.Write("target", "abc"); },
+       [](const TempFolder& d) {
+         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("other"))};
+       },
+       3,
+       false,
+       {},
+       -1,
+       {"Error writing file $D/target"},
+       "abc"},
+      {"the same target, gone",
+       nullptr,
+       [](const TempFolder& d) {
+         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("other"))};
+       },
+       0,
+       false,
+       {},
+       -1,
+       {"Error writing file $D/target"},
+       std::nullopt},
+      {"a target that is the source, asked",
+       [](const TempFolder& d) { fs::create_hard_link(d.path() / "source", d.path() / "target"); },
+       nullptr,
+       0,
+       true,
+       {IDYES},
+       -1,
+       {"File $D/target alread exists, overwrite it ?", "Error creating output file $D/target"},
+       source},
+      {"a target that is the source, written into",
+       [](const TempFolder& d) { fs::create_symlink("source", d.path() / "target"); },
+       nullptr,
+       0,
+       false,
+       {},
+       -1,
+       {"Error creating output file $D/target"},
+       source},
+      {"a FIFO target, asked",
+       [](const TempFolder& d) { ASSERT_EQ(::mkfifo(d.Path("target").c_str(), 0666), 0); },
+       nullptr,
+       0,
+       true,
+       {},
+       -1,
+       {"Error creating output file $D/target"},
+       std::nullopt},
+      {"a FIFO target, written into",
+       [](const TempFolder& d) { ASSERT_EQ(::mkfifo(d.Path("target").c_str(), 0666), 0); },
+       nullptr,
+       0,
+       false,
+       {},
+       -1,
+       {"Error creating output file $D/target"},
+       std::nullopt},
+      {"a dangling link as target",
+       [](const TempFolder& d) { fs::create_symlink("elsewhere", d.path() / "target"); },
+       nullptr,
+       0,
+       false,
+       {},
+       -1,
+       {"Error creating output file $D/target"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string name : {"source", "target", "other", "elsewhere"})
+      fs::remove(Path(name));
+    Write("source", source);
+    Write("other", source);
+    if (c.setup) c.setup(dir_);
+    const CopyChecks checks = c.checks ? c.checks(dir_) : CopyChecks{};
+    boxes_.clear();
+    for (const int answer : c.answers)
+      boxes_.Answer(answer);
+    RecordingFiles files;
+    CopyFound found;
+    EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, c.targetOffset, -1, c.ask, checks, &found),
+              c.result);
+    std::vector<std::string> expected;
+    for (const std::string& text : c.boxes)
+      expected.push_back(dir_.Expand(text));
+    EXPECT_EQ(boxes_.texts(), expected);
+    EXPECT_EQ(files.open_handles(), 0u);
+    if (c.target) {
+      EXPECT_EQ(Read("target"), *c.target);
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(Path("target"))) << "no target file";
+      EXPECT_FALSE(fs::exists(Path("elsewhere"))) << "created through a link";
+    }
+    EXPECT_EQ(Read("source"), source);
+    if (c.result >= 0) {
+      EXPECT_EQ(found.target, IdentityOf(Path("target")));
+      EXPECT_EQ(found.sourceLength, 5000);
+    }
+  }
+}
+
+TEST_F(CopyFileRangeTest, ASourceThatGrowsWhileItIsCopiedIsTold) {
+  Write("source", Pattern(4096, 2));
+  FaultWinFile fake;
+  winfile::ScopedFileInterface install(&fake);
+  fake.AfterEachCall([&, grown = false](const FileCall& call) mutable {
+    if (call.op == FileCall::Op::kRead && !grown) {
+      grown = true;
+      fs::resize_file(Path("source"), 5000);
+    }
+  });
+  CopyChecks checks{.source = IdentityOf(Path("source")), .sourceLength = 4096, .sourceLengthAfter = true};
+  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, 4096, true, checks), -1);
+  fake.AfterEachCall({});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Error reading file " + Path("source")});
+  EXPECT_EQ(Read("target"), Pattern(4096, 2)) << "what was written stays";
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
+
 #include "engine/piece_names.h"
 
 TEST(BuildPieceName, AppendsTheNumberWithoutLeadingZeros) {
@@ -62,4 +65,30 @@ TEST(PieceNames, LongNamesAreBuiltWhole) {
   EXPECT_EQ(name.str(), base + "123");
   EXPECT_EQ(PieceBaseFromName(name).str(), base);
   EXPECT_EQ(DefaultTargetName(name + ".bin").str(), "/" + std::string(600, 'd') + "/result");
+}
+
+TEST(PieceNumberOf, ReadsOnlyPieceNumbersAsBuilt) {
+  struct Case {
+    const char* name;
+    const char* base;
+    std::optional<std::int64_t> number;
+  } cases[] = {
+      {"/d/p_1", "/d/p_", 1},
+      {"/d/p_4", "/d/p_", 4},
+      {"/d/p_10", "/d/p_", 10},
+      {"/d/p_3000000000", "/d/p_", 3000000000LL},
+      {"/d/p_99999999999999999999999", "/d/p_", INT64_MAX},
+      {"/d/p_0", "/d/p_", std::nullopt},
+      {"/d/p_04", "/d/p_", std::nullopt},
+      {"/d/p_+4", "/d/p_", std::nullopt},
+      {"/d/p_-4", "/d/p_", std::nullopt},
+      {"/d/p_4x", "/d/p_", std::nullopt},
+      {"/d/p_ 4", "/d/p_", std::nullopt},
+      {"/d/p_", "/d/p_", std::nullopt},
+      {"/d/q_4", "/d/p_", std::nullopt},
+      {"/d/data3", "/d/data", 3},
+      {"7", "", 7},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PieceNumberOf(c.name, c.base), c.number) << c.name;
 }
