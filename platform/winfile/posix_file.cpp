@@ -34,8 +34,8 @@ auto Retrying(Call call) {
   }
 }
 
-/// The system calls this file makes, each after the pulse; open, read and
-/// write retry EINTR.
+/// The system calls this file makes, each after the pulse; open, read,
+/// write, ftruncate, stat and faccessat retry EINTR.
 int SysOpen(const char* path, int flags, mode_t mode) {
   return Retrying([&] { return ::open(path, flags, mode); });
 }
@@ -597,8 +597,7 @@ bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool reada
     return false;
   }
   struct stat found {};
-  GiveIoPulse();
-  if (::stat(path, &found) != 0) {
+  if (Retrying([&] { return ::stat(path, &found); }) != 0) {
     if (errno != ENOENT && errno != ENOTDIR && errno != ENAMETOOLONG) return false;
     *status = FileStatus{};
     return true;
@@ -610,8 +609,7 @@ bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool reada
     if (found.st_uid == euid && (found.st_mode & S_IRUSR) != 0) {
       status->readable = true;
     } else {
-      GiveIoPulse();
-      status->readable = ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS) == 0;
+      status->readable = Retrying([&] { return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS); }) == 0;
     }
   }
   return true;
