@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/afx_globals.h"
 #include "framework/busy.h"
 #include "framework/cwnd.h"
 #include "framework/qt_text.h"
@@ -26,6 +27,48 @@ class QtMessageBoxService : public MessageBoxService {
 
 /// The installed service; nullptr stands for the real one.
 constinit MessageBoxService* g_service = nullptr;
+
+/// The window manager's frame round a top-level window, as it framed the
+/// main window; none when there is no main window yet.
+QMargins FrameMargins() {
+  const CWnd* main = AfxGetMainWnd();
+  const QWidget* window = main ? main->GetSafeHwnd() : nullptr;
+  if (!window || !window->isVisible()) return {};
+  const QRect frame = window->frameGeometry();
+  const QRect inside = window->geometry();
+  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+          frame.bottom() - inside.bottom()};
+}
+
+/// A box that, once it has its final size, stands centred, frame and all,
+/// on its owner's window, or on the screen when it has no owner.
+class CentredMessageBox : public QMessageBox {
+ public:
+  using QMessageBox::QMessageBox;
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);  // sizes the box to its text
+    const QMargins frame = FrameMargins();
+    QRect area;
+    if (QWidget* owner = parentWidget()) {
+      area = owner->window()->frameGeometry();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      area = screen->availableGeometry();
+    }
+    if (!area.isValid()) return;
+    const QSize outer = size().grownBy(frame);
+    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+    if (QScreen* s = screen()) {
+      const QRect room = s->availableGeometry();
+      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
+      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
+    }
+    // Until the window manager has framed it, a window's position is its client area's.
+    if (frameGeometry() == geometry()) at += QPoint(frame.left(), frame.top());
+    move(at);
+  }
+};
 
 }  // namespace
 
@@ -110,7 +153,7 @@ QString AfxWrapText(const QString& text, const QFontMetrics& metrics, int width)
 int QtMessageBox(const MessageBoxRequest& request) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return IDCANCEL;
   const HWND ownerWindow = request.owner ? request.owner->GetSafeHwnd() : nullptr;
-  QMessageBox box(ownerWindow);
+  CentredMessageBox box(ownerWindow);
   box.setIcon(QMessageBox::NoIcon);
   box.setTextFormat(Qt::PlainText);
   box.setWindowTitle(ToQString(request.caption));

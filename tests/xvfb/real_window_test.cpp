@@ -8,10 +8,12 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTest>
@@ -20,11 +22,16 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "framework/bars.h"
+#include "framework/cwnd.h"
 #include "framework/lock_keys.h"
 #include "res/resource.h"
 #include "shell/main_frame.h"
@@ -37,6 +44,9 @@ namespace {
 
 // Generous: the machine may be busy with other tests.
 constexpr int kWaitMs = 20000;
+
+/// True when a window manager runs on the test's X server.
+bool g_windowManager = false;
 
 std::string WindowId(const QWidget* window) { return std::to_string(window->winId()); }
 
@@ -313,6 +323,303 @@ TEST_F(RealWindowTest, AltXEndsTheProgram) {
   EXPECT_TRUE(boxes_.shown().empty()) << "no question first";
 }
 
+// --- a script of real input, run beside the modal loops ---------------------
+
+/// Runs fn on the user-interface thread and waits until it has run.
+void OnGui(const std::function<void()>& fn) { QMetaObject::invokeMethod(qApp, fn, Qt::BlockingQueuedConnection); }
+
+/// Waits (on the script's thread) until condition, run on the user-interface
+/// thread, holds; false after kWaitMs.
+bool WaitOnGui(const std::function<bool()>& condition) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    bool met = false;
+    OnGui([&] { met = condition(); });
+    if (met) return true;
+    if (clock.elapsed() > kWaitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+/// What a modal window looked like while it waited for the user.
+struct WaitingWindow {
+  QPointer<QWidget> window;
+  std::string title;
+  QRect frame;             ///< with the window manager's decoration
+  int titleBarHeight = 0;  ///< the decoration above the window
+  bool waitCursor = true;  ///< Qt's wait cursor was on
+  bool hasIcon = false;
+  bool owned = false;  ///< it has an owner window
+  QRect screen;        ///< the screen's room for windows
+};
+
+/// The modal window titled title, once shown, drawn and (under a window
+/// manager) decorated; fails the test when none comes.
+WaitingWindow WaitForModal(const std::string& title) {
+  WaitingWindow out;
+  std::string seen = "none";
+  const bool found = WaitOnGui([&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    seen = modal ? "\"" + modal->windowTitle().toStdString() + "\"" : "none";
+    if (!modal || modal->windowTitle().toStdString() != title || !modal->windowHandle() ||
+        !modal->windowHandle()->isExposed()) {
+      return false;
+    }
+    // Where the server shows it, with the window manager's frame.
+    const ScreenRect framed = FramedRect(modal->winId());
+    const QRect frame(framed.x, framed.y, framed.width, framed.height);
+    const QRect inside(modal->mapToGlobal(QPoint(0, 0)), modal->size());
+    if (g_windowManager && frame.top() >= inside.top()) return false;  // not decorated yet
+    out.window = modal;
+    out.title = title;
+    out.frame = frame;
+    out.titleBarHeight = inside.top() - frame.top();
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    out.waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+    out.hasIcon = !modal->windowIcon().isNull();
+    out.owned = modal->parentWidget() != nullptr;
+    out.screen = modal->screen()->availableGeometry();
+    return true;
+  });
+  EXPECT_TRUE(found) << "no window \"" << title << "\" came up; the modal window is " << seen;
+  return out;
+}
+
+/// Waits until window has gone.
+void WaitGone(const WaitingWindow& window) {
+  EXPECT_TRUE(WaitOnGui([&] { return window.window.isNull() || !window.window->isVisible(); }))
+      << "\"" << window.title << "\" stayed open";
+}
+
+/// Gives window the X input focus and waits until Qt has it active.
+void FocusOn(const QPointer<QWidget>& window) {
+  WId id = 0;
+  OnGui([&] { id = window ? window->winId() : 0; });
+  ASSERT_NE(id, 0u);
+  const XdoResult result = Xdo({"windowfocus", "--sync", std::to_string(id)});
+  EXPECT_TRUE(result.ok()) << result.errors;
+  EXPECT_TRUE(WaitOnGui([&] { return window && QApplication::activeWindow() == window; }));
+}
+
+/// Presses keys, one key name (such as "shift+Tab") after the other.
+void Press(const std::string& keys) {
+  std::vector<std::string> args{"key", "--clearmodifiers", "--delay", "40"};
+  std::istringstream names(keys);
+  for (std::string name; names >> name;)
+    args.push_back(name);
+  const XdoResult result = Xdo(args);
+  EXPECT_TRUE(result.ok()) << "xdotool key " << keys << ": " << result.errors;
+}
+
+void TypeText(const std::string& text) {
+  const XdoResult result = Xdo({"type", "--clearmodifiers", "--delay", "10", text});
+  EXPECT_TRUE(result.ok()) << "xdotool type: " << result.errors;
+}
+
+/// Saves what the screen shows of window, its decoration included, as
+/// name in $QUARNEL_SCREENSHOTS_DIR (when set); checks that it was drawn.
+void Picture(const QPointer<QWidget>& window, const std::string& name) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let it paint
+  OnGui([&] {
+    ASSERT_TRUE(window);
+    const ScreenRect framed = FramedRect(window->winId());
+    const QRect frame(framed.x, framed.y, framed.width, framed.height);
+    const QImage image = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    ASSERT_FALSE(image.isNull()) << name;
+    bool varied = false;
+    for (int y = 0; y < image.height() && !varied; y += 3) {
+      for (int x = 0; x < image.width() && !varied; x += 3)
+        varied = image.pixel(x, y) != image.pixel(0, 0);
+    }
+    EXPECT_TRUE(varied) << name << " is blank";
+    const QByteArray dir = qgetenv("QUARNEL_SCREENSHOTS_DIR");
+    if (dir.isEmpty()) return;
+    const QString path = QString::fromUtf8(dir) + QLatin1Char('/') + QString::fromStdString(name);
+    EXPECT_TRUE(image.save(path, "PNG")) << "cannot write " << path.toStdString();
+  });
+}
+
+/// The caption's width in the window manager's title font (openbox's
+/// default theme: sans, 8 points, bold).
+int WindowManagerTextWidth(const std::string& caption) {
+  int width = 0;
+  OnGui([&] {
+    QFont font(QStringLiteral("Sans"));
+    font.setPointSize(8);
+    font.setBold(true);
+    width = QFontMetrics(font).horizontalAdvance(QString::fromStdString(caption));
+  });
+  return width;
+}
+
+/// A box waits for the user: no wait cursor, the program's icon, and room
+/// in the title bar for the caption, the icon and three buttons.
+void ExpectWaitingBox(const WaitingWindow& box) {
+  if (!box.window) return;  // it never came; already a failure
+  SCOPED_TRACE(box.title);
+  EXPECT_FALSE(box.waitCursor) << "the wait cursor shows while the box waits";
+  EXPECT_TRUE(box.hasIcon);
+  if (g_windowManager) {
+    ASSERT_GT(box.titleBarHeight, 0);
+    EXPECT_GE(box.frame.width(), WindowManagerTextWidth(box.title) + 4 * box.titleBarHeight)
+        << "the title bar, " << box.titleBarHeight << " pixels tall, has no room for the caption";
+  }
+}
+
+TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
+  ASSERT_TRUE(Start());
+  // Sample files at a short, plain path when the pictures are for the README.
+  const QByteArray demoEnv = qgetenv("QUARNEL_DEMO_DIR");
+  const std::string demo = demoEnv.isEmpty() ? dir_.Path("demo") : demoEnv.toStdString();
+  std::filesystem::create_directories(demo + "/Videos");
+  const auto write = [](const std::string& path, std::size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const std::string bytes(size, 'q');
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+  };
+  write(demo + "/Videos/holiday.mkv", 3 * 1024 * 1024 + 12345);
+  for (int n = 1; n <= 3; ++n)
+    write(demo + "/Videos/backup_" + std::to_string(n), 1400 * 1024);
+  for (const char* old : {"result", "result_1", "result_2", "result_3"})
+    std::filesystem::remove(demo + "/Videos/" + old);
+  // The file dialogs open in the current folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(demo);
+  // The real boxes, as the user sees them.
+  const MessageBoxHandler scripted = SetMessageBoxHandler({});
+
+  QPointer<QWidget> main = Window();
+  std::atomic<bool> done = false;
+  std::thread script([&] {
+    OnGui([&] {
+      main->resize(560, 360);
+      main->move(200, 150);
+    });
+    FocusOn(main);
+    const XdoResult away = Xdo({"mousemove", "--sync", "1000", "740"});  // no button looks hovered
+    EXPECT_TRUE(away.ok()) << away.errors;
+    Picture(main, "main-window.png");
+
+    // Divide: Browse... chooses the file, the size is typed, OK divides.
+    Press("ctrl+d");
+    const WaitingWindow divide = WaitForModal("Divide file");
+    FocusOn(divide.window);
+    Press("shift+Tab space");  // from OK back round to Browse...
+    const WaitingWindow open = WaitForModal("Open file");
+    ExpectWaitingBox(open);
+    Picture(open.window, "open-file-dialog.png");
+    FocusOn(open.window);
+    TypeText(demo + "/Videos/holiday.mkv");
+    Press("Return");
+    WaitGone(open);
+    FocusOn(divide.window);
+    OnGui([&] {
+      // The source field shows the end of the path: the file's name.
+      auto* source = qobject_cast<QLineEdit*>(CWnd::FromHandle(divide.window)->GetDlgItem(IDC_SOURCE)->m_hWnd);
+      ASSERT_NE(source, nullptr);
+      EXPECT_EQ(source->text().toStdString(), demo + "/Videos/holiday.mkv");
+      EXPECT_EQ(source->cursorPosition(), source->text().size());
+    });
+    Press("shift+Tab ctrl+a");  // Browse... back to the size
+    TypeText("1400");
+    Picture(divide.window, "divide-dialog.png");
+    Press("Return");
+    const WaitingWindow divided = WaitForModal("Information");
+    ExpectWaitingBox(divided);
+    Picture(divided.window, "divide-successful.png");
+    FocusOn(divided.window);
+    Press("Return");
+    WaitGone(divided);
+    // Again: the first piece is there, so the first question comes.
+    FocusOn(divide.window);
+    Press("Return");
+    const WaitingWindow question = WaitForModal("Warning");
+    ExpectWaitingBox(question);
+    Picture(question.window, "divide-question.png");
+    FocusOn(question.window);
+    Press("Escape");  // Cancel
+    WaitGone(question);
+    const WaitingWindow stopped = WaitForModal("Error");
+    ExpectWaitingBox(stopped);
+    Picture(stopped.window, "divide-stopped.png");
+    FocusOn(stopped.window);
+    Press("Return");
+    WaitGone(stopped);
+    FocusOn(divide.window);
+    Press("Escape");
+    WaitGone(divide);
+
+    // Unite: Browse... chooses the first piece, OK unites into the proposal.
+    FocusOn(main);
+    Press("ctrl+u");
+    const WaitingWindow unite = WaitForModal("Unite File");
+    FocusOn(unite.window);
+    Press("shift+Tab space");
+    const WaitingWindow select = WaitForModal("Select file");
+    ExpectWaitingBox(select);
+    FocusOn(select.window);
+    TypeText(demo + "/Videos/backup_1");
+    Press("Return");
+    WaitGone(select);
+    FocusOn(unite.window);
+    Press("shift+Tab");  // Browse... back to the output
+    Picture(unite.window, "unite-dialog.png");
+    Press("Return");
+    const WaitingWindow united = WaitForModal("Information");
+    ExpectWaitingBox(united);
+    Picture(united.window, "unite-finished.png");
+    FocusOn(united.window);
+    Press("Return");
+    WaitGone(united);
+    // No output named: the copy's own box, which has no owner, then the dialog's.
+    FocusOn(unite.window);
+    Press("ctrl+a BackSpace Return");
+    const WaitingWindow cannotCreate = WaitForModal("Error");
+    ExpectWaitingBox(cannotCreate);
+    EXPECT_FALSE(cannotCreate.owned);
+    // Centred on the screen, as a box without an owner is.
+    EXPECT_LE((cannotCreate.frame.center() - cannotCreate.screen.center()).manhattanLength(), 4)
+        << "at " << cannotCreate.frame.x() << "," << cannotCreate.frame.y() << " size " << cannotCreate.frame.width()
+        << "x" << cannotCreate.frame.height() << " screen " << cannotCreate.screen.width() << "x"
+        << cannotCreate.screen.height();
+    Picture(cannotCreate.window, "unite-cannot-create.png");
+    FocusOn(cannotCreate.window);
+    Press("Return");
+    WaitGone(cannotCreate);
+    const WaitingWindow failed = WaitForModal("Error");
+    ExpectWaitingBox(failed);
+    EXPECT_TRUE(failed.owned);
+    FocusOn(failed.window);
+    Press("Return");
+    WaitGone(failed);
+    FocusOn(unite.window);
+    Press("Escape");
+    WaitGone(unite);
+    done = true;
+  });
+  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20 * kWaitMs);
+  if (!finished) {
+    // Unblock the script: close whatever modal window is left.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QCoreApplication::processEvents();
+    }
+  }
+  while (!done && script.joinable()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
+  }
+  script.join();
+  SetMessageBoxHandler(scripted);
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(finished) << "the script did not end";
+  // What the user was told, and the result.
+  EXPECT_EQ(boxes_.shown().size(), 0u) << "the real boxes were shown, not scripted ones";
+  EXPECT_EQ(std::filesystem::file_size(demo + "/Videos/result"), 3u * 1400 * 1024);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -336,6 +643,16 @@ int main(int argc, char** argv) {
   if (!server.Start("1024x768x24", home.Path("xvfb.log"), error)) {
     std::fprintf(stderr, "real_window_test: %s\n", error.c_str());
     return 1;
+  }
+  // A window manager, where one is installed, decorates the windows as on a desktop.
+  if (OpenboxInstalled()) {
+    if (!server.StartWindowManager(home.Path(""), error)) {
+      std::fprintf(stderr, "real_window_test: %s\n", error.c_str());
+      return 1;
+    }
+    g_windowManager = true;
+  } else {
+    std::fprintf(stderr, "real_window_test: no openbox; the windows have no title bars\n");
   }
   setenv("DISPLAY", server.display().c_str(), 1);
   setenv("QT_QPA_PLATFORM", "xcb", 1);

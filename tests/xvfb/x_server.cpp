@@ -7,12 +7,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
+
+// Xlib last: its macros (Bool, Status) clash with Qt's names.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -21,6 +25,21 @@ constexpr int kStartTimeoutMs = 30000;
 bool Exited(pid_t pid) {
   int status = 0;
   return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+/// Ends the child pid: SIGTERM, then SIGKILL after 5 s.
+void EndChild(pid_t pid) {
+  kill(pid, SIGTERM);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = Exited(pid);
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (!gone) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
 }
 
 }  // namespace
@@ -95,19 +114,95 @@ bool XServer::Start(const std::string& screen, const std::string& logPath, std::
   return true;
 }
 
+ScreenRect FramedRect(unsigned long window) {
+  ScreenRect out;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return out;
+  // Up from the window to the child of the root: the frame, or the window itself.
+  Window current = window;
+  for (;;) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, current, &root, &parent, &children, &count)) {
+      current = 0;
+      break;
+    }
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    current = parent;
+  }
+  XWindowAttributes attributes;
+  if (current && XGetWindowAttributes(display, current, &attributes)) {
+    out = {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+           attributes.height + 2 * attributes.border_width};
+  }
+  XCloseDisplay(display);
+  return out;
+}
+
+bool OpenboxInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("openbox")).isEmpty(); }
+
+bool XServer::StartWindowManager(const std::string& workDir, std::string& error) {
+  if (pid_ <= 0 || display_.empty()) {
+    error = "no X server to manage";
+    return false;
+  }
+  if (!OpenboxInstalled()) {
+    error = "openbox is not installed";
+    return false;
+  }
+  // openbox runs its start-up command once it manages the screen.
+  const std::string ready = workDir + "/openbox.ready";
+  const std::string logPath = workDir + "/openbox.log";
+  unlink(ready.c_str());
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (log >= 0) {
+      dup2(log, STDOUT_FILENO);
+      dup2(log, STDERR_FILENO);
+    }
+    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (null >= 0) dup2(null, STDIN_FILENO);
+    setenv("DISPLAY", display_.c_str(), 1);
+    const std::string startup = "touch '" + ready + "'";
+    execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  wmPid_ = pid;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
+  while (access(ready.c_str(), F_OK) != 0) {
+    if (Exited(wmPid_)) {
+      wmPid_ = -1;
+      error = "openbox ended before it managed the screen (see " + logPath + ")";
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "openbox did not manage the screen within 30 s (see " + logPath + ")";
+      EndChild(wmPid_);
+      wmPid_ = -1;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 void XServer::Stop() {
+  if (wmPid_ > 0) {
+    EndChild(wmPid_);
+    wmPid_ = -1;
+  }
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = Exited(pid_);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (!gone) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
+  EndChild(pid_);
   pid_ = -1;
   display_.clear();
 }

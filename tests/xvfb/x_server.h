@@ -20,14 +20,33 @@ class XServer {
   /// and waits until it takes connections. logPath gets its messages.
   /// Returns false with error set when it does not come up.
   bool Start(const std::string& screen, const std::string& logPath, std::string& error);
+  /// Starts the openbox window manager with its default theme on the
+  /// server and waits until it manages windows. Returns false with error set
+  /// when openbox is not installed or does not come up.
+  bool StartWindowManager(const std::string& workDir, std::string& error);
+  /// Ends the window manager, then the server.
   void Stop();
   /// ":<number>", once started.
   const std::string& display() const { return display_; }
+  /// True while a window manager runs on the server.
+  bool hasWindowManager() const { return wmPid_ > 0; }
 
  private:
   pid_t pid_ = -1;
+  pid_t wmPid_ = -1;
   std::string display_;
 };
+
+/// The rectangle of top-level window on the screen of $DISPLAY, with the
+/// frame a window manager put round it: x, y, width and height; all zero
+/// when the server does not know the window.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenRect FramedRect(unsigned long window);
+
+/// True when an openbox program is on the PATH.
+bool OpenboxInstalled();
 
 /// The outcome of one xdotool run.
 struct XdoResult {
