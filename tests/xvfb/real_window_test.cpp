@@ -488,7 +488,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(demo);
   // The real boxes, as the user sees them.
-  const MessageBoxHandler scripted = SetMessageBoxHandler({});
+  const ScopedMessageBoxService real(nullptr);
 
   QPointer<QWidget> main = Window();
   std::atomic<bool> done = false;
@@ -612,7 +612,6 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
   }
   script.join();
-  SetMessageBoxHandler(scripted);
   std::filesystem::current_path(before);
   EXPECT_TRUE(finished) << "the script did not end";
   // What the user was told, and the result.
