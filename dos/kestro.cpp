@@ -167,33 +167,34 @@ std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, s
 }
 
 /// Makes the empty piece number: a new file, or after the question the
-/// emptied file that is there. Returns false after a refusal or failure it
-/// has reported.
-bool MakePiece(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& source_file,
-               const std::vector<Known>& known) {
+/// emptied file that is there. Returns the file made; nullopt after a
+/// refusal or failure it has reported.
+std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_t number,
+                                         const dosrt::FileStat& source_file, const std::vector<Known>& known) {
   const std::string name = PieceName(dest_file_name, number);
   Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
   if (!created.valid()) {
     if (errno != EEXIST) {
       std::printf("\nError creating file %s...", name.c_str());
-      return false;
+      return std::nullopt;
     }
     // There is a file there, known before or new since: look at it again.
     dosrt::FileStat file;
     const Found found = Look(name, &file);
     if (found == Found::kSpecial) {
       std::printf("\nError creating file %s...", name.c_str());
-      return false;
+      return std::nullopt;
     }
-    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known)) return false;
-    if (!MayOverwrite(name)) return false;
+    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known)) return std::nullopt;
+    if (!MayOverwrite(name)) return std::nullopt;
     created = Handle(dosrt::creat(name.c_str(), S_IREAD | S_IWRITE));
   }
-  if (!created.valid() || !created.Close()) {
+  dosrt::FileStat made;
+  if (!created.valid() || dosrt::fstat(created.get(), &made) != 0 || !created.Close()) {
     std::printf("\nError creating file %s...", name.c_str());
-    return false;
+    return std::nullopt;
   }
-  return true;
+  return made;
 }
 
 /// Copies up to piece_size bytes from source at its position to piece.
@@ -237,7 +238,8 @@ std::optional<std::int64_t> PieceSizeOf(const char* text) {
 }
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
-                        std::int64_t piece_size, const dosrt::FileStat* source_file) {
+                        std::int64_t piece_size, const dosrt::FileStat* source_file,
+                        const dosrt::FileStat* piece_file) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
@@ -251,7 +253,8 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     return -1;
   }
   Handle piece(dosrt::open(piece_name, O_RDWR | dosrt::O_BINARY));
-  if (!piece.valid()) {
+  dosrt::FileStat reopened;  // Another file put in the piece's place is not to be overwritten.
+  if (!piece.valid() || (piece_file && (dosrt::fstat(piece.get(), &reopened) != 0 || reopened != *piece_file))) {
     std::printf("Error writing file %s", piece_name);
     return -1;
   }
@@ -315,9 +318,11 @@ int kestro_main(int argc, char** argv) {
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;
   while (last_count >= piece_size) {
-    if (!MakePiece(dest_file_name, piece_number, source_file, *known)) return 1;
+    const std::optional<dosrt::FileStat> piece_file = MakePiece(dest_file_name, piece_number, source_file, *known);
+    if (!piece_file) return 1;
     const std::string piece_name = PieceName(dest_file_name, piece_number);
-    last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file);
+    last_count =
+        copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file);
     if (last_count < 0) return 1;
     source_offset += last_count;  // Never past the source's own length.
     ++piece_number;

@@ -20,9 +20,11 @@ std::optional<std::int64_t> PieceSizeOf(const char* text);
 /// was written before it. A source that now ends before source_offset plus
 /// the count, or that is no longer the file source_file (when given), is a
 /// failure to read it; unless source_file was measured shorter than that,
-/// as a file whose length does not tell is.
+/// as a file whose length does not tell is. A piece that is no longer the
+/// file piece_file (when given) is a failure to write it.
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
-                        std::int64_t piece_size, const dosrt::FileStat* source_file = nullptr);
+                        std::int64_t piece_size, const dosrt::FileStat* source_file = nullptr,
+                        const dosrt::FileStat* piece_file = nullptr);
 
 /// The whole run of `KESTRO source_file_name dest_file_name [size]`.
 /// Returns the exit status: 0 after the last piece, 1 after any refusal or

@@ -39,6 +39,8 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::function<void(std::int64_t)> before_source_read;
   /// Runs before each creation of a file with its path.
   std::function<void(const std::string&)> before_create;
+  /// Runs before each open of a piece for writing with its path.
+  std::function<void(const std::string&)> before_piece_open;
 
   // What was seen.
   struct Piece {
@@ -60,6 +62,7 @@ class FakeRuntime : public dosrt::DosRuntime {
       if (source_opens_ == failing_source_open) return -1;
     }
     const bool piece = (access & O_ACCMODE) == O_RDWR;
+    if (piece && before_piece_open) before_piece_open(path);
     if (piece && piece_reopen_fails) return -1;
     const int handle = Track(real_.Open(path, access), piece ? path : "");
     if (source && handle > 0) source_handles_.insert(handle);

@@ -331,6 +331,15 @@ const Row kRows[] = {
     Row{"SourceAppearsAsAPieceBeforeItIsCreated", {kSource}, kArgs, 1, "\nFile $D/PART_2" + kCollision,
         {1024}}.Appearing("PART_2", "source").Fake(LinkBeforeCreate("PART_2", "source")),
 
+    Row{"PieceReplacedBeforeItIsFilled", {kSource, File("other", 100)}, kArgs, 1, "Error writing file $D/PART_1",
+        {}}.Altering({"other"}).Appearing("PART_1", "other").Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.before_piece_open = [folder](const std::string& path) {
+            if (path == folder + "/PART_1" && access((folder + "/other").c_str(), F_OK) == 0) {
+              ASSERT_EQ(rename((folder + "/other").c_str(), path.c_str()), 0);
+            }
+          };
+        }),
+
     // Two piece names of one file.
     Row{"TwoPiecesHardLinked", {kSource, File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
         "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {}},
