@@ -131,7 +131,6 @@ CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc) {
   CCreateContext context;
   context.m_pNewViewClass = m_pViewClass;
   context.m_pCurrentDoc = doc;
-  context.m_pNewDocTemplate = this;
   std::unique_ptr<CFrameWnd> frame = CreateObjectAs<CFrameWnd>(m_pFrameClass);
   if (!frame || !frame->LoadFrame(m_nIDResource, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, &context)) {
     return nullptr;

@@ -83,7 +83,6 @@ class CDocument : public CCmdTarget {
 struct CCreateContext {
   const CRuntimeClass* m_pNewViewClass = nullptr;
   CDocument* m_pCurrentDoc = nullptr;
-  CDocTemplate* m_pNewDocTemplate = nullptr;
 };
 
 class CDocTemplate : public CCmdTarget {
