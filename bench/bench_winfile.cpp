@@ -117,10 +117,13 @@ struct Way {
   long calls = 0;           ///< System calls of one copy, counted by the I/O pulse.
 };
 
+/// System calls of the copy being timed, counted by the I/O pulse.
+long g_calls = 0;
+
 /// Copies once the given way, timing its CPU; the target goes afterwards.
 void CopyOnce(Way* way, const std::string& from, const std::string& to, std::int64_t size) {
-  long calls = 0;
-  SetIoPulse([&calls] { ++calls; });
+  g_calls = 0;
+  SetIoPulse([] { ++g_calls; });
   std::int64_t copied = 0;
   const double before = CpuSeconds();
   if (way->bare) {
@@ -132,8 +135,8 @@ void CopyOnce(Way* way, const std::string& from, const std::string& to, std::int
     SetFileInterface(previous);
   }
   way->cpu.push_back(CpuSeconds() - before);
-  SetIoPulse({});
-  way->calls = calls;
+  SetIoPulse(nullptr);
+  way->calls = g_calls;
   if (copied != size) {
     std::fprintf(stderr, "bench_winfile: copied %lld of %lld bytes\n", static_cast<long long>(copied),
                  static_cast<long long>(size));

@@ -23,9 +23,12 @@
 
 #include "dialogs/divide_dlg.h"
 #include "dialogs/unite_dlg.h"
+#include "framework/busy.h"
 #include "framework/dialog.h"
 #include "framework/filedialog.h"
 #include "framework/msgbox.h"
+#include "framework/resources.h"
+#include "res/quarnel_resources.h"
 #include "res/resource.h"
 #include "support/dialog_driver.h"
 #include "winfile/posix_file.h"
@@ -104,6 +107,8 @@ int main(int argc, char** argv) {
   }
 
   QApplication app(argc, argv);
+  AfxSetResourceModule(&kQuarnelModule);
+  winfile::SetIoPulse(&AfxPumpWhileBusy);
   PrintedBoxes boxes;
   const ScopedMessageBoxService showBoxes(&boxes);
   ChosenFile chosen(args[1]);

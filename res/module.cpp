@@ -1,4 +1,4 @@
-// The module of Quarnel's resources: registered when the program starts.
+// The module of Quarnel's resources, which each program's main sets.
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
 
@@ -32,7 +32,9 @@ constexpr FileResource kBitmaps[] = {
     {IDR_MAINFRAME, ":/quarnel/toolbar128.bmp"},
 };
 
-const ResourceModule kModule{
+}  // namespace
+
+const ResourceModule kQuarnelModule{
     .dialogs = kDialogs,
     .menus = kMenus,
     .accelerators = kAccelerators,
@@ -42,7 +44,3 @@ const ResourceModule kModule{
     .strings = kStringTable,
     .version = &kVersionInfo,
 };
-
-[[maybe_unused]] const bool kRegistered = AfxRegisterResourceModule(&kModule);
-
-}  // namespace

@@ -20,3 +20,7 @@ extern const std::span<const STRINGTABLEENTRY> kStringTable;
 
 /// Version information 1.
 extern const VERSIONINFO kVersionInfo;
+
+/// Every table above, by number: the module that each program's main hands
+/// to AfxSetResourceModule.
+extern const ResourceModule kQuarnelModule;

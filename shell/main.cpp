@@ -1,4 +1,14 @@
-// The entry of quarnel: the framework runs the application object.
+// The entry of quarnel: Quarnel's resources and the file layer's pulse are
+// connected, then the framework runs the application object.
 #include "framework/app.h"
+#include "framework/busy.h"
+#include "framework/resources.h"
+#include "res/quarnel_resources.h"
+#include "winfile/winfile.h"
 
-int main(int argc, char** argv) { return AfxWinMain(argc, argv); }
+int main(int argc, char** argv) {
+  AfxSetResourceModule(&kQuarnelModule);
+  // A long copy gives the pulse before each system call; busy windows paint.
+  winfile::SetIoPulse(&AfxPumpWhileBusy);
+  return AfxWinMain(argc, argv);
+}

@@ -7,10 +7,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <vector>
-
-#include "winfile/winfile.h"
 
 namespace {
 
@@ -62,7 +59,6 @@ class InputBlocker : public QObject {
 struct BusyState {
   std::vector<QPointer<QWidget>> windows;
   InputBlocker* blocker = nullptr;
-  std::function<void()> previousPulse;
   std::chrono::steady_clock::time_point lastPump{};
   bool pumping = false;
   /// The scopes that decide the cursor, innermost last: true for a busy
@@ -99,7 +95,6 @@ BusyScope::BusyScope(HWND window) : window_(window) {
       state.blocker = new InputBlocker;
       app->installEventFilter(state.blocker);
     }
-    state.previousPulse = winfile::SetIoPulse(&AfxPumpWhileBusy);
     state.lastPump = std::chrono::steady_clock::now();
   }
   state.windows.emplace_back(window);
@@ -115,7 +110,6 @@ BusyScope::~BusyScope() {
   state.cursorScopes.resize(std::min(state.cursorScopes.size(), cursorDepth_));
   UpdateWaitCursor();
   if (state.windows.empty()) {
-    winfile::SetIoPulse(std::move(state.previousPulse));
     delete state.blocker;
     state.blocker = nullptr;
   }

@@ -44,5 +44,6 @@ bool AfxIsBusy(HWND window);
 
 /// Lets busy windows paint and answer the window system: handles pending
 /// events (user input to busy windows is dropped), at most every few
-/// milliseconds. Does nothing when no window is busy.
+/// milliseconds. Does nothing when no window is busy. The program connects
+/// it to the file layer's pulse, so that it runs during a long copy.
 void AfxPumpWhileBusy();

@@ -3,23 +3,21 @@
 #include <QImageReader>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
 
-std::vector<const ResourceModule*>& Modules() {
-  static std::vector<const ResourceModule*> modules;
-  return modules;
-}
+/// The module that lookups search; none until the program's main sets one.
+constinit const ResourceModule* g_module = nullptr;
 
-/// The resource numbered id in the member list of the first module that has
-/// one; T{} when none has.
+/// The resource numbered id in the member list of the module; T{} when
+/// there is none.
 template <class T>
 T FindIn(std::span<const NumberedResource<T>> ResourceModule::*member, int id) {
-  for (const ResourceModule* module : Modules()) {
-    for (const NumberedResource<T>& entry : module->*member) {
-      if (entry.id == id) return entry.resource;
-    }
+  if (!g_module) return {};
+  for (const NumberedResource<T>& entry : g_module->*member) {
+    if (entry.id == id) return entry.resource;
   }
   return {};
 }
@@ -39,16 +37,7 @@ std::vector<QImage> IconImages(int id) {
 
 }  // namespace
 
-bool AfxRegisterResourceModule(const ResourceModule* module) {
-  auto& modules = Modules();
-  if (std::find(modules.begin(), modules.end(), module) == modules.end()) modules.push_back(module);
-  return true;
-}
-
-void AfxUnregisterResourceModule(const ResourceModule* module) {
-  auto& modules = Modules();
-  modules.erase(std::remove(modules.begin(), modules.end(), module), modules.end());
-}
+const ResourceModule* AfxSetResourceModule(const ResourceModule* module) { return std::exchange(g_module, module); }
 
 const DLGTEMPLATE* AfxFindDialogTemplate(int id) { return FindIn(&ResourceModule::dialogs, id); }
 
@@ -58,27 +47,19 @@ std::span<const ACCEL> AfxFindAccelerators(int id) { return FindIn(&ResourceModu
 
 const TOOLBARTEMPLATE* AfxFindToolbar(int id) { return FindIn(&ResourceModule::toolbars, id); }
 
-const VERSIONINFO* AfxFindVersionInfo() {
-  for (const ResourceModule* module : Modules()) {
-    if (module->version) return module->version;
-  }
-  return nullptr;
-}
+const VERSIONINFO* AfxFindVersionInfo() { return g_module ? g_module->version : nullptr; }
 
 std::vector<STRINGTABLEENTRY> AfxStringTable() {
-  std::vector<STRINGTABLEENTRY> all;
-  for (const ResourceModule* module : Modules())
-    all.insert(all.end(), module->strings.begin(), module->strings.end());
-  return all;
+  if (!g_module) return {};
+  return {g_module->strings.begin(), g_module->strings.end()};
 }
 
 bool AfxLoadString(UINT id, CString& text) {
-  for (const ResourceModule* module : Modules()) {
-    for (const STRINGTABLEENTRY& entry : module->strings) {
-      if (entry.id == id) {
-        text = entry.text;
-        return true;
-      }
+  const std::span<const STRINGTABLEENTRY> strings = g_module ? g_module->strings : std::span<const STRINGTABLEENTRY>{};
+  for (const STRINGTABLEENTRY& entry : strings) {
+    if (entry.id == id) {
+      text = entry.text;
+      return true;
     }
   }
   text.Empty();

@@ -1,6 +1,6 @@
 // Resources by number: dialog templates, menus, accelerators, toolbars,
-// strings, pictures and the version block. A module of resources registers
-// itself; lookups search every registered module.
+// strings, pictures and the version block, looked up in the one resource
+// module that the program's main sets.
 #pragma once
 
 #include <QIcon>
@@ -118,17 +118,18 @@ struct ResourceModule {
   const VERSIONINFO* version = nullptr;
 };
 
-/// Makes module's resources findable; returns true (for static registration).
-bool AfxRegisterResourceModule(const ResourceModule* module);
-/// Removes a module again (tests).
-void AfxUnregisterResourceModule(const ResourceModule* module);
+/// Makes module the one whose resources every lookup below finds, and
+/// returns the one before. The program's main (and each test's) sets it
+/// before anything is loaded; until then, and after nullptr, every lookup
+/// finds nothing.
+const ResourceModule* AfxSetResourceModule(const ResourceModule* module);
 
 const DLGTEMPLATE* AfxFindDialogTemplate(int id);
 const MENUTEMPLATE* AfxFindMenu(int id);
 std::span<const ACCEL> AfxFindAccelerators(int id);
 const TOOLBARTEMPLATE* AfxFindToolbar(int id);
 const VERSIONINFO* AfxFindVersionInfo();
-/// Every string of the table, in the order of the modules.
+/// Every string of the table, in its order.
 std::vector<STRINGTABLEENTRY> AfxStringTable();
 
 /// The string id; false (and text empty) when there is none.

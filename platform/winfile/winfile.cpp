@@ -12,7 +12,7 @@ namespace {
 constinit FileInterface* g_files = nullptr;
 
 /// The pulse; nullptr while none is set, so that giving it costs one test.
-constinit std::function<void()>* g_pulse = nullptr;
+constinit IoPulse g_pulse = nullptr;
 
 }  // namespace
 
@@ -66,19 +66,10 @@ bool LookUpFile(const char* path, FileStatus* status, bool readable) {
   return CurrentFileInterface().LookUp(path, status, readable);
 }
 
-std::function<void()> SetIoPulse(std::function<void()> pulse) {
-  std::function<void()> previous;
-  if (g_pulse) {
-    previous = std::move(*g_pulse);
-    delete g_pulse;
-    g_pulse = nullptr;
-  }
-  if (pulse) g_pulse = new std::function<void()>(std::move(pulse));
-  return previous;
-}
+IoPulse SetIoPulse(IoPulse pulse) { return std::exchange(g_pulse, pulse); }
 
 void GiveIoPulse() {
-  if (g_pulse) (*g_pulse)();
+  if (g_pulse) g_pulse();
 }
 
 }  // namespace winfile

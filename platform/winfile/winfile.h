@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 namespace winfile {
 
@@ -148,9 +147,13 @@ bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 
-/// A pulse the real implementation gives before each system call it makes,
-/// so that a user interface waiting on a long copy can keep painting.
-/// Empty by default; returns the previous pulse.
-std::function<void()> SetIoPulse(std::function<void()> pulse);
+/// A pulse: a plain function that the real implementation calls before each
+/// system call it makes, so that a user interface waiting on a long copy can
+/// keep painting. The layer knows nothing of what it does; the program
+/// connects it. It must not call back into this interface.
+using IoPulse = void (*)();
+
+/// Sets the pulse (nullptr: none, the start) and returns the previous one.
+IoPulse SetIoPulse(IoPulse pulse);
 
 }  // namespace winfile

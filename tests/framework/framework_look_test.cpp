@@ -167,8 +167,8 @@ const ResourceModule kModule = Module();
 
 class DialogLook : public ::testing::Test {
  protected:
-  DialogLook() { AfxRegisterResourceModule(&kModule); }
-  ~DialogLook() override { AfxUnregisterResourceModule(&kModule); }
+  DialogLook() : previous_(AfxSetResourceModule(&kModule)) {}
+  ~DialogLook() override { AfxSetResourceModule(previous_); }
 
   /// Runs a dialog on the template and script inside its modal loop.
   static void Run(const std::function<void(CDialog&)>& script) {
@@ -184,6 +184,9 @@ class DialogLook : public ::testing::Test {
     CWnd* wnd = dialog.GetDlgItem(id);
     return wnd ? wnd->m_hWnd : nullptr;
   }
+
+ private:
+  const ResourceModule* previous_;
 };
 
 TEST_F(DialogLook, ReadOnlyEditsOnTheWindowBackgroundAndASetTextShowsItsEnd) {

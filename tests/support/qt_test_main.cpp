@@ -1,11 +1,19 @@
 // The main of every test that shows windows: a QApplication on Qt's
-// offscreen platform unless another one is asked for.
+// offscreen platform unless another one is asked for, with Quarnel's
+// resources and the file layer's pulse connected as in the program.
 #include <gtest/gtest.h>
 #include <QApplication>
+
+#include "framework/busy.h"
+#include "framework/resources.h"
+#include "res/quarnel_resources.h"
+#include "winfile/winfile.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
+  AfxSetResourceModule(&kQuarnelModule);
+  winfile::SetIoPulse(&AfxPumpWhileBusy);
   return RUN_ALL_TESTS();
 }

@@ -248,13 +248,14 @@ TEST(FileInterfaceTest, SetFileInterfaceReturnsThePreviousOne) {
 }
 
 TEST(FileInterfaceTest, SetIoPulseReturnsThePreviousPulse) {
-  int calls = 0;
-  EXPECT_FALSE(SetIoPulse([&calls] { calls += 1; }));
-  const std::function<void()> first = SetIoPulse([&calls] { calls += 10; });
+  static int calls;  // the pulse is a plain function: no capture
+  calls = 0;
+  EXPECT_FALSE(SetIoPulse([] { calls += 1; }));
+  const IoPulse first = SetIoPulse([] { calls += 10; });
   ASSERT_TRUE(first);
   first();
   EXPECT_EQ(calls, 1);
-  const std::function<void()> second = SetIoPulse({});
+  const IoPulse second = SetIoPulse(nullptr);
   ASSERT_TRUE(second);
   second();
   EXPECT_EQ(calls, 11);

@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <functional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -17,10 +16,11 @@ namespace {
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
 
 /// Counts I/O pulses, that is system calls of the real layer, while alive.
+/// One at a time: the pulse is a plain function.
 class PulseCounter {
  public:
-  PulseCounter() : previous_(SetIoPulse([this] { ++count_; })) {}
-  ~PulseCounter() { SetIoPulse(std::move(previous_)); }
+  PulseCounter() : previous_(SetIoPulse(&Count)) { count_ = 0; }
+  ~PulseCounter() { SetIoPulse(previous_); }
   PulseCounter(const PulseCounter&) = delete;
   PulseCounter& operator=(const PulseCounter&) = delete;
 
@@ -28,8 +28,9 @@ class PulseCounter {
   int Take() { return std::exchange(count_, 0); }
 
  private:
-  int count_ = 0;
-  std::function<void()> previous_;
+  static void Count() { ++count_; }
+  static inline int count_ = 0;
+  IoPulse previous_;
 };
 
 /// Writes bytes through the layer in blocks of block; returns false on a short write.

@@ -31,13 +31,17 @@
 #include <thread>
 
 #include "framework/bars.h"
+#include "framework/busy.h"
 #include "framework/cwnd.h"
 #include "framework/lock_keys.h"
+#include "framework/resources.h"
+#include "res/quarnel_resources.h"
 #include "res/resource.h"
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
+#include "winfile/winfile.h"
 #include "x_server.h"
 
 namespace {
@@ -659,6 +663,8 @@ int main(int argc, char** argv) {
   int result = 0;
   {
     QApplication app(argc, argv);
+    AfxSetResourceModule(&kQuarnelModule);
+    winfile::SetIoPulse(&AfxPumpWhileBusy);
     result = RUN_ALL_TESTS();
   }
   server.Stop();
