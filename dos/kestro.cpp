@@ -187,7 +187,22 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
     }
     if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known)) return std::nullopt;
     if (!MayOverwrite(name)) return std::nullopt;
-    created = Handle(dosrt::creat(name.c_str(), S_IREAD | S_IWRITE));
+    // The file there now, which the answer took time for: emptied only
+    // when it is not one that may not be overwritten.
+    created = Handle(dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY));
+    if (!created.valid()) {
+      created = Handle(dosrt::creat(name.c_str(), S_IREAD | S_IWRITE));
+    } else {
+      if (dosrt::fstat(created.get(), &file) != 0) {
+        std::printf("\nError creating file %s...", name.c_str());
+        return std::nullopt;
+      }
+      if (Refused(dest_file_name, number, file, source_file, known)) return std::nullopt;
+      if (dosrt::chsize(created.get(), 0) != 0) {
+        std::printf("\nError creating file %s...", name.c_str());
+        return std::nullopt;
+      }
+    }
   }
   dosrt::FileStat made;
   if (!created.valid() || dosrt::fstat(created.get(), &made) != 0 || !created.Close()) {

@@ -97,6 +97,10 @@ class DosRuntime {
   /// Tells which file the handle is open on. Returns 0, or -1.
   virtual int Fstat(int handle, FileStat* status) = 0;
 
+  /// Sets the length of the file open for writing on handle, after what
+  /// it holds back. Returns 0, or -1.
+  virtual int Chsize(int handle, std::int64_t size) = 0;
+
   /// Returns a block of size bytes, or null when no memory is left.
   virtual void* FarMalloc(std::size_t size) = 0;
 
@@ -176,6 +180,10 @@ std::int64_t lseek(int handle, std::int64_t offset, int whence);
 int close(int handle);
 /// Fills status for the open handle. Returns 0, or -1.
 int fstat(int handle, FileStat* status);
+
+/// Cuts or extends the file open for writing on handle to size bytes.
+/// Returns 0, or -1.
+int chsize(int handle, std::int64_t size);
 
 /// Returns a block of size bytes, or null when no memory is left.
 void* farmalloc(std::size_t size);

@@ -188,6 +188,12 @@ class PosixRuntime : public DosRuntime {
     return 0;
   }
 
+  int Chsize(int handle, std::int64_t size) override {
+    Pending* pending = Find(handle);
+    if (pending && !Flush(handle, *pending)) return -1;
+    return RetryOnEintr([&] { return ::ftruncate(handle, size); });
+  }
+
   int Close(int handle) override {
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "dosrt/dosrt.h"
 
@@ -41,6 +42,10 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::function<void(const std::string&)> before_create;
   /// Runs before each open of a piece for writing with its path.
   std::function<void(const std::string&)> before_piece_open;
+  /// The key words typed, over and over; none: there is no terminal.
+  std::vector<int> keys;
+  /// Runs before each key is read.
+  std::function<void()> before_key;
 
   // What was seen.
   struct Piece {
@@ -141,9 +146,14 @@ class FakeRuntime : public dosrt::DosRuntime {
     real_.FarFree(block);
   }
 
-  int ReadKey() override { return -1; }
+  int Chsize(int handle, std::int64_t size) override { return real_.Chsize(handle, size); }
 
-  dosrt::Console FindConsole() override { return dosrt::Console::kNone; }
+  int ReadKey() override {
+    if (before_key) before_key();
+    return keys.empty() ? -1 : keys[key_count_++ % keys.size()];
+  }
+
+  dosrt::Console FindConsole() override { return keys.empty() ? dosrt::Console::kNone : dosrt::Console::kStdout; }
 
   int ShowOnConsole(const char*) override { return -1; }
 
@@ -171,6 +181,7 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::string source_;
   int source_opens_ = 0;
   int creats_ = 0;
+  std::size_t key_count_ = 0;
   std::int64_t written_ = 0;          ///< Bytes all pieces received.
   std::map<int, std::string> names_;  ///< Open handles: piece name or "".
   std::set<int> source_handles_;      ///< Open handles on the source.

@@ -340,6 +340,19 @@ const Row kRows[] = {
           };
         }),
 
+    Row{"ExistingPieceOverwrittenAfterY", {kSource, File("PART_1", 100)}, kArgs, 0,
+        "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?...", {1024, 1024, 952}}
+        .Altering({"PART_1"}).Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
+    Row{"PieceLinkedToTheSourceDuringTheQuestion", {kSource, File("PART_1", 100)}, kArgs, 1,
+        "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?...\nFile $D/PART_1" + kCollision, {}}
+        .Altering({"PART_1"}).Appearing("PART_1", "source").Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.keys = {0x1579};
+          fake.before_key = [folder] {
+            ASSERT_EQ(rename((folder + "/source").c_str(), (folder + "/PART_1").c_str()), 0);
+            ASSERT_EQ(link((folder + "/PART_1").c_str(), (folder + "/source").c_str()), 0);
+          };
+        }),
+
     // Two piece names of one file.
     Row{"TwoPiecesHardLinked", {kSource, File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
         "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {}},
