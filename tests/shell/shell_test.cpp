@@ -31,6 +31,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// While alive, folder is the current folder; the one before comes back
+/// however the test ends.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& folder) : before_(fs::current_path()) { fs::current_path(folder); }
+  ~InFolder() {
+    std::error_code ignored;
+    fs::current_path(before_, ignored);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  fs::path before_;
+};
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -281,9 +297,8 @@ TEST_F(ShellTest, TheToolbarDocksAtEveryEdgeAndFloats) {
 
 TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
   dir_.Write("notes.txt", "not read");
-  const fs::path before = fs::current_path();
   fs::create_directory(dir_.Path("x"));
-  fs::current_path(dir_.Path(""));
+  const InFolder inDir(dir_.Path(""));
   // Given as it is or relative to the current folder, the list keeps the full path.
   for (const std::string& arg : {dir_.Path("notes.txt"), std::string("notes.txt"), std::string("./x/../notes.txt")}) {
     SCOPED_TRACE(arg);
@@ -299,7 +314,6 @@ TEST_F(ShellTest, AFileOnTheCommandLineIsTheDocument) {
     EXPECT_TRUE(fs::exists(dir_.Path("config/Local AppWizard-Generated Applications/Quarnel.conf")));
     theApp.CloseAllDocuments();
   }
-  fs::current_path(before);
 }
 
 TEST_F(ShellTest, AFileThatCannotBeOpenedEndsTheStart) {
@@ -359,9 +373,8 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
       {{"-unite", longName}, longName, Qt::Key_U, false},  // longer than the fields take
       {{"-unite", dir_.Path("big.bin"), "-divide", dir_.Path("big_1")}, dir_.Path("big_1"), Qt::Key_D, false},
   };
-  const fs::path before = fs::current_path();
   fs::create_directory(dir_.Path("sub"));
-  fs::current_path(dir_.Path(""));
+  const InFolder inDir(dir_.Path(""));
   for (const Case& c : cases) {
     std::string trace;
     for (const std::string& arg : c.args)
@@ -405,7 +418,6 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
     EXPECT_EQ(switched.fields[0], c.chosen);
     EXPECT_EQ(c.pressOk, !switched.boxesAtOk.empty());
   }
-  fs::current_path(before);
 }
 
 TEST_F(ShellTest, AFileArgumentBesideASwitchIsStillTheDocument) {
