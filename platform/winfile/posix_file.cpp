@@ -551,17 +551,6 @@ bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {
   return true;
 }
 
-bool PosixFileInterface::Exists(const char* path) {
-  struct stat status {};
-  GiveIoPulse();
-  if (::lstat(path, &status) == 0) return true;
-  return errno != ENOENT && errno != ENOTDIR;
-}
-
-}  // namespace winfile
-
-namespace winfile {
-
 bool PosixFileInterface::SetLength(HFILE handle, std::int64_t length) {
   OpenFile* file = Find(handle);
   if (!file) return false;

@@ -66,7 +66,6 @@ class PosixFileInterface : public FileInterface {
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
   bool Identify(HFILE file, FileIdentity* identity) override;
-  bool Exists(const char* path) override;
   HFILE OpenRegular(const char* path, int mode, FileStatus* status) override;
   HFILE CreateNew(const char* path, FileStatus* status) override;
   bool SetLength(HFILE file, std::int64_t length) override;

@@ -50,8 +50,6 @@ HFILE _lclose(HFILE file) { return CurrentFileInterface().Close(file); }
 
 bool GetFileIdentity(HFILE file, FileIdentity* identity) { return CurrentFileInterface().Identify(file, identity); }
 
-bool FileExists(const char* path) { return CurrentFileInterface().Exists(path); }
-
 HFILE OpenRegularFile(const char* path, int mode, FileStatus* status) {
   return CurrentFileInterface().OpenRegular(path, mode, status);
 }

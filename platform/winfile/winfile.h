@@ -78,11 +78,6 @@ class FileInterface {
   /// Tells which file the handle is open on. Returns false on error.
   virtual bool Identify(HFILE file, FileIdentity* identity) = 0;
 
-  /// Tells whether path names anything, openable or not: a file, a folder,
-  /// a symbolic link even when dangling. Returns false only when it is known
-  /// that nothing is there; a path that cannot be looked up counts as there.
-  virtual bool Exists(const char* path) = 0;
-
   /// Opens an existing regular file as Open does, never waiting: a folder
   /// (EISDIR), a FIFO, a socket or a device (EINVAL) is refused at once.
   /// status, when given, receives the file's kind, identity and length as
@@ -140,7 +135,6 @@ std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);
 bool GetFileIdentity(HFILE file, FileIdentity* identity);
-bool FileExists(const char* path);
 HFILE OpenRegularFile(const char* path, int mode, FileStatus* status = nullptr);
 HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
 bool SetFileLength(HFILE file, std::int64_t length);

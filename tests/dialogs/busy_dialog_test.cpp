@@ -33,7 +33,6 @@ class HookedFiles : public FileInterface {
   std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
   HFILE Close(HFILE f) override { return real_.Close(f); }
   bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
-  bool Exists(const char* p) override { return real_.Exists(p); }
   HFILE OpenRegular(const char* p, int m, winfile::FileStatus* s) override { return real_.OpenRegular(p, m, s); }
   HFILE CreateNew(const char* p, winfile::FileStatus* s) override { return real_.CreateNew(p, s); }
   bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
