@@ -177,6 +177,10 @@ void DialogWindow::FocusFirstTabStop() {
 
 void DialogWindow::Place(const DLGTEMPLATE& dlg) {
   QWidget* owner = parentWidget();
+  // The place is the frame's; until the window manager has framed the
+  // window, Qt places the client area.
+  const QMargins frame = AfxFrameMargins();
+  const QPoint unframed = frameGeometry() == geometry() ? QPoint(frame.left(), frame.top()) : QPoint();
   if (dlg.style & DS_CENTER) {
     QRect area;
     if (owner && owner->isVisible()) {
@@ -185,14 +189,15 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
       area = screen->availableGeometry();
     }
     if (!area.isValid()) return;
-    QPoint at = area.center() - QPoint(width() / 2, height() / 2);
-    // Centred on its owner, but never off the screen.
+    // The window with its frame is centred on its owner, but never off the screen.
+    const QSize outer = size().grownBy(frame);
+    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
     if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
       const QRect room = screen->availableGeometry();
-      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width() + 1)));
-      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - height() + 1)));
+      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
+      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
     }
-    move(at);
+    move(at + unframed);
     return;
   }
   // x and y count from the owner's client area, which starts below a menu bar.
@@ -206,7 +211,7 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     }
     origin = top->mapToGlobal(QPoint(0, below));
   }
-  move(origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)));
+  move(origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)) + unframed);
 }
 
 void DialogWindow::SendCommand(int id, QWidget* control) {

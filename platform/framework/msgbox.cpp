@@ -28,18 +28,6 @@ class QtMessageBoxService : public MessageBoxService {
 /// The installed service; nullptr stands for the real one.
 constinit MessageBoxService* g_service = nullptr;
 
-/// The window manager's frame round a top-level window, as it framed the
-/// main window; none when there is no main window yet.
-QMargins FrameMargins() {
-  const CWnd* main = AfxGetMainWnd();
-  const QWidget* window = main ? main->GetSafeHwnd() : nullptr;
-  if (!window || !window->isVisible()) return {};
-  const QRect frame = window->frameGeometry();
-  const QRect inside = window->geometry();
-  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-          frame.bottom() - inside.bottom()};
-}
-
 /// A box that, once it has its final size, stands centred, frame and all,
 /// on its owner's window, or on the screen when it has no owner.
 class CentredMessageBox : public QMessageBox {
@@ -49,7 +37,7 @@ class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);  // sizes the box to its text
-    const QMargins frame = FrameMargins();
+    const QMargins frame = AfxFrameMargins();
     QRect area;
     if (QWidget* owner = parentWidget()) {
       area = owner->window()->frameGeometry();
@@ -71,6 +59,16 @@ class CentredMessageBox : public QMessageBox {
 };
 
 }  // namespace
+
+QMargins AfxFrameMargins() {
+  const CWnd* main = AfxGetMainWnd();
+  const QWidget* window = main ? main->GetSafeHwnd() : nullptr;
+  if (!window || !window->isVisible()) return {};
+  const QRect frame = window->frameGeometry();
+  const QRect inside = window->geometry();
+  return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+          frame.bottom() - inside.bottom()};
+}
 
 int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type) {
   MessageBoxRequest request;
@@ -140,6 +138,7 @@ QString AfxWrapText(const QString& text, const QFontMetrics& metrics, int width)
       qsizetype fit = 1;
       while (fit < piece.size() && metrics.horizontalAdvance(piece.left(fit + 1)) <= width)
         ++fit;
+      if (fit < piece.size() && piece[fit - 1].isHighSurrogate()) ++fit;  // a character stays whole
       line = piece.left(fit);
       flush();
       piece.remove(0, fit);
@@ -191,7 +190,10 @@ int QtMessageBox(const MessageBoxRequest& request) {
   const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
   auto* grid = qobject_cast<QGridLayout*>(box.layout());
   const QMargins margins = grid ? grid->contentsMargins() : QMargins(12, 12, 12, 12);
-  const int lineWidth = std::max(100, std::min(screenWidth / 2, 500) - margins.left() - margins.right() - 8);
+  // Besides the margins, the text's column is set apart from the (empty) icon's.
+  const int spacing = grid ? std::max(0, grid->horizontalSpacing()) : 6;
+  const int lineWidth =
+      std::max(100, std::min(screenWidth / 2, 500) - margins.left() - margins.right() - 3 * spacing - 16);
   const auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
   box.setText(AfxWrapText(ToQString(request.text), label ? label->fontMetrics() : box.fontMetrics(), lineWidth));
   // Wide enough for the caption: the box sizes itself to its layout, so a

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QFontMetrics>
+#include <QMargins>
 #include <QString>
 
 #include "framework/afx_types.h"
@@ -59,6 +60,10 @@ class ScopedMessageBoxService {
 /// needs in the title bar and at most as wide as the screen. A path in the
 /// text breaks at its "/" when it must break.
 int QtMessageBox(const MessageBoxRequest& request);
+
+/// The frame the window manager puts round a top-level window, as it framed
+/// the main window; none while there is no main window on the screen.
+QMargins AfxFrameMargins();
 
 /// The width in pixels that a window needs to show caption whole in its title
 /// bar: the caption in the title font (the window manager's, taken to be the

@@ -109,7 +109,13 @@ TEST(MessageBoxLook, ALongPathBreaksAtItsSlashesAndTheBoxFitsTheScreen) {
     std::string text;
   } cases[] = {{"Sorry, error opening file " + path},
                {"File " + path + " alread exists, overwrite it ?"},
-               {"Error opening file /" + std::string(300, 'n')}};  // one name wider than the box
+               {"Error opening file /" + std::string(300, 'n')},  // one name wider than the box
+               {"Error opening file /" + [] {
+                 std::string name;
+                 for (int i = 0; i < 120; ++i)
+                   name += "\xf0\x9f\x98\x80";  // a character beyond the basic plane
+                 return name;
+               }()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int width = 0;
@@ -131,9 +137,10 @@ TEST(MessageBoxLook, ALongPathBreaksAtItsSlashesAndTheBoxFitsTheScreen) {
     EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
     ASSERT_GT(lines.size(), 1) << "a path this long takes several lines";
     const QFontMetrics metrics(font);
-    const bool oneLongName = c.text.find("nnnn") != std::string::npos;
+    const bool oneLongName = c.text.find("nnnn") != std::string::npos || c.text.find("\xf0") != std::string::npos;
     for (qsizetype i = 0; i < lines.size(); ++i) {
       EXPECT_LE(metrics.horizontalAdvance(lines[i].trimmed()), room) << lines[i].toStdString();
+      EXPECT_FALSE(!lines[i].isEmpty() && lines[i].front().isLowSurrogate()) << "line " << i << " starts mid-character";
       // Each line but the last ends after a "/" or a space: between two names.
       if (i + 1 < lines.size() && !oneLongName) {
         EXPECT_TRUE(lines[i].endsWith(QLatin1Char('/')) || lines[i].endsWith(QLatin1Char(' ')))
