@@ -182,22 +182,7 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
   const QMargins frame = AfxFrameMargins();
   const QPoint unframed = frameGeometry() == geometry() ? QPoint(frame.left(), frame.top()) : QPoint();
   if (dlg.style & DS_CENTER) {
-    QRect area;
-    if (owner && owner->isVisible()) {
-      area = owner->window()->frameGeometry();
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      area = screen->availableGeometry();
-    }
-    if (!area.isValid()) return;
-    // The window with its frame is centred on its owner, but never off the screen.
-    const QSize outer = size().grownBy(frame);
-    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    if (QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
-      const QRect room = screen->availableGeometry();
-      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
-      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
-    }
-    move(at + unframed);
+    AfxCentreWindow(this, owner);
     return;
   }
   // x and y count from the owner's client area, which starts below a menu bar.

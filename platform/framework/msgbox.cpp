@@ -37,24 +37,7 @@ class CentredMessageBox : public QMessageBox {
  protected:
   void showEvent(QShowEvent* event) override {
     QMessageBox::showEvent(event);  // sizes the box to its text
-    const QMargins frame = AfxFrameMargins();
-    QRect area;
-    if (QWidget* owner = parentWidget()) {
-      area = owner->window()->frameGeometry();
-    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
-      area = screen->availableGeometry();
-    }
-    if (!area.isValid()) return;
-    const QSize outer = size().grownBy(frame);
-    QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
-    if (QScreen* s = screen()) {
-      const QRect room = s->availableGeometry();
-      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
-      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
-    }
-    // Until the window manager has framed it, a window's position is its client area's.
-    if (frameGeometry() == geometry()) at += QPoint(frame.left(), frame.top());
-    move(at);
+    AfxCentreWindow(this, parentWidget());
   }
 };
 
@@ -68,6 +51,28 @@ QMargins AfxFrameMargins() {
   const QRect inside = window->geometry();
   return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
           frame.bottom() - inside.bottom()};
+}
+
+void AfxCentreWindow(QWidget* window, const QWidget* owner) {
+  const QMargins frame = AfxFrameMargins();
+  QRect area;
+  if (owner && owner->isVisible()) {
+    area = owner->window()->frameGeometry();
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    area = screen->availableGeometry();
+  }
+  if (!area.isValid()) return;
+  // The window with its frame is centred on its owner, but never off the screen.
+  const QSize outer = window->size().grownBy(frame);
+  QPoint at = area.center() - QPoint(outer.width() / 2, outer.height() / 2);
+  if (QScreen* screen = window->screen()) {
+    const QRect room = screen->availableGeometry();
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
+  }
+  // Until the window manager has framed it, a window's position is its client area's.
+  if (window->frameGeometry() == window->geometry()) at += QPoint(frame.left(), frame.top());
+  window->move(at);
 }
 
 int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type) {

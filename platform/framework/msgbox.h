@@ -9,6 +9,8 @@
 #include "framework/afx_types.h"
 #include "text/cstring.h"
 
+class QWidget;
+
 class CWnd;
 
 // Buttons. The program's boxes show no icon.
@@ -64,6 +66,10 @@ int QtMessageBox(const MessageBoxRequest& request);
 /// The frame the window manager puts round a top-level window, as it framed
 /// the main window; none while there is no main window on the screen.
 QMargins AfxFrameMargins();
+
+/// Moves window so that, frame and all, it stands centred on owner's window
+/// when owner is shown, else on the screen, and never off the screen.
+void AfxCentreWindow(QWidget* window, const QWidget* owner);
 
 /// The width in pixels that a window needs to show caption whole in its title
 /// bar: the caption in the title font (the window manager's, taken to be the
