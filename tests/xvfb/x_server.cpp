@@ -42,6 +42,20 @@ void EndChild(pid_t pid) {
   }
 }
 
+/// In a child just forked from parent: ends with the parent, however the
+/// test ends, reads nothing and writes its output into logPath.
+void BecomeChildOf(pid_t parent, const std::string& logPath) {
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (log >= 0) {
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
+  }
+  const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (null >= 0) dup2(null, STDIN_FILENO);
+}
+
 }  // namespace
 
 XServer::~XServer() { Stop(); }
@@ -61,16 +75,7 @@ bool XServer::Start(const std::string& screen, const std::string& logPath, std::
     return false;
   }
   if (pid == 0) {
-    // The server must not outlive the test, however the test ends.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (log >= 0) {
-      dup2(log, STDOUT_FILENO);
-      dup2(log, STDERR_FILENO);
-    }
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, STDIN_FILENO);
+    BecomeChildOf(parent, logPath);
     const int displayFd = dup(fds[1]);  // without close-on-exec: the server writes its number here
     const std::string fdText = std::to_string(displayFd);
     execlp("Xvfb", "Xvfb", "-displayfd", fdText.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", screen.c_str(),
@@ -163,15 +168,7 @@ bool XServer::StartWindowManager(const std::string& workDir, std::string& error)
     return false;
   }
   if (pid == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (log >= 0) {
-      dup2(log, STDOUT_FILENO);
-      dup2(log, STDERR_FILENO);
-    }
-    const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (null >= 0) dup2(null, STDIN_FILENO);
+    BecomeChildOf(parent, logPath);
     setenv("DISPLAY", display_.c_str(), 1);
     const std::string startup = "touch '" + ready + "'";
     execlp("openbox", "openbox", "--sm-disable", "--startup", startup.c_str(), static_cast<char*>(nullptr));
