@@ -491,9 +491,11 @@ int main(int argc, char** argv) {
   if (const std::size_t colon = cpu.find(": "); colon != std::string::npos) cpu = cpu.substr(colon + 2);
   std::string memory = LineOf("/proc/meminfo", "MemTotal:");
   memory.erase(0, memory.find_first_not_of(' '));
-  std::printf("Machine: %s, %ld CPUs, %s memory; %s %s, Debian %s; load average %s\n", cpu.c_str(),
-              ::sysconf(_SC_NPROCESSORS_ONLN), memory.c_str(), system.sysname, system.release,
-              FirstLine("/etc/debian_version").c_str(), LoadAverage().c_str());
+  char machine[1024];
+  std::snprintf(machine, sizeof machine, "Machine: %s, %ld CPUs, %s memory; %s %s, Debian %s", cpu.c_str(),
+                ::sysconf(_SC_NPROCESSORS_ONLN), memory.c_str(), system.sysname, system.release,
+                FirstLine("/etc/debian_version").c_str());
+  std::printf("%s; load average %s\n", machine, LoadAverage().c_str());
   std::printf("Kernel build: %s\n", system.version);
   const std::string quarnel = options.bin + "/quarnel-bench";
   const std::string kestro = options.bin + "/kestro";
@@ -510,6 +512,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::vector<PairResult> results;
+  std::vector<std::string> fileSystems;  // Each folder and its file system.
   const auto want = [&](const std::string& pair) { return options.only.empty() || options.only == pair; };
 
   for (const std::string& parent : options.folders) {
@@ -520,6 +523,7 @@ int main(int argc, char** argv) {
     const std::string work = pattern;
     g_workFolders.push_back(work);
     const std::string fsName = FsName(work);
+    fileSystems.push_back(parent + " " + fsName);
     std::printf("\nWork folder %s (%s, %s free)\n", work.c_str(), fsName.c_str(), SizeText(FreeBytes(work)).c_str());
     std::fflush(stdout);
 
@@ -629,6 +633,10 @@ int main(int argc, char** argv) {
     Remove(work);
 
   // Tables.
+  std::printf("\n%s; file systems:", machine);
+  for (const std::string& place : fileSystems)
+    std::printf(" %s", place.c_str());
+  std::printf("\n");
   std::printf(
       "\n| pair | fs | file | pieces | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak "
       "A "
