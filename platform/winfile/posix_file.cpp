@@ -398,6 +398,8 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
       file->streak += take;
       continue;
     }
+    // The last fill met the end: another would only meet it again.
+    if (at_end) break;
     // Whole windows go straight to the caller; the rest through the buffer.
     const bool direct = count - done >= read_window_;
     const std::int64_t window = NextWindow(*file, count - done);

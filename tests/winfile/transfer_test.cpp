@@ -224,6 +224,24 @@ TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
   EXPECT_EQ(FileSize(path_), 100000);
 }
 
+TEST(ReadEndTest, AReadThatMeetsTheEndGoesNoFurther) {
+  TempFolder dir;
+  PosixFileInterface files(65536);
+  ScopedFileInterface use(&files);
+  const std::string contents = Pattern(1000, 9);
+  WriteFile(dir.Path("piece"), contents);
+  const HFILE file = _lopen(dir.Path("piece").c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  std::string block(2048, '\0');
+  PulseCounter pulses;
+  ASSERT_EQ(_lread(file, block.data(), 2048), 1000);
+  EXPECT_EQ(block.substr(0, 1000), contents);
+  // One read gives the bytes, the next one the end; a third would be waste.
+  EXPECT_EQ(pulses.Take(), 2) << "the read asked again after the end";
+  EXPECT_EQ(_lread(file, block.data(), 2048), 0);
+  EXPECT_EQ(_lclose(file), 0);
+}
+
 TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
   TempFolder dir;
   PosixFileInterface files(65536);
