@@ -548,8 +548,11 @@ int main(int argc, char** argv) {
       MakeSource(src, c.bytes);
 
       const std::string suffixDigits = std::to_string(std::max<std::size_t>(6, std::to_string(c.bytes / piece).size()));
-      const auto runSplit = [&](const std::string& folder) {
-        return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/p_"}, "", log);
+      // split's names are folder/PREFIX000000, ...; prefix p_ for the pieces
+      // compared with ours, x_ for the pieces renamed p_1, p_2, ... (p_100000
+      // is a name of both kinds).
+      const auto runSplit = [&](const std::string& folder, const char* prefix = "p_") {
+        return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/" + prefix}, "", log);
       };
       // Each timed run starts in an empty folder, just after the warm-up.
       const auto timed = [&](const std::string& folder, const std::function<std::optional<Cost>()>& run) {
@@ -604,7 +607,7 @@ int main(int argc, char** argv) {
         // names; the source goes, so that three copies of the file need
         // room at most.
         MakeFolder(pieces);
-        if (!runSplit(pieces)) Die("split could not make the pieces to unite");
+        if (!runSplit(pieces, "x_")) Die("split could not make the pieces to unite");
         const std::vector<std::string> names = SortedFiles(pieces);
         std::vector<std::string> catArgs{"cat"};
         for (std::size_t i = 0; i < names.size(); ++i) {
