@@ -177,14 +177,14 @@ void DialogWindow::FocusFirstTabStop() {
 
 void DialogWindow::Place(const DLGTEMPLATE& dlg) {
   QWidget* owner = parentWidget();
-  // The place is the frame's; until the window manager has framed the
-  // window, Qt places the client area.
-  const QMargins frame = AfxFrameMargins();
-  const QPoint unframed = frameGeometry() == geometry() ? QPoint(frame.left(), frame.top()) : QPoint();
   if (dlg.style & DS_CENTER) {
     AfxCentreWindow(this, owner);
     return;
   }
+  // The place is the frame's; until the window manager has framed the
+  // window, Qt places the client area.
+  const QMargins margins = AfxFrameMargins();
+  const QPoint unframed = frameGeometry() == geometry() ? QPoint(margins.left(), margins.top()) : QPoint();
   // x and y count from the owner's client area, which starts below a menu bar.
   QPoint origin(0, 0);
   if (owner) {
