@@ -90,6 +90,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
       if (target <= 0 || written.identity != checks.target || written.length != targetOffset) {
         return TargetOpen::kChanged;
       }
+      // A target that has become the source would grow into itself.
+      if (written.identity == source.identity) return TargetOpen::kFailed;
       return _llseek(target, targetOffset, FILE_BEGIN) == targetOffset ? TargetOpen::kOpened : TargetOpen::kChanged;
     }
     if (checks.targetRule == CopyChecks::Target::kNew || ask) {

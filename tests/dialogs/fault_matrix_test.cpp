@@ -375,6 +375,15 @@ const FaultRow kRows[] = {
     // An output named as one of its own pieces.
     {"UniteOutputNamedAsTheNextPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_4", "", nullptr, {},
      {"The output $D/p_4 is the piece $D/p_4 itself: choose another output file"}, {}},
+    // Named otherwise, an output that becomes the next piece once made is
+    // found by its identity when that piece is reached, and never grows into itself.
+    {"UniteOutputBecomesTheNextPieceThroughDotDot", Run::kUnite,
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       fs::create_directory(d.path() / "sub");
+     },
+     "p_1", "$D/sub/../p_4", "", nullptr, {}, {"Error creating output file $D/sub/../p_4", "Error occured..."},
+     {"p_4"}, {{"p_4", kSource}}},
     {"UniteOutputNamedAsAFarPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_100000000000000000000", "", nullptr, {},
      {"The output $D/p_100000000000000000000 is the piece $D/p_100000000000000000000 itself: choose another output "
       "file"},
