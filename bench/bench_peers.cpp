@@ -30,7 +30,6 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -49,6 +48,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "file_system.h"
 
 namespace fs = std::filesystem;
 
@@ -296,28 +297,6 @@ struct PairResult {
   Side a, b;
 };
 
-std::string FsName(const std::string& folder) {
-  struct statfs info {};
-  if (::statfs(folder.c_str(), &info) != 0) return "unknown";
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x01021994UL:
-      return "tmpfs";
-    case 0xEF53UL:
-      return "ext4";
-    case 0x58465342UL:
-      return "xfs";
-    case 0x9123683EUL:
-      return "btrfs";
-    case 0x794c7630UL:
-      return "overlayfs";
-    default: {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
-      return hex;
-    }
-  }
-}
-
 std::int64_t FreeBytes(const std::string& folder) {
   struct statvfs info {};
   if (::statvfs(folder.c_str(), &info) != 0) return 0;
@@ -440,8 +419,7 @@ std::string FirstLine(const char* path) { return LineOf(path, ""); }
 void Warm(const std::string& folder, std::int64_t mib) {
   if (mib == 0) return;
   const std::int64_t bytes = mib * kMiB;
-  struct statfs info {};
-  if (::statfs(folder.c_str(), &info) == 0 && static_cast<unsigned long>(info.f_type) == 0x01021994UL) {
+  if (FsName(folder) == "tmpfs") {
     const std::string path = folder + "/warm";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) Die(Errno("create " + path));

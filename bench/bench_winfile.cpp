@@ -3,7 +3,6 @@
 // and prints the rate of each. Usage: bench_winfile [MiB [repeats [folder]]]
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "file_system.h"
 #include "winfile/posix_file.h"
 #include "winfile/winfile.h"
 
@@ -149,22 +149,6 @@ double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   const std::size_t mid = values.size() / 2;
   return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
-}
-
-std::string FsName(const std::string& folder) {
-  struct statfs info {};
-  if (::statfs(folder.c_str(), &info) != 0) return "unknown";
-  switch (static_cast<unsigned long>(info.f_type)) {
-    case 0x01021994UL:
-      return "tmpfs";
-    case 0xEF53UL:
-      return "ext4";
-    default: {
-      char hex[32];
-      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
-      return hex;
-    }
-  }
 }
 
 /// Measures every way in folder, the ways in turn on each repeat.

@@ -94,6 +94,26 @@ TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
   EXPECT_EQ(ReadFile(path), "XYcdef");
 }
 
+/// Creates the file path and writes bytes into it from their start, one
+/// dosrt::write per size of writes, then closes it. Returns what each write
+/// gave; *closed is what the close gave.
+std::vector<std::int64_t> WriteInTurn(const std::string& path, const std::string& bytes,
+                                      const std::vector<std::int64_t>& writes, int* closed) {
+  std::vector<std::int64_t> counts;
+  const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
+  if (handle <= 0) {
+    ADD_FAILURE() << "creat " << path;
+    return counts;
+  }
+  std::int64_t at = 0;
+  for (std::int64_t size : writes) {
+    counts.push_back(dosrt::write(handle, bytes.data() + at, size));
+    at += size;
+  }
+  *closed = dosrt::close(handle);
+  return counts;
+}
+
 /// Writes one after another into a new file under a file-size limit.
 struct LimitCase {
   rlim_t limit;
@@ -114,14 +134,7 @@ TEST_F(DosrtFileTest, WriteGivesTheCountTheFileTook) {
     int closed = -1;
     {
       ScopedFileSizeLimit limit(c.limit);
-      const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
-      ASSERT_GT(handle, 0);
-      std::int64_t at = 0;
-      for (std::int64_t size : c.writes) {
-        counts.push_back(dosrt::write(handle, bytes.data() + at, size));
-        at += size;
-      }
-      closed = dosrt::close(handle);
+      counts = WriteInTurn(path, bytes, c.writes, &closed);
     }
     EXPECT_EQ(counts, c.counts) << testing::PrintToString(c.writes);
     EXPECT_EQ(closed, 0) << "every byte the writes counted is in the file";
@@ -179,14 +192,7 @@ TEST_F(DosrtFileTest, HeldBytesThatTheDiskRefusesAreReported) {
       TmpfsMount mount(disk, c.room);
       if (!mount.mounted()) GTEST_SKIP() << "no tmpfs to fill: " << std::strerror(mount.error());
       const std::string path = disk + "/file";
-      const int handle = dosrt::creat(path.c_str(), S_IREAD | S_IWRITE);
-      ASSERT_GT(handle, 0);
-      std::int64_t at = 0;
-      for (std::int64_t size : c.writes) {
-        counts.push_back(dosrt::write(handle, bytes.data() + at, size));
-        at += size;
-      }
-      closed = dosrt::close(handle);
+      counts = WriteInTurn(path, bytes, c.writes, &closed);
       kept = ReadFile(path);
     }
     EXPECT_EQ(counts, c.counts) << c.room;
