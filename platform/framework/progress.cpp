@@ -40,7 +40,11 @@ void ProgressBarWidget::Show() {
   const long long pixels = std::max(1, contentsRect().width());
   const bool end = value == 0 || value == kScale;
   if (!end && std::abs(value - this->value()) * pixels < kScale) return;
+  // Painted when events are next handled, not at once: a synchronous
+  // repaint per pixel costs a long copy more than its bytes do.
+  setUpdatesEnabled(false);
   setValue(value);
+  setUpdatesEnabled(true);
   AfxPumpWhileBusy();
 }
 

@@ -17,8 +17,10 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "framework/busy.h"
 #include "framework/dialog.h"
@@ -264,6 +266,46 @@ TEST_F(DialogLook, ClientEdgesAreDrawnSunken) {
       EXPECT_EQ(image.pixel(image.width() - 1, image.height() / 2), palette.color(QPalette::Light).rgb());
       EXPECT_EQ(image.pixel(image.width() / 2, image.height() - 1), palette.color(QPalette::Light).rgb());
     }
+  });
+}
+
+/// Counts the paint events of a widget and the value each one drew.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+  int paints = 0;
+  int lastValue = -1;
+
+ private:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == bar_ && event->type() == QEvent::Paint) {
+      ++paints;
+      lastValue = bar_->value();
+    }
+    return false;
+  }
+  QProgressBar* bar_;
+};
+
+TEST_F(DialogLook, ABusyWindowsProgressIsPaintedAtTheNextPumpNotAtEachStep) {
+  Run([](CDialog& dialog) {
+    auto* bar = dynamic_cast<ProgressBarWidget*>(Control(dialog, kProgress));
+    ASSERT_NE(bar, nullptr);
+    CProgressCtrl* control = static_cast<CProgressCtrl*>(dialog.GetDlgItem(kProgress));
+    QCoreApplication::processEvents();
+    PaintCounter counter(bar);
+    BusyScope busy(dialog.m_hWnd);
+    control->SetRange32(1, 4);
+    for (int position = 1; position <= 3; ++position) {
+      control->SetPos(position);
+      EXPECT_EQ(counter.paints, 0) << "SetPos " << position << " painted before any event was handled";
+    }
+    // Past the pump's interval, the next pump paints the last position once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    AfxPumpWhileBusy();
+    EXPECT_GE(counter.paints, 1) << "a busy window's bar shows where the copy is";
+    EXPECT_EQ(counter.lastValue, bar->value());
+    EXPECT_EQ(bar->position(), 3);
   });
 }
 
