@@ -19,6 +19,9 @@ namespace {
 /// The most one read or write call moves (Linux's own limit).
 constexpr std::int64_t kMaxTransfer = 0x7ffff000;
 
+/// The offset of a transfer that goes where the descriptor's own offset is.
+constexpr std::int64_t kOwnOffset = -1;
+
 std::size_t PageSize() {
   const long page = ::sysconf(_SC_PAGESIZE);
   return page > 0 ? static_cast<std::size_t>(page) : 4096;
@@ -34,20 +37,24 @@ auto Retrying(Call call) {
   }
 }
 
-/// The system calls this file makes, each after the pulse; open, read,
-/// write, ftruncate, stat and faccessat retry EINTR.
+/// The system calls this file makes, each after the pulse; open, reads,
+/// writes, ftruncate, stat and faccessat retry EINTR.
 int SysOpen(const char* path, int flags, mode_t mode) {
   return Retrying([&] { return ::open(path, flags, mode); });
 }
 
-ssize_t SysRead(int fd, void* buffer, std::int64_t count) {
+/// Reads at offset, or at the descriptor's own offset when offset is kOwnOffset.
+ssize_t SysRead(int fd, void* buffer, std::int64_t count, std::int64_t offset) {
   const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
-  return Retrying([&] { return ::read(fd, buffer, size); });
+  if (offset == kOwnOffset) return Retrying([&] { return ::read(fd, buffer, size); });
+  return Retrying([&] { return ::pread(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
-ssize_t SysWrite(int fd, const void* buffer, std::int64_t count) {
+/// Writes at offset, or at the descriptor's own offset when offset is kOwnOffset.
+ssize_t SysWrite(int fd, const void* buffer, std::int64_t count, std::int64_t offset) {
   const auto size = static_cast<std::size_t>(std::min(count, kMaxTransfer));
-  return Retrying([&] { return ::write(fd, buffer, size); });
+  if (offset == kOwnOffset) return Retrying([&] { return ::write(fd, buffer, size); });
+  return Retrying([&] { return ::pwrite(fd, buffer, size, static_cast<off_t>(offset)); });
 }
 
 off_t SysSeek(int fd, off_t offset, int whence) {
@@ -130,14 +137,14 @@ int AboveStandardStreams(int fd) {
   return high;
 }
 
-/// Reads until count bytes, the end of the file or an error. Returns the
-/// count read (with *at_end set when the end was seen), or -1 when an error
-/// came before any byte.
-std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, bool* at_end) {
+/// Reads until count bytes, the end of the file or an error, from offset
+/// (kOwnOffset: from the descriptor's offset). Returns the count read (with
+/// *at_end set when the end was seen), or -1 when an error came before any byte.
+std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, std::int64_t offset, bool* at_end) {
   std::int64_t done = 0;
   *at_end = false;
   while (done < count) {
-    const ssize_t got = SysRead(fd, buffer + done, count - done);
+    const ssize_t got = SysRead(fd, buffer + done, count - done, offset == kOwnOffset ? offset : offset + done);
     if (got < 0) return done > 0 ? done : -1;
     if (got == 0) {
       *at_end = true;
@@ -148,11 +155,12 @@ std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, bool* at_e
   return done;
 }
 
-/// Writes count bytes. Returns the count written, fewer on error (errno set).
-std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count) {
+/// Writes count bytes at offset (kOwnOffset: at the descriptor's offset).
+/// Returns the count written, fewer on error (errno set).
+std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count, std::int64_t offset) {
   std::int64_t done = 0;
   while (done < count) {
-    const ssize_t put = SysWrite(fd, buffer + done, count - done);
+    const ssize_t put = SysWrite(fd, buffer + done, count - done, offset == kOwnOffset ? offset : offset + done);
     if (put < 0) break;
     if (put == 0) {
       errno = EIO;
@@ -175,9 +183,16 @@ struct PosixFileInterface::OpenFile {
   int fd = -1;
   bool readable = false;
   bool writable = false;
+  /// A regular file: each transfer names its offset, so a seek costs no call.
+  bool positioned = false;
+  /// Opened for reading only, and not yet told that its bytes are read once.
+  bool hint_due = false;
+  bool filled = false;  ///< Has read from the file at least once.
   Buffer buffer;
   std::int64_t position = 0;  ///< Where the next read or write happens.
-  std::int64_t kernel = 0;    ///< The descriptor's own offset.
+  /// Where the next system transfer goes: the descriptor's own offset, or for
+  /// a positioned file the offset that transfer names.
+  std::int64_t kernel = 0;
   std::int64_t window_start = 0;
   std::int64_t window_length = 0;
   std::int64_t pending = 0;
@@ -199,9 +214,13 @@ struct PosixFileInterface::OpenFile {
     return false;
   }
 
-  /// Moves the descriptor's offset to offset. Returns false on error.
+  /// Moves the next system transfer to offset. Returns false on error.
   bool SeekKernel(std::int64_t offset) {
     if (kernel == offset) return true;
+    if (positioned && offset >= 0) {
+      kernel = offset;
+      return true;
+    }
     const off_t moved = SysSeek(fd, offset, SEEK_SET);
     if (moved < 0) return false;
     kernel = moved;
@@ -221,7 +240,7 @@ struct PosixFileInterface::OpenFile {
     const std::int64_t count = pending;
     pending = 0;
     if (count > 0 && SeekKernel(window_start)) {
-      put = WriteFully(fd, buffer.get(), count);
+      put = WriteFully(fd, buffer.get(), count, At());
       kernel += put;
     }
     if (written) *written = put;
@@ -229,6 +248,10 @@ struct PosixFileInterface::OpenFile {
     Fail();
     return false;
   }
+
+  /// The offset the next system transfer names: kernel for a positioned
+  /// file, else kOwnOffset.
+  std::int64_t At() const { return positioned ? kernel : kOwnOffset; }
 
   bool InWindow(std::int64_t offset) const {
     return window_length > 0 && offset >= window_start && offset <= window_start + window_length;
@@ -261,13 +284,15 @@ PosixFileInterface::~PosixFileInterface() {
   }
 }
 
-HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable) {
+HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, bool regular) {
   fd = AboveStandardStreams(fd);
   if (fd < 0) return HFILE_ERROR;
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->readable = readable;
   file->writable = writable;
+  file->positioned = regular;
+  file->hint_due = readable && !writable;
   const auto slot = static_cast<std::size_t>(fd);
   if (files_.size() <= slot) files_.resize(slot + 1);
   files_[slot] = std::move(file);
@@ -316,9 +341,7 @@ HFILE PosixFileInterface::Open(const char* path, int mode) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
-  // A file that refuses the hint (a pipe) is read without it.
-  if (mode == OF_READ) static_cast<void>(HintReadOnce(fd));
-  return Adopt(fd, mode != OF_WRITE, mode != OF_READ);
+  return Adopt(fd, mode != OF_WRITE, mode != OF_READ, S_ISREG(status.st_mode));
 }
 
 HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* status) {
@@ -342,8 +365,7 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
-  if (mode == OF_READ) static_cast<void>(HintReadOnce(fd));
-  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ);
+  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, true);
   if (handle != HFILE_ERROR && status) Describe(found, status);
   return handle;
 }
@@ -359,7 +381,7 @@ HFILE PosixFileInterface::Create(const char* path, int attribute) {
   }
   const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return HFILE_ERROR;
-  return Adopt(fd, false, true);
+  return Adopt(fd, false, true, false);  // The path may name a FIFO or a device.
 }
 
 HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
@@ -374,7 +396,8 @@ HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
-  const HFILE handle = Adopt(fd, false, true);
+  // O_EXCL made it: a new regular file.
+  const HFILE handle = Adopt(fd, false, true, true);
   if (handle != HFILE_ERROR && status) Describe(found, status);
   return handle;
 }
@@ -403,11 +426,18 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     // Whole windows go straight to the caller; the rest through the buffer.
     const bool direct = count - done >= read_window_;
     const std::int64_t window = NextWindow(*file, count - done);
+    // Only a handle that reads more than one fill is worth the hint's call.
+    // A file that refuses the hint (a pipe) is read without it.
+    if (file->hint_due && file->filled) {
+      static_cast<void>(HintReadOnce(file->fd));
+      file->hint_due = false;
+    }
+    file->filled = true;
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
     if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekKernel(file->position)) {
-      got = direct ? ReadFully(file->fd, out + done, count - done, &at_end)
-                   : ReadFully(file->fd, file->buffer.get(), window, &at_end);
+      got = direct ? ReadFully(file->fd, out + done, count - done, file->At(), &at_end)
+                   : ReadFully(file->fd, file->buffer.get(), window, file->At(), &at_end);
     }
     if (got < 0) {
       file->position = start;
@@ -449,7 +479,7 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
       if (count - done >= write_buffer_) {
         std::int64_t put = 0;
         if (file->SeekKernel(file->position)) {
-          put = WriteFully(file->fd, in + done, count - done);
+          put = WriteFully(file->fd, in + done, count - done, file->At());
           file->kernel += put;
         }
         reached += put;

@@ -40,7 +40,11 @@ struct BufferSizes {
 /// make it wait; the flag stays, and changes nothing for a regular file.
 ///
 /// A handle opened with OF_READ tells the system that its bytes are read
-/// once (POSIX_FADV_NOREUSE); a file that refuses the hint opens as usual.
+/// once (POSIX_FADV_NOREUSE) when it reads from the file a second time; a
+/// file that refuses the hint is read as usual.
+///
+/// On a regular file every transfer names its offset (pread, pwrite), so a
+/// seek makes no system call; elsewhere the descriptor's offset follows.
 ///
 /// A failure sets errno. A read returns -1 when any byte it needs cannot be
 /// read. A failed write (also a deferred one) sticks to its handle: the write
@@ -75,8 +79,9 @@ class PosixFileInterface : public FileInterface {
  private:
   struct OpenFile;
 
-  /// Takes over fd (closing it on failure). Returns the handle or HFILE_ERROR.
-  HFILE Adopt(int fd, bool readable, bool writable);
+  /// Takes over fd (closing it on failure); regular: fd is open on a regular
+  /// file. Returns the handle or HFILE_ERROR.
+  HFILE Adopt(int fd, bool readable, bool writable, bool regular);
   /// Bytes the next fill of file's read window asks for, for a read that
   /// wants wanted bytes more.
   std::int64_t NextWindow(const OpenFile& file, std::int64_t wanted) const;

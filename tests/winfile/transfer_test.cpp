@@ -224,16 +224,40 @@ TEST_F(SeekTest, ReadAndWriteOnOneHandle) {
   EXPECT_EQ(FileSize(path_), 100000);
 }
 
+TEST_F(SeekTest, ARegularFileIsReadAndWrittenWhereItsSeeksWentWithNoCallOfTheirOwn) {
+  const HFILE file = _lopen(path_.c_str(), OF_READWRITE);
+  ASSERT_GT(file, 0);
+  PulseCounter pulses;
+  ASSERT_EQ(_llseek(file, 70000, FILE_BEGIN), 70000);
+  EXPECT_EQ(pulses.Take(), 0);
+  EXPECT_EQ(Read(file, 100), Expected(70000, 100));
+  EXPECT_EQ(pulses.Take(), 1) << "one read, no seek";
+  ASSERT_EQ(_llseek(file, 30000, FILE_BEGIN), 30000);
+  const std::string patch = Pattern(100, 7);
+  ASSERT_EQ(_lwrite(file, patch.data(), 100), 100);
+  ASSERT_EQ(_llseek(file, 99990, FILE_BEGIN), 99990);
+  EXPECT_EQ(pulses.Take(), 1) << "the seek out of the written bytes writes them, and seeks no more";
+  EXPECT_EQ(Read(file, 100), Expected(99990, 10));
+  ASSERT_EQ(_lwrite(file, patch.data(), 100), 100) << "written where the read ended";
+  EXPECT_EQ(_lclose(file), 0);
+
+  std::string expected = contents_;
+  std::copy(patch.begin(), patch.end(), expected.begin() + 30000);
+  expected += patch;
+  EXPECT_EQ(ReadFile(path_), expected);
+}
+
 TEST(ReadEndTest, AReadThatMeetsTheEndGoesNoFurther) {
   TempFolder dir;
   PosixFileInterface files(65536);
   ScopedFileInterface use(&files);
   const std::string contents = Pattern(1000, 9);
   WriteFile(dir.Path("piece"), contents);
+  PulseCounter pulses;
   const HFILE file = _lopen(dir.Path("piece").c_str(), OF_READ);
   ASSERT_GT(file, 0);
+  EXPECT_EQ(pulses.Take(), 2) << "open and fstat, no hint for a handle that may read once";
   std::string block(2048, '\0');
-  PulseCounter pulses;
   ASSERT_EQ(_lread(file, block.data(), 2048), 1000);
   EXPECT_EQ(block.substr(0, 1000), contents);
   // One read gives the bytes, the next one the end; a third would be waste.
@@ -293,11 +317,12 @@ TEST_F(BufferingTest, BlockReadsAreMemoryCopies) {
   EXPECT_GE(pulses.Take(), 1) << "no pulse before the open";
   std::string back(contents_.size(), '\0');
   // The window grows from one page to the whole buffer over the first
-  // 128 KiB (windows of 4, 4, 8, 16, 32 and 64 KiB); then one call a buffer.
+  // 128 KiB (windows of 4, 4, 8, 16, 32 and 64 KiB, with the read-once hint
+  // before the second); then one call a buffer.
   constexpr std::size_t kGrown = 128 * 1024;
   for (std::size_t done = 0; done < back.size(); done += 2048) {
     if (done == kGrown) {
-      EXPECT_LE(pulses.Take(), 6) << "the window grew too slowly";
+      EXPECT_LE(pulses.Take(), 7) << "the window grew too slowly";
     }
     ASSERT_EQ(_lread(file, back.data() + done, 2048), 2048);
   }
