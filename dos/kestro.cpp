@@ -91,6 +91,8 @@ enum class Found {
 /// reading, or for writing when it may not be read. Returns what it is,
 /// with its identity in *file for kFile.
 Found Look(const std::string& name, dosrt::FileStat* file) {
+  // Most names are free, which the name alone tells without an open.
+  if (dosrt::stat(name.c_str(), file) != 0 && errno == ENOENT) return Found::kNothing;
   int found = dosrt::open(name.c_str(), O_RDONLY | dosrt::O_BINARY);
   if (found <= 0 && errno == EACCES) found = dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY);
   if (found <= 0) return errno == ENXIO ? Found::kSpecial : Found::kNothing;

@@ -66,6 +66,8 @@ int close(int handle) { return CurrentDosRuntime().Close(handle); }
 
 int fstat(int handle, FileStat* status) { return CurrentDosRuntime().Fstat(handle, status); }
 
+int stat(const char* path, FileStat* status) { return CurrentDosRuntime().Stat(path, status); }
+
 int chsize(int handle, std::int64_t size) { return CurrentDosRuntime().Chsize(handle, size); }
 
 void* farmalloc(std::size_t size) { return CurrentDosRuntime().FarMalloc(size); }

@@ -97,6 +97,10 @@ class DosRuntime {
   /// Tells which file the handle is open on. Returns 0, or -1.
   virtual int Fstat(int handle, FileStat* status) = 0;
 
+  /// Tells what the path names, following links. Returns 0, or -1 with
+  /// errno set (ENOENT when nothing is there).
+  virtual int Stat(const char* path, FileStat* status) = 0;
+
   /// Sets the length of the file open for writing on handle, after what
   /// it holds back. Returns 0, or -1.
   virtual int Chsize(int handle, std::int64_t size) = 0;
@@ -180,6 +184,10 @@ std::int64_t lseek(int handle, std::int64_t offset, int whence);
 int close(int handle);
 /// Fills status for the open handle. Returns 0, or -1.
 int fstat(int handle, FileStat* status);
+
+/// Fills status for what path names, following links, without opening it.
+/// Returns 0, or -1 with errno set (ENOENT when nothing is there).
+int stat(const char* path, FileStat* status);
 
 /// Cuts or extends the file open for writing on handle to size bytes.
 /// Returns 0, or -1.

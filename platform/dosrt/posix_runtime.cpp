@@ -37,13 +37,25 @@ std::int64_t WriteAll(int handle, const char* bytes, std::int64_t count) {
   return done;
 }
 
+/// Copies what the system told of a file into status.
+void Describe(const struct stat& st, FileStat* status) {
+  status->st_dev = static_cast<std::uint64_t>(st.st_dev);
+  status->st_ino = static_cast<std::uint64_t>(st.st_ino);
+  status->st_mode = st.st_mode;
+  status->st_size = st.st_size;
+}
+
 /// Keeps handle only when it is open on a file or a folder: a FIFO, socket
-/// or device is closed again. Returns handle, or -1 with errno ENXIO.
-int FileOnly(int handle) {
+/// or device is closed again. Returns handle, with what fstat told of it in
+/// *status, or -1 with errno ENXIO.
+int FileOnly(int handle, FileStat* status) {
   if (handle < 0) return handle;
   struct stat st {};
   const bool known = ::fstat(handle, &st) == 0;
-  if (known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) return handle;
+  if (known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
+    Describe(st, status);
+    return handle;
+  }
   const int error = known ? ENXIO : errno;
   ::close(handle);
   errno = error;
@@ -95,8 +107,9 @@ class NoTerminalStop {
 class PosixRuntime : public DosRuntime {
  public:
   int Open(const char* path, int access) override {
-    const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }));
-    if (handle > 0 && (access & O_ACCMODE) != O_RDONLY) Track(handle);
+    FileStat status;
+    const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status);
+    if (handle > 0) Opened(handle, status, (access & O_ACCMODE) != O_RDONLY);
     return handle;
   }
 
@@ -113,6 +126,7 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
+    Used(handle);
     Pending* pending = Find(handle);
     if (pending && !Flush(handle, *pending)) return -1;
     const std::int64_t got = RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
@@ -125,6 +139,7 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
+    Used(handle);
     const char* bytes = static_cast<const char*>(buffer);
     Pending* pending = Find(handle);
     if (!pending) return WriteAll(handle, bytes, count);
@@ -133,6 +148,7 @@ class PosixRuntime : public DosRuntime {
       return -1;
     }
     Pending& p = *pending;
+    if (p.limit < 0) p.limit = FileSizeLimit();  // Taken when a write needs it.
     if (!p.buffer) p.buffer = TakeBuffer();
     if (!p.buffer || p.position + p.held + count > p.limit) {
       // No memory to hold it, or the file will not take all of it: write
@@ -169,6 +185,7 @@ class PosixRuntime : public DosRuntime {
   }
 
   std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
+    Used(handle);
     Pending* pending = Find(handle);
     if (pending && !Flush(handle, *pending)) return -1;
     const std::int64_t at = ::lseek(handle, offset, whence);
@@ -177,24 +194,34 @@ class PosixRuntime : public DosRuntime {
   }
 
   int Fstat(int handle, FileStat* status) override {
+    if (auto it = fresh_.find(handle); it != fresh_.end()) {
+      *status = it->second;  // What the open's own fstat told, a moment ago.
+      return 0;
+    }
     Pending* pending = Find(handle);
     if (pending && !Flush(handle, *pending)) return -1;
     struct stat st {};
     if (::fstat(handle, &st) != 0) return -1;
-    status->st_dev = static_cast<std::uint64_t>(st.st_dev);
-    status->st_ino = static_cast<std::uint64_t>(st.st_ino);
-    status->st_mode = st.st_mode;
-    status->st_size = st.st_size;
+    Describe(st, status);
+    return 0;
+  }
+
+  int Stat(const char* path, FileStat* status) override {
+    struct stat st {};
+    if (RetryOnEintr([&] { return ::stat(path, &st); }) != 0) return -1;
+    Describe(st, status);
     return 0;
   }
 
   int Chsize(int handle, std::int64_t size) override {
+    Used(handle);
     Pending* pending = Find(handle);
     if (pending && !Flush(handle, *pending)) return -1;
     return RetryOnEintr([&] { return ::ftruncate(handle, size); });
   }
 
   int Close(int handle) override {
+    fresh_.erase(handle);
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
       written = Flush(handle, it->second) && it->second.error == 0;
@@ -239,19 +266,27 @@ class PosixRuntime : public DosRuntime {
     Block buffer;               ///< kWriteBehind bytes, taken at the first write.
     std::int64_t held = 0;      ///< Bytes in buffer, not yet in the file.
     std::int64_t position = 0;  ///< Where the file's own position is.
-    std::int64_t limit = 0;     ///< The file-size limit.
+    std::int64_t limit = -1;    ///< The file-size limit, -1 until a write takes it.
     int error = 0;              ///< errno of a write of held bytes that failed.
   };
 
   int Created(int handle) {
-    handle = FileOnly(handle);
-    if (handle > 0) Track(handle);
+    FileStat status;
+    handle = FileOnly(handle, &status);
+    if (handle > 0) Opened(handle, status, true);
     return handle;
   }
 
-  void Track(int handle) {
-    Pending& p = pending_[handle];
-    p.limit = FileSizeLimit();
+  /// Records a handle just opened, with what its open told of the file;
+  /// one open for writing may hold bytes back.
+  void Opened(int handle, const FileStat& status, bool writing) {
+    fresh_[handle] = status;
+    if (writing) pending_[handle] = Pending{};
+  }
+
+  /// Ends what the open told of handle: a call that may change the file.
+  void Used(int handle) {
+    if (!fresh_.empty()) fresh_.erase(handle);
   }
 
   Pending* Find(int handle) {
@@ -286,6 +321,10 @@ class PosixRuntime : public DosRuntime {
   }
 
   std::map<int, Pending> pending_;
+  /// Handles that nothing has passed through since their open, with what
+  /// that open's own fstat told. Only another process can have changed the
+  /// file since, which it may do just as well right after any fstat.
+  std::map<int, FileStat> fresh_;
   Block spare_;  ///< The buffer of a closed handle, for the next one.
 };
 

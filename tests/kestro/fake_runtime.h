@@ -148,6 +148,8 @@ class FakeRuntime : public dosrt::DosRuntime {
 
   int Chsize(int handle, std::int64_t size) override { return real_.Chsize(handle, size); }
 
+  int Stat(const char* path, dosrt::FileStat* status) override { return real_.Stat(path, status); }
+
   int ReadKey() override {
     if (before_key) before_key();
     return keys.empty() ? -1 : keys[key_count_++ % keys.size()];
