@@ -138,9 +138,15 @@ int AboveStandardStreams(int fd) {
 }
 
 /// Reads until count bytes, the end of the file or an error, from offset
-/// (kOwnOffset: from the descriptor's offset). Returns the count read (with
-/// *at_end set when the end was seen), or -1 when an error came before any byte.
-std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, std::int64_t offset, bool* at_end) {
+/// (kOwnOffset: from the descriptor's offset). A read of a regular file
+/// that comes short at or past known_end, the length it had when opened,
+/// has met the end: a second read would only tell so. known_end is -1 when
+/// not known, and not trusted when 0, the length of files in /proc that
+/// hold bytes all the same.
+/// Returns the count read (with *at_end set when the end was seen), or -1
+/// when an error came before any byte.
+std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, std::int64_t offset, std::int64_t known_end,
+                       bool* at_end) {
   std::int64_t done = 0;
   *at_end = false;
   while (done < count) {
@@ -151,6 +157,10 @@ std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, std::int64
       break;
     }
     done += got;
+    if (done < count && known_end > 0 && offset != kOwnOffset && offset + done >= known_end) {
+      *at_end = true;
+      break;
+    }
   }
   return done;
 }
@@ -185,6 +195,7 @@ struct PosixFileInterface::OpenFile {
   bool writable = false;
   /// A regular file: each transfer names its offset, so a seek costs no call.
   bool positioned = false;
+  std::int64_t opened_length = -1;  ///< A regular file's length at the open, -1 when not known.
   /// Opened for reading only, and not yet told that its bytes are read once.
   bool hint_due = false;
   bool filled = false;  ///< Has read from the file at least once.
@@ -284,14 +295,15 @@ PosixFileInterface::~PosixFileInterface() {
   }
 }
 
-HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, bool regular) {
+HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, std::int64_t regular_length) {
   fd = AboveStandardStreams(fd);
   if (fd < 0) return HFILE_ERROR;
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->readable = readable;
   file->writable = writable;
-  file->positioned = regular;
+  file->positioned = regular_length >= 0;
+  file->opened_length = regular_length;
   file->hint_due = readable && !writable;
   const auto slot = static_cast<std::size_t>(fd);
   if (files_.size() <= slot) files_.resize(slot + 1);
@@ -341,7 +353,7 @@ HFILE PosixFileInterface::Open(const char* path, int mode) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
-  return Adopt(fd, mode != OF_WRITE, mode != OF_READ, S_ISREG(status.st_mode));
+  return Adopt(fd, mode != OF_WRITE, mode != OF_READ, S_ISREG(status.st_mode) ? status.st_size : -1);
 }
 
 HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* status) {
@@ -365,7 +377,7 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
-  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, true);
+  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, found.st_size);
   if (handle != HFILE_ERROR && status) Describe(found, status);
   return handle;
 }
@@ -381,7 +393,7 @@ HFILE PosixFileInterface::Create(const char* path, int attribute) {
   }
   const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return HFILE_ERROR;
-  return Adopt(fd, false, true, false);  // The path may name a FIFO or a device.
+  return Adopt(fd, false, true, -1);  // The path may name a FIFO or a device.
 }
 
 HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
@@ -397,7 +409,7 @@ HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
     return HFILE_ERROR;
   }
   // O_EXCL made it: a new regular file.
-  const HFILE handle = Adopt(fd, false, true, true);
+  const HFILE handle = Adopt(fd, false, true, 0);
   if (handle != HFILE_ERROR && status) Describe(found, status);
   return handle;
 }
@@ -436,8 +448,8 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
     if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekKernel(file->position)) {
-      got = direct ? ReadFully(file->fd, out + done, count - done, file->At(), &at_end)
-                   : ReadFully(file->fd, file->buffer.get(), window, file->At(), &at_end);
+      got = direct ? ReadFully(file->fd, out + done, count - done, file->At(), file->opened_length, &at_end)
+                   : ReadFully(file->fd, file->buffer.get(), window, file->At(), file->opened_length, &at_end);
     }
     if (got < 0) {
       file->position = start;

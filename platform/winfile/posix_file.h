@@ -79,9 +79,10 @@ class PosixFileInterface : public FileInterface {
  private:
   struct OpenFile;
 
-  /// Takes over fd (closing it on failure); regular: fd is open on a regular
-  /// file. Returns the handle or HFILE_ERROR.
-  HFILE Adopt(int fd, bool readable, bool writable, bool regular);
+  /// Takes over fd (closing it on failure); regular_length: the length of the
+  /// regular file fd is open on, or -1 for any other file. Returns the
+  /// handle or HFILE_ERROR.
+  HFILE Adopt(int fd, bool readable, bool writable, std::int64_t regular_length);
   /// Bytes the next fill of file's read window asks for, for a read that
   /// wants wanted bytes more.
   std::int64_t NextWindow(const OpenFile& file, std::int64_t wanted) const;

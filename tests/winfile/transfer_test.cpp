@@ -260,10 +260,20 @@ TEST(ReadEndTest, AReadThatMeetsTheEndGoesNoFurther) {
   std::string block(2048, '\0');
   ASSERT_EQ(_lread(file, block.data(), 2048), 1000);
   EXPECT_EQ(block.substr(0, 1000), contents);
-  // One read gives the bytes, the next one the end; a third would be waste.
-  EXPECT_EQ(pulses.Take(), 2) << "the read asked again after the end";
+  // One read gives the bytes and, short at the length the file had when
+  // opened, the end: another would be waste.
+  EXPECT_EQ(pulses.Take(), 1) << "the read asked again after the end";
   EXPECT_EQ(_lread(file, block.data(), 2048), 0);
   EXPECT_EQ(_lclose(file), 0);
+
+  // A file grown since its open is read to its new end.
+  const HFILE grown = _lopen(dir.Path("piece").c_str(), OF_READ);
+  ASSERT_GT(grown, 0);
+  const std::string more = Pattern(500, 10);
+  WriteAt(dir.Path("piece"), 1000, more);
+  ASSERT_EQ(_lread(grown, block.data(), 2048), 1500);
+  EXPECT_EQ(block.substr(0, 1500), contents + more);
+  EXPECT_EQ(_lclose(grown), 0);
 }
 
 TEST(LargeFileTest, OffsetsPastFourGiBOnASparseFile) {
