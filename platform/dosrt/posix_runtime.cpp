@@ -139,7 +139,7 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
-    Used(handle);
+    Changed();
     const char* bytes = static_cast<const char*>(buffer);
     Pending* pending = Find(handle);
     if (!pending) return WriteAll(handle, bytes, count);
@@ -214,16 +214,17 @@ class PosixRuntime : public DosRuntime {
   }
 
   int Chsize(int handle, std::int64_t size) override {
-    Used(handle);
+    Changed();
     Pending* pending = Find(handle);
     if (pending && !Flush(handle, *pending)) return -1;
     return RetryOnEintr([&] { return ::ftruncate(handle, size); });
   }
 
   int Close(int handle) override {
-    fresh_.erase(handle);
+    Used(handle);
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
+      if (it->second.held > 0) Changed();
       written = Flush(handle, it->second) && it->second.error == 0;
       if (!spare_) spare_ = std::move(it->second.buffer);
       pending_.erase(it);
@@ -284,10 +285,14 @@ class PosixRuntime : public DosRuntime {
     if (writing) pending_[handle] = Pending{};
   }
 
-  /// Ends what the open told of handle: a call that may change the file.
+  /// Forgets what the open told of handle: something passed through it.
   void Used(int handle) {
     if (!fresh_.empty()) fresh_.erase(handle);
   }
+
+  /// Forgets what every open told: a file may have changed, and another
+  /// handle may be open on it.
+  void Changed() { fresh_.clear(); }
 
   Pending* Find(int handle) {
     auto it = pending_.find(handle);
@@ -322,8 +327,9 @@ class PosixRuntime : public DosRuntime {
 
   std::map<int, Pending> pending_;
   /// Handles that nothing has passed through since their open, with what
-  /// that open's own fstat told. Only another process can have changed the
-  /// file since, which it may do just as well right after any fstat.
+  /// that open's own fstat told, while no handle has written. Only another
+  /// process can have changed the file since, which it may do just as well
+  /// right after any fstat.
   std::map<int, FileStat> fresh_;
   Block spare_;  ///< The buffer of a closed handle, for the next one.
 };

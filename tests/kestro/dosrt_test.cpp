@@ -94,6 +94,34 @@ TEST_F(DosrtFileTest, OpenReadWriteKeepsTheContent) {
   EXPECT_EQ(ReadFile(path), "XYcdef");
 }
 
+TEST_F(DosrtFileTest, FstatTellsTheLengthThatWritesThroughAnyHandleLeft) {
+  const std::string path = dir_.Path("file");
+  WriteFile(path, "abcdef");
+  const int reader = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+  ASSERT_GT(reader, 0);
+  dosrt::FileStat opened;
+  ASSERT_EQ(dosrt::fstat(reader, &opened), 0);
+  EXPECT_EQ(opened.st_size, 6);
+
+  const int writer = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(writer, 0);
+  ASSERT_EQ(dosrt::lseek(writer, 0, SEEK_END), 6);
+  ASSERT_EQ(dosrt::write(writer, "gh", 2), 2);
+  EXPECT_EQ(dosrt::close(writer), 0);
+  dosrt::FileStat now;
+  ASSERT_EQ(dosrt::fstat(reader, &now), 0);
+  EXPECT_EQ(now.st_size, 8) << "the other handle's write was not seen";
+  EXPECT_EQ(now, opened) << "the same file";
+
+  const int cutter = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(cutter, 0);
+  ASSERT_EQ(dosrt::chsize(cutter, 3), 0);
+  ASSERT_EQ(dosrt::fstat(reader, &now), 0);
+  EXPECT_EQ(now.st_size, 3) << "the other handle's chsize was not seen";
+  EXPECT_EQ(dosrt::close(cutter), 0);
+  EXPECT_EQ(dosrt::close(reader), 0);
+}
+
 /// Creates the file path and writes bytes into it from their start, one
 /// dosrt::write per size of writes, then closes it. Returns what each write
 /// gave; *closed is what the close gave.
