@@ -291,13 +291,13 @@ TEST_F(DialogLook, ABusyWindowsProgressIsPaintedAtTheNextPumpNotAtEachStep) {
   Run([](CDialog& dialog) {
     auto* bar = dynamic_cast<ProgressBarWidget*>(Control(dialog, kProgress));
     ASSERT_NE(bar, nullptr);
-    CProgressCtrl* control = static_cast<CProgressCtrl*>(dialog.GetDlgItem(kProgress));
+    CWnd* control = dialog.GetDlgItem(kProgress);
     QCoreApplication::processEvents();
     PaintCounter counter(bar);
     BusyScope busy(dialog.m_hWnd);
-    control->SetRange32(1, 4);
+    control->SendMessage(PBM_SETRANGE32, 1, 4);
     for (int position = 1; position <= 3; ++position) {
-      control->SetPos(position);
+      control->SendMessage(PBM_SETPOS, static_cast<WPARAM>(position));
       EXPECT_EQ(counter.paints, 0) << "SetPos " << position << " painted before any event was handled";
     }
     // Past the pump's interval, the next pump paints the last position once.
