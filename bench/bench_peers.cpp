@@ -21,14 +21,17 @@
 // Just before each run, --warm-mib (2048) MiB of memory is taken and given
 // back (on tmpfs as a file of the work folder, elsewhere as process memory),
 // so that no run pays for memory that the host has taken back from the VM.
-// Runs are timed through fork, exec and wait4: CPU is user + system time of
-// the child, peak memory its ru_maxrss. --verbose prints every run.
+// Runs are timed through fork, exec and wait4, from a launcher process forked
+// at the start, so that a run's peak memory (its ru_maxrss) does not count
+// this program's lists of names: CPU is user + system time of the child.
+// --verbose prints every run.
 //
 // Everything made in the work folders is removed at the end. Exits 0 when
 // every run succeeded and every output matched, else 1.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -97,41 +100,154 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
+/// Reads or writes exactly count bytes. Returns false at the end or on error.
+bool ReadAll(int fd, void* data, std::size_t count) {
+  auto* bytes = static_cast<char*>(data);
+  while (count > 0) {
+    const ssize_t got = ::read(fd, bytes, count);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    bytes += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t count) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (count > 0) {
+    const ssize_t put = ::write(fd, bytes, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+/// How one launched run ended.
+struct Ended {
+  int status = -1;  ///< wait4's status, -1 when it could not be started
+  rusage usage{};
+  double wall = 0;
+};
+
+/// In a child of the launcher: reads the request of length bytes (the
+/// argument words, then out, log and cwd, each ending in a zero byte) and
+/// runs it with standard output to out (or the log) and standard error to
+/// the log. Returns only by ending the process.
+[[noreturn]] void StartRequested(int socket, std::uint64_t length) {
+  std::vector<char> request(length);
+  if (!ReadAll(socket, request.data(), request.size())) _exit(126);
+  ::close(socket);
+  std::vector<char*> words;
+  for (std::size_t at = 0; at < request.size(); at += std::strlen(request.data() + at) + 1)
+    words.push_back(request.data() + at);
+  if (words.size() < 4) _exit(126);
+  const char* cwd = words.back();
+  words.pop_back();
+  const char* log = words.back();
+  words.pop_back();
+  const char* out = words.back();
+  words.pop_back();
+  words.push_back(nullptr);
+  const int logFd = ::open(log, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int outFd = *out == '\0' ? logFd : ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int inFd = ::open("/dev/null", O_RDONLY);
+  if (logFd < 0 || outFd < 0 || inFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(logFd, 2) < 0) {
+    _exit(126);
+  }
+  // kestro asks on its terminal before replacing a piece; it has none here.
+  ::setsid();
+  // Room for cat's arguments: the kernel gives them a quarter of the stack.
+  const rlimit stack{kArgumentStack, kArgumentStack};
+  if (*cwd != '\0' && ::chdir(cwd) != 0) _exit(126);
+  if (words.size() > 1000 && ::setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
+  ::execvp(words[0], words.data());
+  _exit(127);
+}
+
+/// Starts every timed run from a process forked when this one was small.
+/// A child's ru_maxrss counts the memory it shared with the process it was
+/// forked from until its exec, and this process comes to hold the names
+/// of 262,144 pieces; the launcher holds next to nothing, so a run's peak
+/// memory is its own.
+class Launcher {
+ public:
+  /// Forks the launcher. Call before anything large is allocated.
+  void Start() {
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) Die(Errno("socketpair"));
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) Die(Errno("fork"));
+    if (pid == 0) {
+      ::close(ends[0]);
+      Serve(ends[1]);
+    }
+    ::close(ends[1]);
+    socket_ = ends[0];
+  }
+
+  /// Runs argv (see StartRequested) and returns how it ended.
+  Ended Run(const std::vector<std::string>& argv, const std::string& out, const std::string& log,
+            const std::string& cwd) {
+    std::string request;
+    for (const std::string& word : argv)
+      request.append(word).push_back('\0');
+    for (const std::string* word : {&out, &log, &cwd})
+      request.append(*word).push_back('\0');
+    const std::uint64_t length = request.size();
+    Ended ended;
+    if (!WriteAll(socket_, &length, sizeof length) || !WriteAll(socket_, request.data(), request.size()) ||
+        !ReadAll(socket_, &ended, sizeof ended)) {
+      Die("the launcher of the runs has gone");
+    }
+    return ended;
+  }
+
+ private:
+  /// The launcher's loop: one request at a time, until the socket closes.
+  [[noreturn]] static void Serve(int socket) {
+    for (;;) {
+      std::uint64_t length = 0;
+      if (!ReadAll(socket, &length, sizeof length)) _exit(0);
+      Ended ended;
+      const auto start = std::chrono::steady_clock::now();
+      const pid_t pid = ::fork();
+      if (pid == 0) StartRequested(socket, length);
+      if (pid < 0) {
+        // Nobody takes the request: read it away.
+        char skip[4096];
+        for (std::uint64_t left = length; left > 0; left -= std::min<std::uint64_t>(left, sizeof skip)) {
+          if (!ReadAll(socket, skip, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof skip)))) _exit(1);
+        }
+      } else if (::wait4(pid, &ended.status, 0, &ended.usage) != pid) {
+        ended.status = -1;
+      }
+      ended.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (!WriteAll(socket, &ended, sizeof ended)) _exit(1);
+    }
+  }
+
+  int socket_ = -1;
+};
+
+Launcher g_launcher;
+
 /// Runs argv with standard output to out (or the log) and standard error to
-/// log. Returns the cost, or nullopt (after printing the log) when it did
-/// not exit with status 0.
+/// log, in cwd when given. Returns the cost, or nullopt (after printing the
+/// log) when it did not exit with status 0.
 std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string& out, const std::string& log,
                         const std::string& cwd = "") {
-  std::vector<char*> args;
-  for (const std::string& arg : argv)
-    args.push_back(const_cast<char*>(arg.c_str()));
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) Die(Errno("fork"));
-  if (pid == 0) {
-    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int outFd = out.empty() ? logFd : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int inFd = ::open("/dev/null", O_RDONLY);
-    if (logFd < 0 || outFd < 0 || inFd < 0 || ::dup2(inFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(logFd, 2) < 0) {
-      _exit(126);
-    }
-    // kestro asks on its terminal before replacing a piece; it has none here.
-    ::setsid();
-    // Room for cat's arguments: the kernel gives them a quarter of the stack.
-    const rlimit stack{kArgumentStack, kArgumentStack};
-    if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) _exit(126);
-    if (argv.size() > 1000 && ::setrlimit(RLIMIT_STACK, &stack) != 0) _exit(126);
-    ::execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) Die(Errno("wait4"));
-  const auto end = std::chrono::steady_clock::now();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  const Ended ended = g_launcher.Run(argv, out, log, cwd);
+  const int status = ended.status;
+  const rusage& usage = ended.usage;
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "bench_peers: %s failed (status %d); its output:\n", argv[0].c_str(),
-                 WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+                 status == -1        ? -1
+                 : WIFEXITED(status) ? WEXITSTATUS(status)
+                                     : -WTERMSIG(status));
     if (FILE* file = std::fopen(log.c_str(), "r")) {
       char line[512];
       while (std::fgets(line, sizeof line, file))
@@ -143,7 +259,7 @@ std::optional<Cost> Run(const std::vector<std::string>& argv, const std::string&
   Cost cost;
   cost.user = Seconds(usage.ru_utime);
   cost.sys = Seconds(usage.ru_stime);
-  cost.wall = std::chrono::duration<double>(end - start).count();
+  cost.wall = ended.wall;
   cost.peakKb = usage.ru_maxrss;
   return cost;
 }
@@ -462,6 +578,7 @@ const char* const kUnite = "quarnel-bench unite / cat";
 }  // namespace
 
 int main(int argc, char** argv) {
+  g_launcher.Start();
   const Options options = Parse(argc, argv);
   utsname system{};
   ::uname(&system);
