@@ -1,4 +1,5 @@
 // The real DosRuntime: POSIX files, the C heap and the controlling terminal.
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -7,9 +8,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keyboard.h"
@@ -107,18 +110,28 @@ class NoTerminalStop {
 class PosixRuntime : public DosRuntime {
  public:
   int Open(const char* path, int access) override {
+    const int mode = access & O_ACCMODE;
     FileStat status;
+    if (const int kept = TakeKept(path, mode, &status); kept > 0) {
+      Opened(kept, status, mode == O_RDONLY ? O_RDONLY : O_RDWR);
+      return kept;
+    }
     const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status);
-    if (handle > 0) Opened(handle, status, (access & O_ACCMODE) != O_RDONLY);
+    if (handle > 0) Opened(handle, status, mode);
     return handle;
   }
 
   int Creat(const char* path, mode_t permissions) override {
-    return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, permissions); }));
+    return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, permissions); }),
+                   O_WRONLY);
   }
 
   int CreatNew(const char* path, mode_t permissions) override {
-    return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, permissions); }));
+    // A new file is the creator's to read as well, so the handle may be
+    // opened again for reading and writing (see Close); this layer keeps
+    // it from reading as long as it is the creat's.
+    return Created(RetryOnEintr([&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, permissions); }),
+                   O_RDWR);
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -126,8 +139,21 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
+    if (Closed(handle)) return -1;
     Used(handle);
+    if (auto it = reading_.find(handle); it != reading_.end()) {
+      std::int64_t& position = it->second.position;
+      const std::int64_t got =
+          RetryOnEintr([&] { return ::pread(handle, buffer, static_cast<size_t>(count), position); });
+      if (got > 0) position += got;
+      return got;
+    }
+    if (write_only_.count(handle) != 0) {
+      errno = EBADF;  // Open for writing only, as the kernel says of such a handle.
+      return -1;
+    }
     Pending* pending = Find(handle);
+    if (pending) pending->touched = true;
     if (pending && !Flush(handle, *pending)) return -1;
     const std::int64_t got = RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
     if (pending && got > 0) pending->position += got;
@@ -139,6 +165,7 @@ class PosixRuntime : public DosRuntime {
       errno = EINVAL;
       return -1;
     }
+    if (Closed(handle)) return -1;
     Changed();
     const char* bytes = static_cast<const char*>(buffer);
     Pending* pending = Find(handle);
@@ -148,6 +175,7 @@ class PosixRuntime : public DosRuntime {
       return -1;
     }
     Pending& p = *pending;
+    p.touched = true;
     if (p.limit < 0) p.limit = FileSizeLimit();  // Taken when a write needs it.
     if (!p.buffer) p.buffer = TakeBuffer();
     if (!p.buffer || p.position + p.held + count > p.limit) {
@@ -185,8 +213,12 @@ class PosixRuntime : public DosRuntime {
   }
 
   std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
+    if (Closed(handle)) return -1;
     Used(handle);
+    if (auto it = reading_.find(handle); it != reading_.end())
+      return Place(handle, offset, whence, &it->second.position);
     Pending* pending = Find(handle);
+    if (pending) pending->touched = true;
     if (pending && !Flush(handle, *pending)) return -1;
     const std::int64_t at = ::lseek(handle, offset, whence);
     if (pending && at >= 0) pending->position = at;
@@ -194,6 +226,7 @@ class PosixRuntime : public DosRuntime {
   }
 
   int Fstat(int handle, FileStat* status) override {
+    if (Closed(handle)) return -1;
     if (auto it = fresh_.find(handle); it != fresh_.end()) {
       *status = it->second;  // What the open's own fstat told, a moment ago.
       return 0;
@@ -214,14 +247,19 @@ class PosixRuntime : public DosRuntime {
   }
 
   int Chsize(int handle, std::int64_t size) override {
+    if (Closed(handle)) return -1;
     Changed();
     Pending* pending = Find(handle);
+    if (pending) pending->touched = true;
     if (pending && !Flush(handle, *pending)) return -1;
     return RetryOnEintr([&] { return ::ftruncate(handle, size); });
   }
 
   int Close(int handle) override {
+    if (Closed(handle)) return -1;
     Used(handle);
+    write_only_.erase(handle);
+    if (Keep(handle)) return 0;
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
       if (it->second.held > 0) Changed();
@@ -232,6 +270,33 @@ class PosixRuntime : public DosRuntime {
     // Linux releases the handle even when close reports EINTR.
     const bool closed = ::close(handle) == 0 || errno == EINTR;
     return written && closed ? 0 : -1;
+  }
+
+  int ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
+    const int handle =
+        RetryOnEintr([&] { return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
+    if (handle < 0) return -1;
+    DIR* entries = ::fdopendir(handle);
+    if (!entries) {
+      const int error = errno;
+      ::close(handle);
+      errno = error;
+      return -1;
+    }
+    int result = 0;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(entries);
+      if (!entry) {
+        if (errno != 0) result = -1;
+        break;
+      }
+      each(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(entries);
+    errno = error;
+    return result;
   }
 
   void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }
@@ -269,20 +334,147 @@ class PosixRuntime : public DosRuntime {
     std::int64_t position = 0;  ///< Where the file's own position is.
     std::int64_t limit = -1;    ///< The file-size limit, -1 until a write takes it.
     int error = 0;              ///< errno of a write of held bytes that failed.
+    bool touched = false;       ///< A read, write, seek or chsize went through it.
+    int mode = O_WRONLY;        ///< The access it was opened with.
+    FileStat file;              ///< What its open told of the file.
   };
 
-  int Created(int handle) {
+  /// What a handle open for reading only on a regular file keeps: it reads
+  /// with pread, so a seek costs no call.
+  struct Reading {
+    std::int64_t position = 0;  ///< Where the next read starts.
+    FileStat file;              ///< What its open told of the file.
+  };
+
+  /// A handle whose close was put off, so that the next open of its file
+  /// takes it instead of opening the file again.
+  struct Kept {
+    int handle;
+    FileStat file;
+    int mode;  ///< The access it was opened with: O_RDONLY or O_RDWR.
+  };
+
+  /// Regular files whose handle this layer keeps open after their close:
+  /// a program that opens the same files again and again (kestro opens the
+  /// source and each new piece twice) then costs one stat per open instead
+  /// of an open, an fstat and a close.
+  static constexpr std::size_t kKept = 2;
+
+  int Created(int handle, int mode) {
     FileStat status;
     handle = FileOnly(handle, &status);
-    if (handle > 0) Opened(handle, status, true);
+    if (handle > 0) {
+      Opened(handle, status, mode);
+      if (mode == O_RDWR) write_only_.insert(handle);
+    }
     return handle;
   }
 
-  /// Records a handle just opened, with what its open told of the file;
-  /// one open for writing may hold bytes back.
-  void Opened(int handle, const FileStat& status, bool writing) {
+  /// Records a handle just opened with access mode, with what its open
+  /// told of the file; one open for writing may hold bytes back.
+  void Opened(int handle, const FileStat& status, int mode) {
     fresh_[handle] = status;
-    if (writing) pending_[handle] = Pending{};
+    if (mode != O_RDONLY) {
+      Pending& p = pending_[handle] = Pending{};
+      p.mode = mode;
+      p.file = status;
+    } else if (S_ISREG(status.st_mode)) {
+      reading_[handle] = Reading{0, status};
+    }
+  }
+
+  /// Puts the close of handle off when nothing it did can have left
+  /// anything to report: a regular file only read, or one open for
+  /// reading and writing that nothing passed through. Returns true when
+  /// the handle is kept.
+  bool Keep(int handle) {
+    Kept kept{handle, {}, O_RDONLY};
+    if (auto it = reading_.find(handle); it != reading_.end()) {
+      kept.file = it->second.file;
+      reading_.erase(it);
+    } else if (auto p = pending_.find(handle); p != pending_.end() && p->second.mode == O_RDWR && !p->second.touched &&
+                                               p->second.held == 0 && p->second.error == 0 &&
+                                               S_ISREG(p->second.file.st_mode)) {
+      kept.file = p->second.file;
+      kept.mode = O_RDWR;
+      pending_.erase(p);
+    } else {
+      return false;
+    }
+    fresh_.erase(handle);
+    if (kept_.size() == kKept) {
+      ::close(kept_.front().handle);  // Only read, or never used: nothing to tell.
+      kept_.pop_front();
+    }
+    kept_.push_back(kept);
+    return true;
+  }
+
+  /// Tells whether handle is one the program closed and this layer keeps;
+  /// for such a handle errno is EBADF, as for any closed one.
+  bool Closed(int handle) const {
+    if (kept_.empty()) return false;
+    for (const Kept& each : kept_) {
+      if (each.handle == handle) {
+        errno = EBADF;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  /// Gives back a kept handle on the file that path names now, for an
+  /// open with access mode, positioned at the start; fills *status as
+  /// that open would. Returns the handle, or -1 when none is kept for it.
+  int TakeKept(const char* path, int mode, FileStat* status) {
+    if (kept_.empty()) return -1;
+    struct stat st {};
+    if (RetryOnEintr([&] { return ::stat(path, &st); }) != 0 || !S_ISREG(st.st_mode)) return -1;
+    FileStat now;
+    Describe(st, &now);
+    const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+      if (it->file != now || it->mode != want) continue;
+      const int handle = it->handle;
+      kept_.erase(it);
+      *status = now;
+      if (mode == O_WRONLY) write_only_.insert(handle);
+      return handle;
+    }
+    return -1;
+  }
+
+  /// Moves the position of a handle that reads with pread, as lseek would.
+  /// Returns the new position, or -1 with errno set.
+  static std::int64_t Place(int handle, std::int64_t offset, int whence, std::int64_t* position) {
+    std::int64_t base = 0;
+    switch (whence) {
+      case SEEK_SET:
+        break;
+      case SEEK_CUR:
+        base = *position;
+        break;
+      case SEEK_END: {
+        struct stat st {};
+        if (::fstat(handle, &st) != 0) return -1;
+        base = st.st_size;
+        break;
+      }
+      default:
+        errno = EINVAL;
+        return -1;
+    }
+    std::int64_t at = 0;
+    if (__builtin_add_overflow(base, offset, &at)) {
+      errno = EOVERFLOW;
+      return -1;
+    }
+    if (at < 0) {
+      errno = EINVAL;
+      return -1;
+    }
+    *position = at;
+    return at;
   }
 
   /// Forgets what the open told of handle: something passed through it.
@@ -326,6 +518,10 @@ class PosixRuntime : public DosRuntime {
   }
 
   std::map<int, Pending> pending_;
+  std::map<int, Reading> reading_;
+  /// Handles open for reading and writing that may only write.
+  std::set<int> write_only_;
+  std::deque<Kept> kept_;  ///< Oldest first.
   /// Handles that nothing has passed through since their open, with what
   /// that open's own fstat told, while no handle has written. Only another
   /// process can have changed the file since, which it may do just as well

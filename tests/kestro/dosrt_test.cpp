@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -120,6 +121,139 @@ TEST_F(DosrtFileTest, FstatTellsTheLengthThatWritesThroughAnyHandleLeft) {
   EXPECT_EQ(now.st_size, 3) << "the other handle's chsize was not seen";
   EXPECT_EQ(dosrt::close(cutter), 0);
   EXPECT_EQ(dosrt::close(reader), 0);
+}
+
+/// What happens to a name between the close of a handle on it and the
+/// next open of that name, or of another.
+struct ReopenCase {
+  const char* name;
+  void (*change)(const std::string& dir);
+  const char* opened;  ///< The name opened again.
+  const char* reads;   ///< What a read of 16 bytes gives, or nullptr when the open fails.
+  int error;           ///< errno of the open that fails.
+};
+
+TEST_F(DosrtFileTest, AnOpenAfterACloseOpensWhatTheNameNamesNowFromItsStart) {
+  const ReopenCase cases[] = {
+      {"nothing", [](const std::string&) {}, "file", "abcdef", 0},
+      {"appended", [](const std::string& d) { WriteAt(d + "/file", 6, "gh"); }, "file", "abcdefgh", 0},
+      {"renamed over",
+       [](const std::string& d) {
+         WriteFile(d + "/other", "xyz");
+         ASSERT_EQ(rename((d + "/other").c_str(), (d + "/file").c_str()), 0);
+       },
+       "file", "xyz", 0},
+      {"removed", [](const std::string& d) { ASSERT_EQ(unlink((d + "/file").c_str()), 0); }, "file", nullptr, ENOENT},
+      {"a FIFO now",
+       [](const std::string& d) {
+         ASSERT_EQ(unlink((d + "/file").c_str()), 0);
+         ASSERT_EQ(mkfifo((d + "/file").c_str(), 0600), 0);
+       },
+       "file", nullptr, ENXIO},
+      {"a second name", [](const std::string& d) { ASSERT_EQ(link((d + "/file").c_str(), (d + "/link").c_str()), 0); },
+       "link", "abcdef", 0},
+      {"a link to another file",
+       [](const std::string& d) {
+         WriteFile(d + "/other", "xyz");
+         ASSERT_EQ(symlink("other", (d + "/link").c_str()), 0);
+       },
+       "link", "xyz", 0},
+  };
+  for (const ReopenCase& c : cases) {
+    TempFolder dir;
+    const std::string path = dir.Path("file");
+    WriteFile(path, "abcdef");
+    const int first = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+    ASSERT_GT(first, 0) << c.name;
+    char bytes[16] = {};
+    ASSERT_EQ(dosrt::lseek(first, 2, SEEK_SET), 2) << c.name;
+    ASSERT_EQ(dosrt::read(first, bytes, 3), 3) << c.name;
+    EXPECT_EQ(std::string(bytes, 3), "cde") << c.name;
+    ASSERT_EQ(dosrt::close(first), 0) << c.name;
+    errno = 0;
+    EXPECT_EQ(dosrt::read(first, bytes, 1), -1) << c.name << ": a closed handle";
+    EXPECT_EQ(errno, EBADF) << c.name;
+    EXPECT_EQ(dosrt::close(first), -1) << c.name << ": closed twice";
+    c.change(dir.Path(""));
+
+    const int again = dosrt::open(dir.Path(c.opened).c_str(), O_RDONLY | dosrt::O_BINARY);
+    if (!c.reads) {
+      EXPECT_EQ(again, -1) << c.name;
+      EXPECT_EQ(errno, c.error) << c.name;
+      continue;
+    }
+    ASSERT_GT(again, 0) << c.name;
+    const std::int64_t got = dosrt::read(again, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))), c.reads) << c.name;
+    dosrt::FileStat opened;
+    struct stat named {};
+    ASSERT_EQ(dosrt::fstat(again, &opened), 0);
+    ASSERT_EQ(::stat(dir.Path(c.opened).c_str(), &named), 0);
+    EXPECT_EQ(opened.st_ino, named.st_ino) << c.name << ": the file the name names";
+    EXPECT_EQ(opened.st_size, named.st_size) << c.name;
+    EXPECT_EQ(dosrt::close(again), 0) << c.name;
+  }
+}
+
+TEST_F(DosrtFileTest, ANewFileIsOnlyWrittenThroughItsCreatAndAsItIsOpenedAgain) {
+  const std::string path = dir_.Path("piece");
+  const int created = dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE);
+  ASSERT_GT(created, 0);
+  char byte = 0;
+  errno = 0;
+  EXPECT_EQ(dosrt::read(created, &byte, 1), -1) << "a creat's handle is for writing only";
+  EXPECT_EQ(errno, EBADF);
+  ASSERT_EQ(dosrt::close(created), 0);
+
+  const int writer = dosrt::open(path.c_str(), O_WRONLY | dosrt::O_BINARY);
+  ASSERT_GT(writer, 0);
+  EXPECT_EQ(dosrt::read(writer, &byte, 1), -1) << "opened for writing only";
+  ASSERT_EQ(dosrt::close(writer), 0);
+
+  const int both = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(both, 0);
+  EXPECT_EQ(dosrt::write(both, "xy", 2), 2);
+  EXPECT_EQ(dosrt::lseek(both, 0, SEEK_SET), 0);
+  char bytes[4] = {};
+  EXPECT_EQ(dosrt::read(both, bytes, 4), 2);
+  EXPECT_EQ(std::string(bytes, 2), "xy");
+  ASSERT_EQ(dosrt::close(both), 0);
+
+  const int reader = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+  ASSERT_GT(reader, 0);
+  errno = 0;
+  EXPECT_EQ(dosrt::write(reader, "z", 1), -1) << "opened for reading only";
+  EXPECT_EQ(dosrt::close(reader), 0);
+  EXPECT_EQ(ReadFile(path), "xy");
+}
+
+struct SeekCase {
+  std::int64_t offset;
+  int whence;
+  std::int64_t at;    ///< What lseek gives: the new position, or -1.
+  const char* reads;  ///< What a read of 16 bytes then gives.
+};
+
+TEST_F(DosrtFileTest, ASeekOfAHandleOpenForReading) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const SeekCase cases[] = {
+      {4, SEEK_SET, 4, "ef"},     {1, SEEK_CUR, 3, "def"},      {-2, SEEK_END, 4, "ef"},
+      {0, SEEK_END, 6, ""},       {10, SEEK_SET, 10, ""},       {-1, SEEK_SET, -1, "cdef"},
+      {-3, SEEK_CUR, -1, "cdef"}, {kMax, SEEK_END, -1, "cdef"}, {0, 7, -1, "cdef"},
+  };
+  const std::string path = dir_.Path("file");
+  WriteFile(path, "abcdef");
+  for (const SeekCase& c : cases) {
+    const int handle = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+    ASSERT_GT(handle, 0);
+    char bytes[16] = {};
+    ASSERT_EQ(dosrt::read(handle, bytes, 2), 2);
+    EXPECT_EQ(dosrt::lseek(handle, c.offset, c.whence), c.at) << c.offset << " from " << c.whence;
+    const std::int64_t got = dosrt::read(handle, bytes, sizeof bytes);
+    EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(std::max<std::int64_t>(got, 0))), c.reads)
+        << c.offset << " from " << c.whence;
+    EXPECT_EQ(dosrt::close(handle), 0);
+  }
 }
 
 /// Creates the file path and writes bytes into it from their start, one
