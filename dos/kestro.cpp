@@ -5,6 +5,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -140,14 +141,52 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
   return false;
 }
 
-/// Looks at the piece names 1 to count before anything is written.
-/// Returns the existing files among them, sorted by identity; nullopt
-/// after a refusal it has reported: a name that is the source, two names
-/// of one file, or a name that no piece can be made at.
+/// The piece number that the folder entry name stands for when dest_file_name's
+/// last part is base: base, "_", then the number as ltoa writes it. Returns
+/// 0 for any other name.
+std::int64_t PieceNumberOf(const std::string& base, const char* name) {
+  if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '_') return 0;
+  const char* digits = name + base.size() + 1;
+  if (*digits < '1' || *digits > '9') return 0;
+  std::int64_t number = 0;
+  for (; *digits >= '0' && *digits <= '9'; ++digits) {
+    if (number > (std::numeric_limits<std::int64_t>::max() - (*digits - '0')) / 10) return 0;
+    number = number * 10 + (*digits - '0');
+  }
+  return *digits == '\0' ? number : 0;
+}
+
+/// The numbers from 1 to count whose piece names stand in the folder of
+/// dest_file_name now, rising; nullopt when the folder cannot be listed.
+/// A name that comes later is found when its piece is created.
+std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
+  const std::string dest(dest_file_name);
+  const std::size_t slash = dest.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : dest.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? dest : dest.substr(slash + 1);
+  std::vector<std::int64_t> numbers;
+  const int listed = dosrt::listfolder(folder.c_str(), [&](const char* name) {
+    const std::int64_t number = PieceNumberOf(base, name);
+    if (number >= 1 && number <= count) numbers.push_back(number);
+  });
+  if (listed != 0) return std::nullopt;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+/// Looks at the piece names 1 to count before anything is written: those
+/// that the folder lists, or every one when it cannot be listed. Returns
+/// the existing files among them, sorted by identity; nullopt after a
+/// refusal it has reported: a name that is the source, two names of one
+/// file, or a name that no piece can be made at.
 std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
                                                    const dosrt::FileStat& source_file) {
+  const std::optional<std::vector<std::int64_t>> listed = ListedPieceNumbers(dest_file_name, count);
   std::vector<Known> known;
-  for (std::int64_t number = 1; number <= count; ++number) {
+  const std::int64_t looks = listed ? static_cast<std::int64_t>(listed->size()) : count;
+  for (std::int64_t look = 0; look < looks; ++look) {
+    const std::int64_t number = listed ? (*listed)[static_cast<std::size_t>(look)] : look + 1;
     const std::string name = PieceName(dest_file_name, number);
     dosrt::FileStat file;
     switch (Look(name, &file)) {

@@ -70,6 +70,10 @@ int stat(const char* path, FileStat* status) { return CurrentDosRuntime().Stat(p
 
 int chsize(int handle, std::int64_t size) { return CurrentDosRuntime().Chsize(handle, size); }
 
+int listfolder(const char* folder, const std::function<void(const char* name)>& each) {
+  return CurrentDosRuntime().ListFolder(folder, each);
+}
+
 void* farmalloc(std::size_t size) { return CurrentDosRuntime().FarMalloc(size); }
 
 void farfree(void* block) { CurrentDosRuntime().FarFree(block); }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // O_RDONLY, O_WRONLY, O_RDWR and SEEK_SET are the system's own. S_IREAD and
 // S_IWRITE come from <sys/stat.h> where the C library offers them.
@@ -104,6 +105,10 @@ class DosRuntime {
   /// Sets the length of the file open for writing on handle, after what
   /// it holds back. Returns 0, or -1.
   virtual int Chsize(int handle, std::int64_t size) = 0;
+  /// Calls each with the name of every entry of folder, "." and ".." among
+  /// them or not. Never waits: what is not a folder is refused. Returns 0
+  /// when every entry was told, or -1 with errno set.
+  virtual int ListFolder(const char* folder, const std::function<void(const char* name)>& each) = 0;
 
   /// Returns a block of size bytes, or null when no memory is left.
   virtual void* FarMalloc(std::size_t size) = 0;
@@ -192,6 +197,10 @@ int stat(const char* path, FileStat* status);
 /// Cuts or extends the file open for writing on handle to size bytes.
 /// Returns 0, or -1.
 int chsize(int handle, std::int64_t size);
+/// Calls each with the name of every entry of folder ("." and ".." may be
+/// among them), without opening any of them. Returns 0 when every entry was
+/// told, or -1 with errno set (ENOTDIR when folder is no folder).
+int listfolder(const char* folder, const std::function<void(const char* name)>& each);
 
 /// Returns a block of size bytes, or null when no memory is left.
 void* farmalloc(std::size_t size);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -32,6 +33,7 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::int64_t disk_room = -1;         ///< Bytes all pieces may take together, then the disk is full.
   bool discard_writes = false;         ///< Piece bytes are only recorded in pieces.
   bool source_length_reads_0 = false;  ///< fstat and a seek to the end tell 0 for the source.
+  bool listing_fails = false;          ///< No folder can be listed.
 
   // Changes to the source while it is divided.
   /// Runs before each open of the source with the open's number; 1 is the check.
@@ -149,6 +151,14 @@ class FakeRuntime : public dosrt::DosRuntime {
   int Chsize(int handle, std::int64_t size) override { return real_.Chsize(handle, size); }
 
   int Stat(const char* path, dosrt::FileStat* status) override { return real_.Stat(path, status); }
+
+  int ListFolder(const char* folder, const std::function<void(const char*)>& each) override {
+    if (listing_fails) {
+      errno = EACCES;
+      return -1;
+    }
+    return real_.ListFolder(folder, each);
+  }
 
   int ReadKey() override {
     if (before_key) before_key();

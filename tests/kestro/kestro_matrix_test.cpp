@@ -376,6 +376,10 @@ const Row kRows[] = {
         "\nFile $D/data_2" + kCollision, {}},
     Row{"SourceIsTheLastPiece", {File("data_3", 3000)}, {"$D/data_3", "$D/data", "1"}, 1,
         "\nFile $D/data_3" + kCollision, {}},
+    Row{"SourceIsAPieceOfANameEndingInASlash", {Folder("sub"), File("sub/_2", 3000)}, {"$D/sub/_2", "$D/sub/", "1"},
+        1, "\nFile $D/sub/_2" + kCollision, {}},
+    Row{"PieceIsTheSourceInAFolderThatCannotBeListed", {kSource, HardLink("PART_3", "source")}, kArgs, 1,
+        "\nFile $D/PART_3" + kCollision, {}}.Fake(Arrange([](FakeRuntime& f) { f.listing_fails = true; })),
 
     // Names and paths out of the ordinary.
     Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
