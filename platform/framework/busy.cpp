@@ -1,10 +1,12 @@
 #include "framework/busy.h"
 
+#include <time.h>
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -56,10 +58,23 @@ class InputBlocker : public QObject {
   }
 };
 
+/// The monotonic time, read cheaply: the pump runs before every system call
+/// of a copy, and a clock that moves in steps of a few milliseconds serves
+/// slices of 20 as well as a precise one.
+std::chrono::nanoseconds MonotonicNow() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec now{};
+  if (::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+#endif
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
 struct BusyState {
   std::vector<QPointer<QWidget>> windows;
   InputBlocker* blocker = nullptr;
-  std::chrono::steady_clock::time_point lastPump{};
+  std::chrono::nanoseconds lastPump{};  ///< MonotonicNow of the last pump.
   bool pumping = false;
   /// The scopes that decide the cursor, innermost last: true for a busy
   /// handler, false for a wait for the user.
@@ -95,7 +110,7 @@ BusyScope::BusyScope(HWND window) : window_(window) {
       state.blocker = new InputBlocker;
       app->installEventFilter(state.blocker);
     }
-    state.lastPump = std::chrono::steady_clock::now();
+    state.lastPump = MonotonicNow();
   }
   state.windows.emplace_back(window);
   cursorDepth_ = state.cursorScopes.size();
@@ -137,10 +152,10 @@ bool AfxIsBusy(HWND window) {
 void AfxPumpWhileBusy() {
   BusyState& state = State();
   if (state.windows.empty() || state.pumping || !state.blocker) return;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = MonotonicNow();
   if (now - state.lastPump < std::chrono::milliseconds(20)) return;
   state.pumping = true;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  state.lastPump = std::chrono::steady_clock::now();
+  state.lastPump = MonotonicNow();
   state.pumping = false;
 }
