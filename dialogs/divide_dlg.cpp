@@ -128,16 +128,19 @@ void CDivideDlg::OnOkClicked() {
   checks.sourceLength = total;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
+  ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     checks.sourceLengthAfter = remaining <= *size;
     const std::int64_t copied =
         CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true, checks);
     if (copied == -1) {
+      keeping.End();
       ReportFailure(*this);
       return;
     }
     if (copied != std::min(*size, remaining)) {
       // The source shrank while it was read: these pieces would not give it back.
+      keeping.End();
       ReportFailure(*this, wsprintfA("Error reading file %s", source));
       return;
     }
@@ -146,6 +149,7 @@ void CDivideDlg::OnOkClicked() {
     m_wndProgress.SetPos(scale.Position(n));
   }
 
+  keeping.End();  // Nothing of the run stays open once it is told done.
   MessageBox("Successful", "Information", MB_OK);
   m_wndProgress.SetPos(0);
 }

@@ -131,6 +131,7 @@ void CUniteDlg::OnOkClicked() {
     checks.target = emptied.identity;
   }
   std::int64_t offset = 0;
+  ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
     const CString name = BuildPieceName(pieceBase, n);
     if (n > count) {
@@ -138,11 +139,13 @@ void CUniteDlg::OnOkClicked() {
       FileStatus piece;
       const Piece found = LookAtPiece(name, &piece);
       if (found == Piece::kMissing) {
+        keeping.End();  // Nothing of the run stays open once it is told done.
         MessageBox("Uniting files finished...", "Information", MB_OK);
         m_wndProgress.SetPos(0);
         return;
       }
       if (found == Piece::kUnreadable) {
+        keeping.End();
         ReportFailure(*this, wsprintfA("Error opening file %s", name));
         return;
       }
@@ -150,11 +153,13 @@ void CUniteDlg::OnOkClicked() {
     CopyFound copy;
     const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy);
     if (copied == -1) {
+      keeping.End();
       ReportFailure(*this);
       return;
     }
     if (copied != copy.sourceLength) {
       // The piece changed while it was read: the next one would land in the wrong place.
+      keeping.End();
       ReportFailure(*this, wsprintfA("Error reading file %s", name));
       return;
     }

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +85,21 @@ bool HintReadOnce(int fd) {
 bool SysClose(int fd) {
   GiveIoPulse();
   return ::close(fd) == 0;
+}
+
+/// Tells whether closing fd can report nothing: its file system has no
+/// write that a close would still make (Linux: tmpfs, ext2/3/4, XFS).
+bool CloseReportsNothing(int fd) {
+#ifdef __linux__
+  struct statfs found {};
+  GiveIoPulse();
+  if (::fstatfs(fd, &found) != 0) return false;
+  constexpr decltype(found.f_type) kXfs = 0x58465342;
+  return found.f_type == TMPFS_MAGIC || found.f_type == EXT4_SUPER_MAGIC || found.f_type == kXfs;
+#else
+  static_cast<void>(fd);
+  return false;
+#endif
 }
 
 /// Closes fd on a path that already fails, keeping that failure's errno.
@@ -209,6 +228,19 @@ struct PosixFileInterface::OpenFile {
   std::int64_t pending = 0;
   std::int64_t streak = 0;  ///< Bytes read in one run up to position.
   int failure = 0;          ///< errno of the first failed write; sticks.
+  /// Opened by OpenRegular while handles are kept, with that open's path,
+  /// mode and file: its Close may keep it for the next such open.
+  bool reopenable = false;
+  std::string path;
+  int mode = OF_READ;
+  FileIdentity identity;
+  int quiet_close = -1;  ///< Whether its close can report nothing; -1 until asked.
+
+  /// Tells whether closing the descriptor can report nothing.
+  bool QuietClose() {
+    if (quiet_close < 0) quiet_close = CloseReportsNothing(fd) ? 1 : 0;
+    return quiet_close == 1;
+  }
 
   /// Makes the buffer of size bytes unless it is there, taking a spare one
   /// first. Returns false (errno ENOMEM) when no memory is left.
@@ -293,6 +325,58 @@ PosixFileInterface::~PosixFileInterface() {
   for (std::size_t handle = 0; handle < files_.size(); ++handle) {
     if (files_[handle]) Close(static_cast<HFILE>(handle));
   }
+  KeepClosedHandles(false);
+}
+
+void PosixFileInterface::KeepClosedHandles(bool keep) {
+  keeping_ = keep;
+  if (keep) return;
+  for (Kept& each : kept_)
+    SysClose(each.file->fd);  // Only read, or written where a close reports nothing.
+  kept_.clear();
+}
+
+bool PosixFileInterface::Keep(std::unique_ptr<OpenFile>& file) {
+  if (!keeping_ || !file->reopenable || !file->positioned || file->failure != 0) return false;
+  if (file->writable && !file->QuietClose()) return false;
+  file->buffer.reset();
+  if (kept_.size() == kKeptHandles) {
+    SysClose(kept_.front().file->fd);
+    kept_.pop_front();
+  }
+  Kept kept{nullptr, file->path, file->mode, file->identity};
+  kept.file = std::move(file);
+  kept_.push_back(std::move(kept));
+  return true;
+}
+
+HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) {
+  const auto it = std::find_if(kept_.begin(), kept_.end(),
+                               [&](const Kept& each) { return each.mode == mode && each.path == path; });
+  if (it == kept_.end()) return HFILE_ERROR;
+  std::unique_ptr<OpenFile> file = std::move(it->file);
+  kept_.erase(it);
+  struct stat now {};
+  FileStatus named;
+  if (Retrying([&] { return ::stat(path, &now); }) == 0) Describe(now, &named);
+  if (named.kind != FileKind::kRegular || named.identity != file->identity) {
+    SysClose(file->fd);  // The path names another file now, or none.
+    return HFILE_ERROR;
+  }
+  // Everything of the handle before its close is forgotten but the file.
+  file->position = 0;
+  file->kernel = 0;
+  file->window_start = 0;
+  file->window_length = 0;
+  file->pending = 0;
+  file->streak = 0;
+  file->filled = false;
+  file->hint_due = file->readable && !file->writable;
+  file->opened_length = named.length;
+  if (found) *found = named;
+  const int fd = file->fd;
+  files_[static_cast<std::size_t>(fd)] = std::move(file);
+  return fd;
 }
 
 HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, std::int64_t regular_length) {
@@ -363,6 +447,10 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
     errno = EFAULT;
     return HFILE_ERROR;
   }
+  if (!kept_.empty()) {
+    const HFILE again = Reopen(path, mode, status);
+    if (again != HFILE_ERROR) return again;
+  }
   // O_NONBLOCK: a FIFO opens (or fails) at once instead of waiting for its
   // other end, and is then refused like any other file that is not regular.
   const int fd = SysOpen(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
@@ -378,7 +466,15 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
     return HFILE_ERROR;
   }
   const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, found.st_size);
-  if (handle != HFILE_ERROR && status) Describe(found, status);
+  if (handle == HFILE_ERROR) return handle;
+  if (status) Describe(found, status);
+  if (keeping_) {
+    OpenFile& file = *files_[static_cast<std::size_t>(handle)];
+    file.reopenable = true;
+    file.path = path;
+    file.mode = mode;
+    file.identity = {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
+  }
   return handle;
 }
 
@@ -569,11 +665,12 @@ std::int64_t PosixFileInterface::Seek(HFILE handle, std::int64_t offset, int ori
 HFILE PosixFileInterface::Close(HFILE handle) {
   OpenFile* file = Find(handle);
   if (!file) return HFILE_ERROR;
-  const std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
+  std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
   closing->Flush();  // A failure sticks to closing->failure.
-  const bool closed = SysClose(closing->fd);
   // Kept for the next handle: a fresh buffer costs a page fault per page.
   if (closing->buffer && spares_.size() < kSpareBuffers) spares_.push_back(std::move(closing->buffer));
+  if (Keep(closing)) return 0;
+  const bool closed = SysClose(closing->fd);
   if (closing->failure != 0) {
     errno = closing->failure;
     return HFILE_ERROR;

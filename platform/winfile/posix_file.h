@@ -3,7 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "winfile/winfile.h"
@@ -51,6 +53,14 @@ struct BufferSizes {
 /// that meets it returns only the count of its own bytes that reached the
 /// file, later writes return 0 and Close returns HFILE_ERROR.
 ///
+/// While closed handles are kept (KeepClosedHandles), the Close of a handle
+/// of OpenRegular that read only, or that wrote on a file system whose close
+/// reports nothing (tmpfs, ext2/3/4, XFS), keeps its descriptor (two at
+/// most, the oldest closed first); an OpenRegular of the same path and mode
+/// takes it when a stat of the path finds that same file, positioned at its
+/// start: one stat instead of an open, an fstat and a close. A kept handle
+/// is closed for the program: any call on it fails with EBADF.
+///
 /// One thread only; the I/O pulse must not call back into this interface.
 class PosixFileInterface : public FileInterface {
  public:
@@ -75,9 +85,26 @@ class PosixFileInterface : public FileInterface {
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
+  void KeepClosedHandles(bool keep) override;
 
  private:
   struct OpenFile;
+  /// A handle closed for the program, kept open for the next open of its path.
+  struct Kept {
+    std::unique_ptr<OpenFile> file;
+    std::string path;
+    int mode;
+    FileIdentity identity;
+  };
+  /// Kept handles at most: the two files of one copy.
+  static constexpr std::size_t kKeptHandles = 2;
+
+  /// Keeps file, closed by the program, when nothing is left to report of
+  /// it. Returns true when it was kept.
+  bool Keep(std::unique_ptr<OpenFile>& file);
+  /// A kept handle of path and mode that path still names, made ready as a
+  /// new open; its status in *found. Returns the handle, or HFILE_ERROR.
+  HFILE Reopen(const char* path, int mode, FileStatus* found);
 
   /// Takes over fd (closing it on failure); regular_length: the length of the
   /// regular file fd is open on, or -1 for any other file. Returns the
@@ -105,6 +132,8 @@ class PosixFileInterface : public FileInterface {
   std::int64_t buffer_size_;                      ///< Bytes of each handle's buffer: the larger.
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
+  bool keeping_ = false;
+  std::deque<Kept> kept_;  ///< Oldest first.
 };
 
 /// Gives the I/O pulse, if one is set; called before each system call.

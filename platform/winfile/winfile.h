@@ -104,6 +104,12 @@ class FileInterface {
   /// something is, false (errno) when that cannot be told. With readable,
   /// a regular file's readable tells whether it may be opened for reading.
   virtual bool LookUp(const char* path, FileStatus* status, bool readable) = 0;
+  /// With keep true, a handle that OpenRegular gave may stay open after its
+  /// Close, when nothing is left that its close could report, so that the
+  /// next OpenRegular of the same path and mode takes it again in place of
+  /// a new open, as long as the path still names that file. With keep
+  /// false, every handle so kept is closed and none is kept any more.
+  virtual void KeepClosedHandles(bool keep) = 0;
 };
 
 /// The implementation over POSIX.
@@ -140,6 +146,26 @@ HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
 bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
+
+/// Keeps closed handles of the current file interface for a run of copies
+/// that opens the same files again and again (see KeepClosedHandles), from
+/// its making until End or its end.
+class ScopedHandleKeeping {
+ public:
+  ScopedHandleKeeping() { files_->KeepClosedHandles(true); }
+  ~ScopedHandleKeeping() { End(); }
+  ScopedHandleKeeping(const ScopedHandleKeeping&) = delete;
+  ScopedHandleKeeping& operator=(const ScopedHandleKeeping&) = delete;
+
+  /// Closes the kept handles now: nothing of the run stays open.
+  void End() {
+    if (files_) files_->KeepClosedHandles(false);
+    files_ = nullptr;
+  }
+
+ private:
+  FileInterface* files_ = &CurrentFileInterface();
+};
 
 /// A pulse: a plain function that the real implementation calls before each
 /// system call it makes, so that a user interface waiting on a long copy can

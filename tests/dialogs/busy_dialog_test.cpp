@@ -38,6 +38,7 @@ class HookedFiles : public FileInterface {
   bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
   bool Status(HFILE f, winfile::FileStatus* s) override { return real_.Status(f, s); }
   bool LookUp(const char* p, winfile::FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
+  void KeepClosedHandles(bool keep) override { real_.KeepClosedHandles(keep); }
 
  private:
   FileInterface& real_;

@@ -68,6 +68,8 @@ class FaultWinFile : public FileInterface {
   bool Status(HFILE file, FileStatus* status) override;
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
+  /// Forwarded, not logged.
+  void KeepClosedHandles(bool keep) override { inner_.KeepClosedHandles(keep); }
 
  private:
   struct Handle {
