@@ -3,6 +3,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -63,6 +67,22 @@ int FileOnly(int handle, FileStat* status) {
   ::close(handle);
   errno = error;
   return -1;
+}
+
+/// Tells whether handle's file is on a local file system whose close
+/// reports nothing (Linux: tmpfs, ext2/3/4, XFS): there a handle kept open
+/// sees the file as a new open would, where a network file system checks
+/// the file again at each open.
+bool OnQuietLocalFileSystem(int handle) {
+#ifdef __linux__
+  struct statfs found {};
+  if (::fstatfs(handle, &found) != 0) return false;
+  constexpr decltype(found.f_type) kXfs = 0x58465342;
+  return found.f_type == TMPFS_MAGIC || found.f_type == EXT4_SUPER_MAGIC || found.f_type == kXfs;
+#else
+  static_cast<void>(handle);
+  return false;
+#endif
 }
 
 /// The errno of a write that came up short: that of the failed call.
@@ -385,22 +405,24 @@ class PosixRuntime : public DosRuntime {
 
   /// Puts the close of handle off when nothing it did can have left
   /// anything to report: a regular file only read, or one open for
-  /// reading and writing that nothing passed through. Returns true when
-  /// the handle is kept.
+  /// reading and writing that nothing passed through, on a local file
+  /// system. Returns true when the handle is kept.
   bool Keep(int handle) {
     Kept kept{handle, {}, O_RDONLY};
-    if (auto it = reading_.find(handle); it != reading_.end()) {
-      kept.file = it->second.file;
-      reading_.erase(it);
-    } else if (auto p = pending_.find(handle); p != pending_.end() && p->second.mode == O_RDWR && !p->second.touched &&
-                                               p->second.held == 0 && p->second.error == 0 &&
-                                               S_ISREG(p->second.file.st_mode)) {
-      kept.file = p->second.file;
+    const auto reading = reading_.find(handle);
+    const auto pending = pending_.find(handle);
+    if (reading != reading_.end()) {
+      kept.file = reading->second.file;
+    } else if (pending != pending_.end() && pending->second.mode == O_RDWR && !pending->second.touched &&
+               pending->second.held == 0 && pending->second.error == 0 && S_ISREG(pending->second.file.st_mode)) {
+      kept.file = pending->second.file;
       kept.mode = O_RDWR;
-      pending_.erase(p);
     } else {
       return false;
     }
+    if (!OnQuietDevice(handle, kept.file.st_dev)) return false;
+    if (reading != reading_.end()) reading_.erase(reading);
+    if (pending != pending_.end()) pending_.erase(pending);
     fresh_.erase(handle);
     if (kept_.size() == kKept) {
       ::close(kept_.front().handle);  // Only read, or never used: nothing to tell.
@@ -408,6 +430,15 @@ class PosixRuntime : public DosRuntime {
     }
     kept_.push_back(kept);
     return true;
+  }
+
+  /// Tells whether handle, on device, is on a local file system whose close
+  /// reports nothing; asks the system once per device.
+  bool OnQuietDevice(int handle, std::uint64_t device) {
+    if (auto it = quiet_devices_.find(device); it != quiet_devices_.end()) return it->second;
+    const bool quiet = OnQuietLocalFileSystem(handle);
+    quiet_devices_[device] = quiet;
+    return quiet;
   }
 
   /// Tells whether handle is one the program closed and this layer keeps;
@@ -522,6 +553,9 @@ class PosixRuntime : public DosRuntime {
   /// Handles open for reading and writing that may only write.
   std::set<int> write_only_;
   std::deque<Kept> kept_;  ///< Oldest first.
+  /// Devices whose file system was asked, and whether it is quiet. A device
+  /// number names one file system for as long as a run of kestro lasts.
+  std::map<std::uint64_t, bool> quiet_devices_;
   /// Handles that nothing has passed through since their open, with what
   /// that open's own fstat told, while no handle has written. Only another
   /// process can have changed the file since, which it may do just as well

@@ -87,9 +87,11 @@ bool SysClose(int fd) {
   return ::close(fd) == 0;
 }
 
-/// Tells whether closing fd can report nothing: its file system has no
-/// write that a close would still make (Linux: tmpfs, ext2/3/4, XFS).
-bool CloseReportsNothing(int fd) {
+/// Tells whether fd's file is on a local file system whose close reports
+/// nothing (Linux: tmpfs, ext2/3/4, XFS): there a closed handle loses no
+/// report, and a handle kept open sees the file as a new open would, where
+/// a network file system checks the file again at each open.
+bool OnQuietLocalFileSystem(int fd) {
 #ifdef __linux__
   struct statfs found {};
   GiveIoPulse();
@@ -234,13 +236,6 @@ struct PosixFileInterface::OpenFile {
   std::string path;
   int mode = OF_READ;
   FileIdentity identity;
-  int quiet_close = -1;  ///< Whether its close can report nothing; -1 until asked.
-
-  /// Tells whether closing the descriptor can report nothing.
-  bool QuietClose() {
-    if (quiet_close < 0) quiet_close = CloseReportsNothing(fd) ? 1 : 0;
-    return quiet_close == 1;
-  }
 
   /// Makes the buffer of size bytes unless it is there, taking a spare one
   /// first. Returns false (errno ENOMEM) when no memory is left.
@@ -331,6 +326,7 @@ PosixFileInterface::~PosixFileInterface() {
 void PosixFileInterface::KeepClosedHandles(bool keep) {
   keeping_ = keep;
   if (keep) return;
+  quiet_devices_.clear();  // A device number may name another file system in a later run.
   for (Kept& each : kept_)
     SysClose(each.file->fd);  // Only read, or written where a close reports nothing.
   kept_.clear();
@@ -338,7 +334,7 @@ void PosixFileInterface::KeepClosedHandles(bool keep) {
 
 bool PosixFileInterface::Keep(std::unique_ptr<OpenFile>& file) {
   if (!keeping_ || !file->reopenable || !file->positioned || file->failure != 0) return false;
-  if (file->writable && !file->QuietClose()) return false;
+  if (!OnQuietDevice(*file)) return false;
   file->buffer.reset();
   if (kept_.size() == kKeptHandles) {
     SysClose(kept_.front().file->fd);
@@ -348,6 +344,16 @@ bool PosixFileInterface::Keep(std::unique_ptr<OpenFile>& file) {
   kept.file = std::move(file);
   kept_.push_back(std::move(kept));
   return true;
+}
+
+bool PosixFileInterface::OnQuietDevice(const OpenFile& file) {
+  const std::uint64_t device = file.identity.device;
+  const auto known = std::find_if(quiet_devices_.begin(), quiet_devices_.end(),
+                                  [device](const auto& each) { return each.first == device; });
+  if (known != quiet_devices_.end()) return known->second;
+  const bool quiet = OnQuietLocalFileSystem(file.fd);
+  quiet_devices_.emplace_back(device, quiet);
+  return quiet;
 }
 
 HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) {

@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winfile/winfile.h"
@@ -54,8 +55,8 @@ struct BufferSizes {
 /// file, later writes return 0 and Close returns HFILE_ERROR.
 ///
 /// While closed handles are kept (KeepClosedHandles), the Close of a handle
-/// of OpenRegular that read only, or that wrote on a file system whose close
-/// reports nothing (tmpfs, ext2/3/4, XFS), keeps its descriptor (two at
+/// of OpenRegular on a local file system whose close reports nothing (tmpfs,
+/// ext2/3/4, XFS), with no failed write, keeps its descriptor (two at
 /// most, the oldest closed first); an OpenRegular of the same path and mode
 /// takes it when a stat of the path finds that same file, positioned at its
 /// start: one stat instead of an open, an fstat and a close. A kept handle
@@ -102,6 +103,9 @@ class PosixFileInterface : public FileInterface {
   /// Keeps file, closed by the program, when nothing is left to report of
   /// it. Returns true when it was kept.
   bool Keep(std::unique_ptr<OpenFile>& file);
+  /// Tells whether file is on a local file system whose close reports
+  /// nothing; asks the system once per device while handles are kept.
+  bool OnQuietDevice(const OpenFile& file);
   /// A kept handle of path and mode that path still names, made ready as a
   /// new open; its status in *found. Returns the handle, or HFILE_ERROR.
   HFILE Reopen(const char* path, int mode, FileStatus* found);
@@ -133,7 +137,8 @@ class PosixFileInterface : public FileInterface {
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
   bool keeping_ = false;
-  std::deque<Kept> kept_;  ///< Oldest first.
+  std::deque<Kept> kept_;                                      ///< Oldest first.
+  std::vector<std::pair<std::uint64_t, bool>> quiet_devices_;  ///< Device, and whether it is quiet.
 };
 
 /// Gives the I/O pulse, if one is set; called before each system call.

@@ -36,8 +36,8 @@ class PulseCount {
   IoPulse previous_;
 };
 
-/// Tells whether the temporary folder is on a file system whose close
-/// reports nothing, where a handle that wrote may be kept.
+/// Tells whether the temporary folder is on a local file system whose
+/// close reports nothing, where closed handles may be kept.
 bool QuietCloseHere() {
   TempFolder probe;
   struct statfs found {};
@@ -116,7 +116,7 @@ TEST_F(KeepTest, AnOpenAfterACloseGivesWhatTheNameNamesNow) {
 }
 
 TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
-  if (!QuietCloseHere()) GTEST_SKIP() << "the temporary folder is on a file system whose close may report a failure";
+  if (!QuietCloseHere()) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
   const std::string path = dir_.Path("out");
   WriteFile(path, "abc");
   PulseCount pulses;
@@ -153,6 +153,7 @@ TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
 }
 
 TEST_F(KeepTest, NothingStaysOpenOnceKeepingEnds) {
+  if (!QuietCloseHere()) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
   const std::string names[] = {"a", "b", "c"};
   int fds[3] = {};
   {
