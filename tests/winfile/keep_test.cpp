@@ -8,33 +8,16 @@
 
 #include <cerrno>
 #include <string>
-#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "support/file_size_limit.h"
+#include "support/pulse_counter.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace winfile {
 namespace {
-
-/// Counts the pulses, one before each system call of the layer.
-class PulseCount {
- public:
-  PulseCount() : previous_(SetIoPulse(&Count)) { count_ = 0; }
-  ~PulseCount() { SetIoPulse(previous_); }
-  PulseCount(const PulseCount&) = delete;
-  PulseCount& operator=(const PulseCount&) = delete;
-
-  /// Pulses since construction or the last Take.
-  int Take() { return std::exchange(count_, 0); }
-
- private:
-  static void Count() { ++count_; }
-  static inline int count_ = 0;
-  IoPulse previous_;
-};
 
 /// Tells whether the temporary folder is on a local file system whose
 /// close reports nothing, where closed handles may be kept.
@@ -119,7 +102,7 @@ TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
   if (!QuietCloseHere()) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
   const std::string path = dir_.Path("out");
   WriteFile(path, "abc");
-  PulseCount pulses;
+  PulseCounter pulses;
   ScopedHandleKeeping keeping;
   const HFILE first = OpenRegularFile(path.c_str(), OF_WRITE);
   ASSERT_GT(first, 0);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
+#include "support/pulse_counter.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
@@ -14,24 +15,6 @@ namespace winfile {
 namespace {
 
 constexpr std::int64_t kGiB = std::int64_t{1} << 30;
-
-/// Counts I/O pulses, that is system calls of the real layer, while alive.
-/// One at a time: the pulse is a plain function.
-class PulseCounter {
- public:
-  PulseCounter() : previous_(SetIoPulse(&Count)) { count_ = 0; }
-  ~PulseCounter() { SetIoPulse(previous_); }
-  PulseCounter(const PulseCounter&) = delete;
-  PulseCounter& operator=(const PulseCounter&) = delete;
-
-  /// Pulses since construction or the last Take, then starts again from 0.
-  int Take() { return std::exchange(count_, 0); }
-
- private:
-  static void Count() { ++count_; }
-  static inline int count_ = 0;
-  IoPulse previous_;
-};
 
 /// Writes bytes through the layer in blocks of block; returns false on a short write.
 bool WriteInBlocks(HFILE file, const std::string& bytes, std::size_t block) {
