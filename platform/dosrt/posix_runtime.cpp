@@ -16,7 +16,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
+#include <string>
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keyboard.h"
@@ -133,17 +133,18 @@ class PosixRuntime : public DosRuntime {
     const int mode = access & O_ACCMODE;
     FileStat status;
     if (const int kept = TakeKept(path, mode, &status); kept > 0) {
-      Opened(kept, status, mode == O_RDONLY ? O_RDONLY : O_RDWR);
+      // A kept handle for writing is open for reading as well (see CreatNew).
+      Opened(kept, path, status, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode == O_WRONLY);
       return kept;
     }
     const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status);
-    if (handle > 0) Opened(handle, status, mode);
+    if (handle > 0) Opened(handle, path, status, mode, false);
     return handle;
   }
 
   int Creat(const char* path, mode_t permissions) override {
     return Created(RetryOnEintr([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | kOpenFlags, permissions); }),
-                   O_WRONLY);
+                   path, O_WRONLY, false);
   }
 
   int CreatNew(const char* path, mode_t permissions) override {
@@ -151,7 +152,7 @@ class PosixRuntime : public DosRuntime {
     // opened again for reading and writing (see Close); this layer keeps
     // it from reading as long as it is the creat's.
     return Created(RetryOnEintr([&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | kOpenFlags, permissions); }),
-                   O_RDWR);
+                   path, O_RDWR, true);
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {
@@ -168,11 +169,11 @@ class PosixRuntime : public DosRuntime {
       if (got > 0) position += got;
       return got;
     }
-    if (write_only_.count(handle) != 0) {
+    Pending* pending = Find(handle);
+    if (pending && pending->write_only) {
       errno = EBADF;  // Open for writing only, as the kernel says of such a handle.
       return -1;
     }
-    Pending* pending = Find(handle);
     if (pending) pending->touched = true;
     if (pending && !Flush(handle, *pending)) return -1;
     const std::int64_t got = RetryOnEintr([&] { return ::read(handle, buffer, static_cast<size_t>(count)); });
@@ -278,7 +279,6 @@ class PosixRuntime : public DosRuntime {
   int Close(int handle) override {
     if (Closed(handle)) return -1;
     Used(handle);
-    write_only_.erase(handle);
     if (Keep(handle)) return 0;
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
@@ -356,7 +356,9 @@ class PosixRuntime : public DosRuntime {
     int error = 0;              ///< errno of a write of held bytes that failed.
     bool touched = false;       ///< A read, write, seek or chsize went through it.
     int mode = O_WRONLY;        ///< The access it was opened with.
+    bool write_only = false;    ///< Open for reading and writing, but may only write.
     FileStat file;              ///< What its open told of the file.
+    std::string path;           ///< The path it was opened by.
   };
 
   /// What a handle open for reading only on a regular file keeps: it reads
@@ -364,6 +366,7 @@ class PosixRuntime : public DosRuntime {
   struct Reading {
     std::int64_t position = 0;  ///< Where the next read starts.
     FileStat file;              ///< What its open told of the file.
+    std::string path;           ///< The path it was opened by.
   };
 
   /// A handle whose close was put off, so that the next open of its file
@@ -371,7 +374,8 @@ class PosixRuntime : public DosRuntime {
   struct Kept {
     int handle;
     FileStat file;
-    int mode;  ///< The access it was opened with: O_RDONLY or O_RDWR.
+    std::string path;  ///< The path it was opened by: only an open of the same path takes it.
+    int mode;          ///< The access it was opened with: O_RDONLY or O_RDWR.
   };
 
   /// Regular files whose handle this layer keeps open after their close:
@@ -380,26 +384,25 @@ class PosixRuntime : public DosRuntime {
   /// of an open, an fstat and a close.
   static constexpr std::size_t kKept = 2;
 
-  int Created(int handle, int mode) {
+  int Created(int handle, const char* path, int mode, bool write_only) {
     FileStat status;
     handle = FileOnly(handle, &status);
-    if (handle > 0) {
-      Opened(handle, status, mode);
-      if (mode == O_RDWR) write_only_.insert(handle);
-    }
+    if (handle > 0) Opened(handle, path, status, mode, write_only);
     return handle;
   }
 
-  /// Records a handle just opened with access mode, with what its open
-  /// told of the file; one open for writing may hold bytes back.
-  void Opened(int handle, const FileStat& status, int mode) {
+  /// Records a handle just opened by path with access mode, with what its
+  /// open told of the file; one open for writing may hold bytes back.
+  void Opened(int handle, const char* path, const FileStat& status, int mode, bool write_only) {
     fresh_[handle] = status;
     if (mode != O_RDONLY) {
       Pending& p = pending_[handle] = Pending{};
       p.mode = mode;
+      p.write_only = write_only;
       p.file = status;
+      p.path = path;
     } else if (S_ISREG(status.st_mode)) {
-      reading_[handle] = Reading{0, status};
+      reading_[handle] = Reading{0, status, path};
     }
   }
 
@@ -408,19 +411,21 @@ class PosixRuntime : public DosRuntime {
   /// reading and writing that nothing passed through, on a local file
   /// system. Returns true when the handle is kept.
   bool Keep(int handle) {
-    Kept kept{handle, {}, O_RDONLY};
     const auto reading = reading_.find(handle);
     const auto pending = pending_.find(handle);
+    Kept kept{handle, {}, {}, O_RDONLY};
+    std::string* path = nullptr;
     if (reading != reading_.end()) {
       kept.file = reading->second.file;
+      path = &reading->second.path;
     } else if (pending != pending_.end() && pending->second.mode == O_RDWR && !pending->second.touched &&
                pending->second.held == 0 && pending->second.error == 0 && S_ISREG(pending->second.file.st_mode)) {
       kept.file = pending->second.file;
       kept.mode = O_RDWR;
-    } else {
-      return false;
+      path = &pending->second.path;
     }
-    if (!OnQuietDevice(handle, kept.file.st_dev)) return false;
+    if (!path || !OnQuietDevice(handle, kept.file.st_dev)) return false;
+    kept.path = std::move(*path);
     if (reading != reading_.end()) reading_.erase(reading);
     if (pending != pending_.end()) pending_.erase(pending);
     fresh_.erase(handle);
@@ -428,7 +433,7 @@ class PosixRuntime : public DosRuntime {
       ::close(kept_.front().handle);  // Only read, or never used: nothing to tell.
       kept_.pop_front();
     }
-    kept_.push_back(kept);
+    kept_.push_back(std::move(kept));
     return true;
   }
 
@@ -444,35 +449,30 @@ class PosixRuntime : public DosRuntime {
   /// Tells whether handle is one the program closed and this layer keeps;
   /// for such a handle errno is EBADF, as for any closed one.
   bool Closed(int handle) const {
-    if (kept_.empty()) return false;
-    for (const Kept& each : kept_) {
-      if (each.handle == handle) {
-        errno = EBADF;
-        return true;
-      }
-    }
-    return false;
+    const bool kept =
+        std::any_of(kept_.begin(), kept_.end(), [handle](const Kept& each) { return each.handle == handle; });
+    if (kept) errno = EBADF;
+    return kept;
   }
 
-  /// Gives back a kept handle on the file that path names now, for an
-  /// open with access mode, positioned at the start; fills *status as
+  /// Gives back the kept handle of an open of path with access mode when
+  /// path still names its file, positioned at the start; fills *status as
   /// that open would. Returns the handle, or -1 when none is kept for it.
   int TakeKept(const char* path, int mode, FileStat* status) {
-    if (kept_.empty()) return -1;
-    struct stat st {};
-    if (RetryOnEintr([&] { return ::stat(path, &st); }) != 0 || !S_ISREG(st.st_mode)) return -1;
-    FileStat now;
-    Describe(st, &now);
     const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
-    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
-      if (it->file != now || it->mode != want) continue;
-      const int handle = it->handle;
-      kept_.erase(it);
-      *status = now;
-      if (mode == O_WRONLY) write_only_.insert(handle);
-      return handle;
+    const auto it = std::find_if(kept_.begin(), kept_.end(),
+                                 [&](const Kept& each) { return each.mode == want && each.path == path; });
+    if (it == kept_.end()) return -1;
+    const int handle = it->handle;
+    FileStat now;
+    const bool same = Stat(path, &now) == 0 && S_ISREG(now.st_mode) && now == it->file;
+    kept_.erase(it);
+    if (!same) {
+      ::close(handle);  // The path names another file now, or none.
+      return -1;
     }
-    return -1;
+    *status = now;
+    return handle;
   }
 
   /// Moves the position of a handle that reads with pread, as lseek would.
@@ -550,8 +550,6 @@ class PosixRuntime : public DosRuntime {
 
   std::map<int, Pending> pending_;
   std::map<int, Reading> reading_;
-  /// Handles open for reading and writing that may only write.
-  std::set<int> write_only_;
   std::deque<Kept> kept_;  ///< Oldest first.
   /// Devices whose file system was asked, and whether it is quiet. A device
   /// number names one file system for as long as a run of kestro lasts.

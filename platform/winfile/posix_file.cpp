@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace winfile {
 
@@ -327,22 +328,19 @@ void PosixFileInterface::KeepClosedHandles(bool keep) {
   keeping_ = keep;
   if (keep) return;
   quiet_devices_.clear();  // A device number may name another file system in a later run.
-  for (Kept& each : kept_)
-    SysClose(each.file->fd);  // Only read, or written where a close reports nothing.
+  for (const std::unique_ptr<OpenFile>& each : kept_)
+    SysClose(each->fd);  // Only read, or written where a close reports nothing.
   kept_.clear();
 }
 
 bool PosixFileInterface::Keep(std::unique_ptr<OpenFile>& file) {
-  if (!keeping_ || !file->reopenable || !file->positioned || file->failure != 0) return false;
-  if (!OnQuietDevice(*file)) return false;
+  if (!keeping_ || !file->reopenable || file->failure != 0 || !OnQuietDevice(*file)) return false;
   file->buffer.reset();
   if (kept_.size() == kKeptHandles) {
-    SysClose(kept_.front().file->fd);
+    SysClose(kept_.front()->fd);
     kept_.pop_front();
   }
-  Kept kept{nullptr, file->path, file->mode, file->identity};
-  kept.file = std::move(file);
-  kept_.push_back(std::move(kept));
+  kept_.push_back(std::move(file));
   return true;
 }
 
@@ -357,32 +355,32 @@ bool PosixFileInterface::OnQuietDevice(const OpenFile& file) {
 }
 
 HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) {
-  const auto it = std::find_if(kept_.begin(), kept_.end(),
-                               [&](const Kept& each) { return each.mode == mode && each.path == path; });
+  const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<OpenFile>& each) {
+    return each->mode == mode && each->path == path;
+  });
   if (it == kept_.end()) return HFILE_ERROR;
-  std::unique_ptr<OpenFile> file = std::move(it->file);
+  const std::unique_ptr<OpenFile> kept = std::move(*it);
   kept_.erase(it);
-  struct stat now {};
   FileStatus named;
-  if (Retrying([&] { return ::stat(path, &now); }) == 0) Describe(now, &named);
-  if (named.kind != FileKind::kRegular || named.identity != file->identity) {
-    SysClose(file->fd);  // The path names another file now, or none.
+  if (!LookUp(path, &named, false) || named.kind != FileKind::kRegular || named.identity != kept->identity) {
+    SysClose(kept->fd);  // The path names another file now, or none.
     return HFILE_ERROR;
   }
-  // Everything of the handle before its close is forgotten but the file.
-  file->position = 0;
-  file->kernel = 0;
-  file->window_start = 0;
-  file->window_length = 0;
-  file->pending = 0;
-  file->streak = 0;
-  file->filled = false;
-  file->hint_due = file->readable && !file->writable;
-  file->opened_length = named.length;
+  // Taken as a new open of the same descriptor: nothing of the handle before
+  // its close is left but the file.
+  const HFILE handle = Adopt(kept->fd, kept->readable, kept->writable, named.length);
+  if (handle == HFILE_ERROR) return handle;
+  MarkReopenable(handle, path, mode, named.identity);
   if (found) *found = named;
-  const int fd = file->fd;
-  files_[static_cast<std::size_t>(fd)] = std::move(file);
-  return fd;
+  return handle;
+}
+
+void PosixFileInterface::MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity) {
+  OpenFile& file = *files_[static_cast<std::size_t>(handle)];
+  file.reopenable = true;
+  file.path = path;
+  file.mode = mode;
+  file.identity = identity;
 }
 
 HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, std::int64_t regular_length) {
@@ -475,11 +473,8 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
   if (handle == HFILE_ERROR) return handle;
   if (status) Describe(found, status);
   if (keeping_) {
-    OpenFile& file = *files_[static_cast<std::size_t>(handle)];
-    file.reopenable = true;
-    file.path = path;
-    file.mode = mode;
-    file.identity = {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
+    MarkReopenable(handle, path, mode,
+                   {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)});
   }
   return handle;
 }

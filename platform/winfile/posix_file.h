@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -90,13 +89,6 @@ class PosixFileInterface : public FileInterface {
 
  private:
   struct OpenFile;
-  /// A handle closed for the program, kept open for the next open of its path.
-  struct Kept {
-    std::unique_ptr<OpenFile> file;
-    std::string path;
-    int mode;
-    FileIdentity identity;
-  };
   /// Kept handles at most: the two files of one copy.
   static constexpr std::size_t kKeptHandles = 2;
 
@@ -109,6 +101,9 @@ class PosixFileInterface : public FileInterface {
   /// A kept handle of path and mode that path still names, made ready as a
   /// new open; its status in *found. Returns the handle, or HFILE_ERROR.
   HFILE Reopen(const char* path, int mode, FileStatus* found);
+  /// Records that handle, opened by path with mode on the file identity
+  /// while handles are kept, may be kept at its close.
+  void MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity);
 
   /// Takes over fd (closing it on failure); regular_length: the length of the
   /// regular file fd is open on, or -1 for any other file. Returns the
@@ -137,7 +132,9 @@ class PosixFileInterface : public FileInterface {
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
   bool keeping_ = false;
-  std::deque<Kept> kept_;                                      ///< Oldest first.
+  /// Handles closed for the program, kept open for the next open of their
+  /// path and mode; oldest first.
+  std::deque<std::unique_ptr<OpenFile>> kept_;
   std::vector<std::pair<std::uint64_t, bool>> quiet_devices_;  ///< Device, and whether it is quiet.
 };
 
