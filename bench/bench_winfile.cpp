@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "support/lcreat.h"
 #include "winfile/posix_file.h"
 #include "winfile/winfile.h"
 

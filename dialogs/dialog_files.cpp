@@ -25,9 +25,17 @@ std::optional<CString> BrowseForFile(const char* title, const CString& initialPa
   return dialog.GetPathName();
 }
 
-void ReportFailure(const CWnd& dialog) { dialog.MessageBox("Error occured...", "Error", MB_OK); }
+void ReportFailure(const CWnd& dialog) { ShowRunEnd(dialog, RunEnd::Failed()); }
 
-void ReportFailure(const CWnd& dialog, const CString& why) {
-  dialog.MessageBox(why, "Error", MB_OK);
-  ReportFailure(dialog);
+void ReportFailure(const CWnd& dialog, const CString& why) { ShowRunEnd(dialog, RunEnd::Failed(why)); }
+
+RunEnd RunEnd::Done(const CString& text) { return RunEnd{true, {{text, "Information"}}}; }
+
+RunEnd RunEnd::Failed() { return RunEnd{false, {{"Error occured...", "Error"}}}; }
+
+RunEnd RunEnd::Failed(const CString& why) { return RunEnd{false, {{why, "Error"}, {"Error occured...", "Error"}}}; }
+
+void ShowRunEnd(const CWnd& dialog, const RunEnd& end) {
+  for (const RunEnd::Box& box : end.boxes)
+    dialog.MessageBox(box.text, box.caption, MB_OK);
 }

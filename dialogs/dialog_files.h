@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "framework/cwnd.h"
 #include "text/cstring.h"
@@ -21,3 +22,25 @@ std::optional<CString> BrowseForFile(const char* title, const CString& initialPa
 /// then "Error occured...", both owned by dialog.
 void ReportFailure(const CWnd& dialog);
 void ReportFailure(const CWnd& dialog, const CString& why);
+
+/// How a run of a dialog ended, and what it has to tell. A run returns it
+/// once it has let go of every file it used, so the boxes show with nothing
+/// of the run open.
+struct RunEnd {
+  /// One box, owned by the dialog.
+  struct Box {
+    CString text;
+    const char* caption;
+  };
+  bool done = false;       ///< the run went through: the bar goes back to 0 after the boxes
+  std::vector<Box> boxes;  ///< in order
+
+  /// The run went through: text in a box with the caption "Information".
+  static RunEnd Done(const CString& text);
+  /// The run stopped: why (caption "Error", when given), then "Error occured...".
+  static RunEnd Failed();
+  static RunEnd Failed(const CString& why);
+};
+
+/// Shows the boxes of end, in order, owned by dialog.
+void ShowRunEnd(const CWnd& dialog, const RunEnd& end);

@@ -117,8 +117,15 @@ void CDivideDlg::OnOkClicked() {
     MessageBox(*refusal, "Error", MB_OK);
     return;
   }
+  const RunEnd end = RunDivide(source, pieceBase, *size, measured);
+  ShowRunEnd(*this, end);
+  if (end.done) m_wndProgress.SetPos(0);
+}
 
-  const ProgressScale scale(count);
+RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, std::int64_t size,
+                             const FileStatus& measured) {
+  const std::int64_t total = measured.length;
+  const ProgressScale scale(total / size + (total % size != 0 ? 1 : 0));
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
 
@@ -130,26 +137,15 @@ void CDivideDlg::OnOkClicked() {
   std::int64_t remaining = total;
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
-    checks.sourceLengthAfter = remaining <= *size;
+    checks.sourceLengthAfter = remaining <= size;
     const std::int64_t copied =
-        CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, *size, true, checks);
-    if (copied == -1) {
-      keeping.End();
-      ReportFailure(*this);
-      return;
-    }
-    if (copied != std::min(*size, remaining)) {
-      // The source shrank while it was read: these pieces would not give it back.
-      keeping.End();
-      ReportFailure(*this, wsprintfA("Error reading file %s", source));
-      return;
-    }
-    offset += *size;
-    remaining -= *size;
+        CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, size, true, checks);
+    if (copied == -1) return RunEnd::Failed();
+    // The source shrank while it was read: these pieces would not give it back.
+    if (copied != std::min(size, remaining)) return RunEnd::Failed(wsprintfA("Error reading file %s", source));
+    offset += size;
+    remaining -= size;
     m_wndProgress.SetPos(scale.Position(n));
   }
-
-  keeping.End();  // Nothing of the run stays open once it is told done.
-  MessageBox("Successful", "Information", MB_OK);
-  m_wndProgress.SetPos(0);
+  return RunEnd::Done("Successful");
 }

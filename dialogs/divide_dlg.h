@@ -3,8 +3,10 @@
 
 #include <cstdint>
 
+#include "dialogs/dialog_files.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
+#include "winfile/winfile.h"
 
 class CDivideDlg : public CDialog {
  public:
@@ -25,4 +27,9 @@ class CDivideDlg : public CDialog {
   void OnOkClicked();
   /// Browse...: chooses the source and proposes the piece base.
   void OnBrowse();
+  /// Divides source, measured as measured, into pieces of size bytes named
+  /// from pieceBase, driving the bar. Handles closed by one piece may stay
+  /// open for the next while it runs; none is open when it returns.
+  RunEnd RunDivide(const CString& source, const CString& pieceBase, std::int64_t size,
+                   const winfile::FileStatus& measured);
 };

@@ -56,9 +56,9 @@ Piece LookAtPiece(const CString& name, FileStatus* status) {
 }  // namespace
 
 void CUniteDlg::OnOkClicked() {
-  CString text;
-  GetDlgItem(IDC_SOURCE)->GetWindowText(text);
-  const CString pieceBase = PieceBaseFromName(text);
+  CString chosen;
+  GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
+  const CString pieceBase = PieceBaseFromName(chosen);
   CString output;
   GetDlgItem(IDC_TARGET)->GetWindowText(output);
 
@@ -73,9 +73,24 @@ void CUniteDlg::OnOkClicked() {
     ReportFailure(*this, wsprintfA("Error creating output file %s", output));
     return;
   }
-  const bool outputExists = existing.kind == FileKind::kRegular;
+  const std::optional<std::int64_t> count = CountPieces(pieceBase, chosen, output, existing);
+  if (!count) return;
 
-  // Count the consecutive pieces from piece 1; none of them may be the output.
+  std::optional<FileIdentity> emptied;
+  if (existing.kind == FileKind::kRegular) {
+    if (MessageBox(wsprintfA("File %s alread exists, overwrite it ?", output), "Warning", MB_YESNOCANCEL) != IDYES) {
+      return;
+    }
+    emptied = EmptyConfirmedOutput(output, existing);
+    if (!emptied) return;
+  }
+  const RunEnd end = RunUnite(pieceBase, output, *count, emptied);
+  ShowRunEnd(*this, end);
+  if (end.done) m_wndProgress.SetPos(0);
+}
+
+std::optional<std::int64_t> CUniteDlg::CountPieces(const CString& pieceBase, const CString& chosen,
+                                                   const CString& output, const FileStatus& existing) {
   std::int64_t count = 0;
   for (;;) {
     const CString name = BuildPieceName(pieceBase, count + 1);
@@ -85,31 +100,39 @@ void CUniteDlg::OnOkClicked() {
     // A piece that is there but cannot be read would leave a hole in the output.
     if (found == Piece::kUnreadable) {
       ReportFailure(*this, wsprintfA("Error opening file %s", name));
-      return;
+      return std::nullopt;
     }
-    if (outputExists && piece.identity == existing.identity) {
+    if (existing.kind == FileKind::kRegular && piece.identity == existing.identity) {
       MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error",
                  MB_OK);
-      return;
+      return std::nullopt;
     }
     ++count;
   }
   // Without piece 1, or without the pieces up to the chosen one, the output
   // could never be the divided file.
-  const std::optional<std::int64_t> chosen = PieceNumberOf(text, pieceBase);
-  if (count == 0 || (chosen && *chosen > count)) {
+  const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
+  if (count == 0 || (number && *number > count)) {
     ReportFailure(*this, wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
-    return;
+    return std::nullopt;
   }
+  return count;
+}
 
-  bool confirmed = false;
-  if (outputExists) {
-    if (MessageBox(wsprintfA("File %s alread exists, overwrite it ?", output), "Warning", MB_YESNOCANCEL) != IDYES) {
-      return;
-    }
-    confirmed = true;
+std::optional<FileIdentity> CUniteDlg::EmptyConfirmedOutput(const CString& output, const FileStatus& existing) {
+  FileStatus emptied;
+  const HFILE file = OpenRegularFile(output, OF_WRITE, &emptied);
+  // Only the file the question was about is emptied.
+  const bool ok = file > 0 && emptied.identity == existing.identity && SetFileLength(file, 0);
+  if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok) {
+    ReportFailure(*this, wsprintfA("Error creating output file %s", output));
+    return std::nullopt;
   }
+  return emptied.identity;
+}
 
+RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
+                           const std::optional<FileIdentity>& emptied) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -118,17 +141,9 @@ void CUniteDlg::OnOkClicked() {
   // every later piece into that same file, right behind the one before.
   CopyChecks checks;
   checks.targetRule = CopyChecks::Target::kNew;
-  if (confirmed) {
-    FileStatus emptied;
-    const HFILE file = OpenRegularFile(output, OF_WRITE, &emptied);
-    // Only the file the question was about is emptied.
-    const bool ok = file > 0 && emptied.identity == existing.identity && SetFileLength(file, 0);
-    if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok) {
-      ReportFailure(*this, wsprintfA("Error creating output file %s", output));
-      return;
-    }
+  if (emptied) {
     checks.targetRule = CopyChecks::Target::kSame;
-    checks.target = emptied.identity;
+    checks.target = *emptied;
   }
   std::int64_t offset = 0;
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
@@ -138,31 +153,14 @@ void CUniteDlg::OnOkClicked() {
       // Past the count, the pieces go on as long as they are there.
       FileStatus piece;
       const Piece found = LookAtPiece(name, &piece);
-      if (found == Piece::kMissing) {
-        keeping.End();  // Nothing of the run stays open once it is told done.
-        MessageBox("Uniting files finished...", "Information", MB_OK);
-        m_wndProgress.SetPos(0);
-        return;
-      }
-      if (found == Piece::kUnreadable) {
-        keeping.End();
-        ReportFailure(*this, wsprintfA("Error opening file %s", name));
-        return;
-      }
+      if (found == Piece::kMissing) return RunEnd::Done("Uniting files finished...");
+      if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA("Error opening file %s", name));
     }
     CopyFound copy;
     const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy);
-    if (copied == -1) {
-      keeping.End();
-      ReportFailure(*this);
-      return;
-    }
-    if (copied != copy.sourceLength) {
-      // The piece changed while it was read: the next one would land in the wrong place.
-      keeping.End();
-      ReportFailure(*this, wsprintfA("Error reading file %s", name));
-      return;
-    }
+    if (copied == -1) return RunEnd::Failed();
+    // The piece changed while it was read: the next one would land in the wrong place.
+    if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA("Error reading file %s", name));
     checks.targetRule = CopyChecks::Target::kSame;
     checks.target = copy.target;
     offset += copied;

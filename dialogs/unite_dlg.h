@@ -1,8 +1,13 @@
 // The "Unite File" dialog: joins numbered pieces back into one file.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "dialogs/dialog_files.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
+#include "winfile/winfile.h"
 
 class CUniteDlg : public CDialog {
  public:
@@ -22,4 +27,19 @@ class CUniteDlg : public CDialog {
   void OnOkClicked();
   /// Browse...: chooses a piece and proposes the output.
   void OnBrowse();
+  /// Counts the consecutive pieces of pieceBase from piece 1, none of them
+  /// the output (existing, when it exists). Returns the count, or nullopt
+  /// after telling why no uniting can start.
+  std::optional<std::int64_t> CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
+                                          const winfile::FileStatus& existing);
+  /// Empties the output that the user confirmed, when it is still that file.
+  /// Returns the file emptied, or nullopt after telling why not.
+  std::optional<winfile::FileIdentity> EmptyConfirmedOutput(const CString& output, const winfile::FileStatus& existing);
+  /// Copies piece 1, 2, 3, … of pieceBase into output, right behind each
+  /// other, until a piece is missing, driving the bar over count steps.
+  /// emptied: the confirmed output, emptied, or none for a new output.
+  /// Handles closed by one piece may stay open for the next while it runs;
+  /// none is open when it returns.
+  RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
+                  const std::optional<winfile::FileIdentity>& emptied);
 };

@@ -13,178 +13,249 @@ namespace {
 /// The two files of one copy, closed in the order source, target.
 class CopyFiles {
  public:
-  explicit CopyFiles(HFILE source) : source_(source) {}
+  CopyFiles() = default;
   ~CopyFiles() { Close(); }
   CopyFiles(const CopyFiles&) = delete;
   CopyFiles& operator=(const CopyFiles&) = delete;
 
-  void set_target(HFILE target) { target_ = target; }
+  /// How closing both went.
+  enum class Closed {
+    kBoth,          ///< both closed cleanly
+    kSourceFailed,  ///< the source's close reported a failure
+    kTargetFailed,  ///< the target's close met a failed write
+  };
 
-  /// Closes both; returns false when closing the target reported a failed write.
-  bool Close() {
-    if (source_ > 0) _lclose(source_);
-    source_ = HFILE_ERROR;
-    bool targetOk = true;
-    if (target_ > 0) targetOk = _lclose(target_) != HFILE_ERROR;
-    target_ = HFILE_ERROR;
-    return targetOk;
+  HFILE source = HFILE_ERROR;
+  HFILE target = HFILE_ERROR;
+
+  /// Closes both, source first. A failed write of the target outweighs a
+  /// failure of the source's close.
+  Closed Close() {
+    const bool sourceOk = source <= 0 || _lclose(source) != HFILE_ERROR;
+    const bool targetOk = target <= 0 || _lclose(target) != HFILE_ERROR;
+    source = HFILE_ERROR;
+    target = HFILE_ERROR;
+    if (!targetOk) return Closed::kTargetFailed;
+    return sourceOk ? Closed::kBoth : Closed::kSourceFailed;
   }
-
- private:
-  HFILE source_;
-  HFILE target_ = HFILE_ERROR;
 };
 
-void ShowError(const CWnd* owner, const CString& text) { ShowMessageBox(owner, text, "Error", MB_OK); }
+/// Every box of a copy: the handles kept for later copies are closed first,
+/// so that nothing of the run stays open while the user reads or answers.
+int ShowBox(const CWnd* owner, const CString& text, const char* caption, UINT type) {
+  CloseKeptHandles();
+  return ShowMessageBox(owner, text, caption, type);
+}
 
-/// How opening the target ended.
-enum class TargetOpen {
-  kOpened,    ///< open, positioned where the copy writes
-  kDeclined,  ///< the user did not answer Yes
-  kFailed,    ///< "Error creating output file %s"
-  kChanged,   ///< kSame found another file or length: "Error writing file %s"
+void ShowError(const CWnd* owner, const CString& text) { ShowBox(owner, text, "Error", MB_OK); }
+
+/// What went wrong in one step of a copy; each has its box.
+enum class Failure {
+  kNone,
+  kDeclined,       ///< the user did not answer Yes: no box
+  kStopped,        ///< the watch ended the copy: no box
+  kOpenSource,     ///< "Error opening file %s"
+  kReadSource,     ///< "Error reading file %s"
+  kCreateTarget,   ///< "Error creating output file %s"
+  kChangedTarget,  ///< "Error writing file %s"
+  kWriteTarget,    ///< "Disk may be full"
+};
+
+/// Opens the source for reading at sourceOffset and checks it against what
+/// the caller measured. Fills *status from the open.
+Failure OpenSource(const CString& path, std::int64_t sourceOffset, const CopyChecks& checks, HFILE* source,
+                   FileStatus* status) {
+  *source = OpenRegularFile(path, OF_READ, status);
+  if (*source <= 0) return Failure::kOpenSource;
+  // Not the file the caller measured: renamed over, cut or grown.
+  if (checks.source &&
+      (status->identity != *checks.source || (checks.sourceLength >= 0 && status->length != checks.sourceLength))) {
+    return Failure::kReadSource;
+  }
+  return _llseek(*source, sourceOffset, FILE_BEGIN) == sourceOffset ? Failure::kNone : Failure::kReadSource;
+}
+
+/// The target of one copy, as its rule opens it.
+struct Target {
+  const CWnd* owner;
+  const CString& path;
+  std::int64_t offset;
+  const FileIdentity& source;  ///< never to be written
+  bool wantStatus;             ///< fill written even for a new file
+  HFILE* handle;
+  FileStatus written;
 };
 
 /// Opens an existing target for writing, without waiting on a FIFO.
 HFILE OpenExisting(const CString& path, FileStatus* status) { return OpenRegularFile(path, OF_WRITE, status); }
 
+/// Positions an opened target at the target offset.
+Failure PlaceAt(const Target& t, Failure otherwise) {
+  return _llseek(*t.handle, t.offset, FILE_BEGIN) == t.offset ? Failure::kNone : otherwise;
+}
+
+/// kNew: a file that does not exist yet, made so that one that appeared
+/// since anyone looked is never emptied.
+Failure OpenNewTarget(Target& t) {
+  *t.handle = CreateNewFile(t.path, t.wantStatus ? &t.written : nullptr);
+  return *t.handle > 0 ? Failure::kNone : Failure::kCreateTarget;
+}
+
+/// kAny with ask on: a new file, or after Yes to the question the regular
+/// file that is there, emptied once it is known not to be the source.
+Failure OpenAskingTarget(Target& t) {
+  if (OpenNewTarget(t) == Failure::kNone) return Failure::kNone;
+  if (errno != EEXIST) return Failure::kCreateTarget;
+  FileStatus there;
+  if (!LookUpFile(t.path, &there) || there.kind != FileKind::kRegular) return Failure::kCreateTarget;
+  const int answer =
+      ShowBox(t.owner, wsprintfA("File %s alread exists, overwrite it ?", t.path), "Warning", MB_YESNOCANCEL);
+  if (answer != IDYES) return Failure::kDeclined;
+  *t.handle = OpenExisting(t.path, &t.written);
+  if (*t.handle <= 0 || t.written.identity == t.source || !SetFileLength(*t.handle, 0)) return Failure::kCreateTarget;
+  t.written.length = 0;
+  return Failure::kNone;
+}
+
+/// kAny with ask off: the existing file, written into at the target offset,
+/// else a new one written from its start.
+Failure OpenAnyTarget(Target& t) {
+  // Twice, for a file that appears or goes between the two attempts.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    *t.handle = OpenExisting(t.path, &t.written);
+    if (*t.handle > 0) {
+      return t.written.identity == t.source ? Failure::kCreateTarget : PlaceAt(t, Failure::kCreateTarget);
+    }
+    if (errno != ENOENT) return Failure::kCreateTarget;
+    if (OpenNewTarget(t) == Failure::kNone) return Failure::kNone;
+    if (errno != EEXIST) return Failure::kCreateTarget;
+  }
+  return Failure::kCreateTarget;
+}
+
+/// kSame: the very file the caller wrote before, still holding exactly the
+/// target offset's bytes, written into right behind them.
+Failure OpenSameTarget(Target& t, const FileIdentity& expected) {
+  *t.handle = OpenExisting(t.path, &t.written);
+  if (*t.handle <= 0 || t.written.identity != expected || t.written.length != t.offset) return Failure::kChangedTarget;
+  // A target that has become the source would grow into itself.
+  if (t.written.identity == t.source) return Failure::kCreateTarget;
+  return PlaceAt(t, Failure::kChangedTarget);
+}
+
+/// The block loop: byteCount bytes (-1: up to the end) from source to
+/// target, each block that was written shown to watch. Adds to *total what
+/// was written.
+Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const CopyWatch& watch, std::int64_t* total) {
+  std::array<char, kCopyBlockSize> block;
+  // Writes the count bytes just read.
+  const auto put = [&](std::int64_t count) {
+    if (count == 0) return Failure::kNone;
+    if (_lwrite(target, block.data(), count) != count) return Failure::kWriteTarget;
+    *total += count;
+    return watch && !watch(block.data(), count) ? Failure::kStopped : Failure::kNone;
+  };
+
+  if (byteCount == -1) {
+    for (;;) {
+      const std::int64_t got = _lread(source, block.data(), kCopyBlockSize);
+      if (got < 0) return Failure::kReadSource;
+      if (const Failure failed = put(got); failed != Failure::kNone) return failed;
+      if (got < kCopyBlockSize) return Failure::kNone;
+    }
+  }
+  std::int64_t remaining = byteCount;
+  std::int64_t got = 1;
+  while (remaining > kCopyBlockSize && got > 0) {
+    got = _lread(source, block.data(), kCopyBlockSize);
+    if (got < 0) return Failure::kReadSource;
+    remaining -= got;
+    if (const Failure failed = put(got); failed != Failure::kNone) return failed;
+  }
+  if (remaining < 1 || remaining > kCopyBlockSize) return Failure::kNone;
+  got = _lread(source, block.data(), remaining);
+  if (got < 0) return Failure::kReadSource;
+  return put(got);
+}
+
+/// Shows the box of failure, if it has one. Returns -1.
+std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePath, const CString& targetPath) {
+  switch (failure) {
+    case Failure::kNone:
+    case Failure::kDeclined:
+    case Failure::kStopped:
+      break;
+    case Failure::kOpenSource:
+      ShowError(owner, wsprintfA("Error opening file %s", sourcePath));
+      break;
+    case Failure::kReadSource:
+      ShowError(owner, wsprintfA("Error reading file %s", sourcePath));
+      break;
+    case Failure::kCreateTarget:
+      ShowError(owner, wsprintfA("Error creating output file %s", targetPath));
+      break;
+    case Failure::kChangedTarget:
+      ShowError(owner, wsprintfA("Error writing file %s", targetPath));
+      break;
+    case Failure::kWriteTarget:
+      ShowError(owner, "Disk may be full");
+      break;
+  }
+  return -1;
+}
+
 }  // namespace
 
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
                            std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
-                           const CopyChecks& checks, CopyFound* found) {
-  std::array<char, kCopyBlockSize> block;
-  std::int64_t total = 0;
+                           const CopyChecks& checks, CopyFound* found, const CopyWatch& watch) {
+  CopyFiles files;
+  // Every failure is told once both files are closed.
+  const auto fail = [&](Failure failure) {
+    files.Close();
+    return Report(failure, owner, sourcePath, targetPath);
+  };
 
   FileStatus source;
-  const HFILE sourceFile = OpenRegularFile(sourcePath, OF_READ, &source);
-  if (sourceFile <= 0) {
-    ShowError(owner, wsprintfA("Error opening file %s", sourcePath));
-    return -1;
+  if (const Failure failed = OpenSource(sourcePath, sourceOffset, checks, &files.source, &source);
+      failed != Failure::kNone) {
+    return fail(failed);
   }
-  CopyFiles files(sourceFile);
-  const auto readFailed = [&] {
-    files.Close();
-    ShowError(owner, wsprintfA("Error reading file %s", sourcePath));
-    return -1;
-  };
-  const auto writeFailed = [&] {
-    files.Close();
-    ShowError(owner, "Disk may be full");
-    return -1;
-  };
 
-  if (checks.source &&
-      (source.identity != *checks.source || (checks.sourceLength >= 0 && source.length != checks.sourceLength))) {
-    return readFailed();  // Not the file the caller measured: renamed over, cut or grown.
-  }
-  if (_llseek(sourceFile, sourceOffset, FILE_BEGIN) != sourceOffset) return readFailed();
-
-  // Opens the target as its rule says.
-  HFILE target = HFILE_ERROR;
-  FileStatus written;
-  const auto openTarget = [&]() -> TargetOpen {
-    if (checks.targetRule == CopyChecks::Target::kSame) {
-      target = OpenExisting(targetPath, &written);
-      files.set_target(target);
-      if (target <= 0 || written.identity != checks.target || written.length != targetOffset) {
-        return TargetOpen::kChanged;
-      }
-      // A target that has become the source would grow into itself.
-      if (written.identity == source.identity) return TargetOpen::kFailed;
-      return _llseek(target, targetOffset, FILE_BEGIN) == targetOffset ? TargetOpen::kOpened : TargetOpen::kChanged;
-    }
-    if (checks.targetRule == CopyChecks::Target::kNew || ask) {
-      // A new file, made so that one that appeared since anyone looked is
-      // never emptied: it takes the path of an existing file instead.
-      target = CreateNewFile(targetPath, found ? &written : nullptr);
-      files.set_target(target);
-      if (target > 0) return TargetOpen::kOpened;
-      if (errno != EEXIST || checks.targetRule == CopyChecks::Target::kNew) return TargetOpen::kFailed;
-      FileStatus there;
-      if (!LookUpFile(targetPath, &there) || there.kind != FileKind::kRegular) return TargetOpen::kFailed;
-      const int answer = ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", targetPath),
-                                        "Warning", MB_YESNOCANCEL);
-      if (answer != IDYES) return TargetOpen::kDeclined;
-      target = OpenExisting(targetPath, &written);
-      files.set_target(target);
-      // Emptied only once it is known not to be the source.
-      if (target <= 0 || written.identity == source.identity || !SetFileLength(target, 0)) return TargetOpen::kFailed;
-      written.length = 0;
-      return TargetOpen::kOpened;
-    }
-    // Ask off, any target: write into the existing one, else create it.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      target = OpenExisting(targetPath, &written);
-      if (target > 0) {
-        files.set_target(target);
-        if (written.identity == source.identity) return TargetOpen::kFailed;
-        return _llseek(target, targetOffset, FILE_BEGIN) == targetOffset ? TargetOpen::kOpened : TargetOpen::kFailed;
-      }
-      if (errno != ENOENT) return TargetOpen::kFailed;
-      target = CreateNewFile(targetPath, found ? &written : nullptr);
-      files.set_target(target);
-      if (target > 0) return TargetOpen::kOpened;
-      if (errno != EEXIST) return TargetOpen::kFailed;
-    }
-    return TargetOpen::kFailed;
-  };
-
-  switch (openTarget()) {
-    case TargetOpen::kOpened:
+  Target target{owner, targetPath, targetOffset, source.identity, found != nullptr, &files.target, {}};
+  Failure opened = Failure::kCreateTarget;  // ask with kSame has no meaning
+  switch (checks.targetRule) {
+    case CopyChecks::Target::kAny:
+      opened = ask ? OpenAskingTarget(target) : OpenAnyTarget(target);
       break;
-    case TargetOpen::kDeclined:
-      files.Close();
-      return -1;
-    case TargetOpen::kFailed:
-      files.Close();
-      ShowError(owner, wsprintfA("Error creating output file %s", targetPath));
-      return -1;
-    case TargetOpen::kChanged:
-      files.Close();
-      ShowError(owner, wsprintfA("Error writing file %s", targetPath));
-      return -1;
+    case CopyChecks::Target::kNew:
+      opened = OpenNewTarget(target);
+      break;
+    case CopyChecks::Target::kSame:
+      if (!ask) opened = OpenSameTarget(target, checks.target);
+      break;
   }
+  if (opened != Failure::kNone) return fail(opened);
 
-  // Writes the count bytes just read; false when the write fell short.
-  const auto put = [&](std::int64_t count) {
-    if (count == 0) return true;
-    if (_lwrite(target, block.data(), count) != count) return false;
-    total += count;
-    return true;
-  };
-
-  if (byteCount == -1) {
-    std::int64_t got = _lread(sourceFile, block.data(), kCopyBlockSize);
-    while (got == kCopyBlockSize) {
-      if (!put(got)) return writeFailed();
-      got = _lread(sourceFile, block.data(), kCopyBlockSize);
-    }
-    if (got < 0) return readFailed();
-    if (got > 0 && !put(got)) return writeFailed();
-  } else {
-    std::int64_t remaining = byteCount;
-    std::int64_t got = 1;
-    while (remaining > kCopyBlockSize && got > 0) {
-      got = _lread(sourceFile, block.data(), kCopyBlockSize);
-      if (got < 0) return readFailed();
-      remaining -= got;
-      if (!put(got)) return writeFailed();
-    }
-    if (remaining >= 1 && remaining <= kCopyBlockSize) {
-      got = _lread(sourceFile, block.data(), remaining);
-      if (got < 0) return readFailed();
-      if (!put(got)) return writeFailed();
-    }
+  std::int64_t total = 0;
+  if (const Failure failed = CopyBlocks(files.source, files.target, byteCount, watch, &total);
+      failed != Failure::kNone) {
+    return fail(failed);
   }
-
   if (checks.sourceLengthAfter) {
     FileStatus now;
-    if (!GetFileStatus(sourceFile, &now) || now.length != checks.sourceLength) return readFailed();
+    if (!GetFileStatus(files.source, &now) || now.length != checks.sourceLength) return fail(Failure::kReadSource);
   }
-  if (!files.Close()) return writeFailed();  // The target's close met a failed write.
+  switch (files.Close()) {
+    case CopyFiles::Closed::kBoth:
+      break;
+    case CopyFiles::Closed::kSourceFailed:
+      return Report(Failure::kReadSource, owner, sourcePath, targetPath);
+    case CopyFiles::Closed::kTargetFailed:
+      return Report(Failure::kWriteTarget, owner, sourcePath, targetPath);
+  }
   if (found) {
-    found->target = written.identity;
+    found->target = target.written.identity;
     found->sourceLength = source.length;
   }
   return total;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "text/cstring.h"
@@ -20,7 +21,7 @@ struct CopyChecks {
   enum class Target {
     kAny,   ///< any: an existing one is written into, a missing one created
     kNew,   ///< one that does not exist yet (with ask off)
-    kSame,  ///< the file `target`, holding targetOffset bytes (with ask off)
+    kSame,  ///< the file `target`, holding targetOffset bytes (with ask off only)
   };
 
   /// When set, the source must be this file when it is opened ...
@@ -39,6 +40,12 @@ struct CopyFound {
   std::int64_t sourceLength = -1;  ///< the source's length when it was opened
 };
 
+/// Watches a copy: called with each block just written to the target, in
+/// order. Returning false ends the copy there: both files are closed and
+/// the copy returns -1 without a message, the target keeping what was
+/// written.
+using CopyWatch = std::function<bool(const char* bytes, std::int64_t count)>;
+
 /// Copies byteCount bytes (-1: up to the end) of sourcePath from
 /// sourceOffset into targetPath. Only regular files are opened, and no open
 /// waits: a FIFO, a device or a socket is refused at once.
@@ -49,12 +56,14 @@ struct CopyFound {
 /// to "File %s alread exists, overwrite it ?" (a target that is not a
 /// regular file is refused without the question); with ask off, it is
 /// written from targetOffset on, neither emptied nor shortened. The source
-/// itself is never a target.
+/// itself is never a target. Ask with the rule kSame is refused as a
+/// target that cannot be created.
 ///
 /// Failures are shown in message boxes owned by owner (or by none), each
-/// after both files were closed: "Error opening file %s" (the source cannot
-/// be opened), "Error reading file %s" (a read fails, or the source is not
-/// what checks say), "Error creating output file %s" (the target cannot be
+/// after both files were closed and no handle is kept open for a later
+/// copy: "Error opening file %s" (the source cannot be opened), "Error
+/// reading file %s" (a read or the source's close fails, or the source is
+/// not what checks say), "Error creating output file %s" (the target cannot be
 /// created or opened, or is the source, or kNew finds it there), "Error
 /// writing file %s" (kSame finds another file or another length) and
 /// "Disk may be full". Nothing written is undone.
@@ -64,4 +73,4 @@ struct CopyFound {
 /// declined to overwrite the target.
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
                            std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
-                           const CopyChecks& checks = {}, CopyFound* found = nullptr);
+                           const CopyChecks& checks = {}, CopyFound* found = nullptr, const CopyWatch& watch = {});

@@ -3,10 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -14,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+
+#include "posix/file_checks.h"
 
 namespace winfile {
 
@@ -88,21 +86,11 @@ bool SysClose(int fd) {
   return ::close(fd) == 0;
 }
 
-/// Tells whether fd's file is on a local file system whose close reports
-/// nothing (Linux: tmpfs, ext2/3/4, XFS): there a closed handle loses no
-/// report, and a handle kept open sees the file as a new open would, where
-/// a network file system checks the file again at each open.
-bool OnQuietLocalFileSystem(int fd) {
-#ifdef __linux__
-  struct statfs found {};
+/// Tells whether a fresh open of path with mode, one that writes, would be
+/// allowed now.
+bool MayWriteNow(const char* path, int mode) {
   GiveIoPulse();
-  if (::fstatfs(fd, &found) != 0) return false;
-  constexpr decltype(found.f_type) kXfs = 0x58465342;
-  return found.f_type == TMPFS_MAGIC || found.f_type == EXT4_SUPER_MAGIC || found.f_type == kXfs;
-#else
-  static_cast<void>(fd);
-  return false;
-#endif
+  return posix::MayOpenNow(path, mode == OF_WRITE ? O_WRONLY : O_RDWR);
 }
 
 /// Closes fd on a path that already fails, keeping that failure's errno.
@@ -225,7 +213,7 @@ struct PosixFileInterface::OpenFile {
   std::int64_t position = 0;  ///< Where the next read or write happens.
   /// Where the next system transfer goes: the descriptor's own offset, or for
   /// a positioned file the offset that transfer names.
-  std::int64_t kernel = 0;
+  std::int64_t system_offset = 0;
   std::int64_t window_start = 0;
   std::int64_t window_length = 0;
   std::int64_t pending = 0;
@@ -254,22 +242,22 @@ struct PosixFileInterface::OpenFile {
   }
 
   /// Moves the next system transfer to offset. Returns false on error.
-  bool SeekKernel(std::int64_t offset) {
-    if (kernel == offset) return true;
+  bool SeekSystem(std::int64_t offset) {
+    if (system_offset == offset) return true;
     if (positioned && offset >= 0) {
-      kernel = offset;
+      system_offset = offset;
       return true;
     }
     const off_t moved = SysSeek(fd, offset, SEEK_SET);
     if (moved < 0) return false;
-    kernel = moved;
+    system_offset = moved;
     return true;
   }
 
   /// Records a failed write; later writes accept nothing.
   void Fail() {
     if (failure == 0) failure = errno != 0 ? errno : EIO;
-    position = kernel;
+    position = system_offset;
   }
 
   /// Writes what is pending. Returns the count of pending bytes written
@@ -278,9 +266,9 @@ struct PosixFileInterface::OpenFile {
     std::int64_t put = 0;
     const std::int64_t count = pending;
     pending = 0;
-    if (count > 0 && SeekKernel(window_start)) {
+    if (count > 0 && SeekSystem(window_start)) {
       put = WriteFully(fd, buffer.get(), count, At());
-      kernel += put;
+      system_offset += put;
     }
     if (written) *written = put;
     if (put == count) return true;
@@ -288,9 +276,9 @@ struct PosixFileInterface::OpenFile {
     return false;
   }
 
-  /// The offset the next system transfer names: kernel for a positioned
+  /// The offset the next system transfer names: system_offset for a positioned
   /// file, else kOwnOffset.
-  std::int64_t At() const { return positioned ? kernel : kOwnOffset; }
+  std::int64_t At() const { return positioned ? system_offset : kOwnOffset; }
 
   bool InWindow(std::int64_t offset) const {
     return window_length > 0 && offset >= window_start && offset <= window_start + window_length;
@@ -328,6 +316,10 @@ void PosixFileInterface::KeepClosedHandles(bool keep) {
   keeping_ = keep;
   if (keep) return;
   quiet_devices_.clear();  // A device number may name another file system in a later run.
+  CloseKeptHandles();
+}
+
+void PosixFileInterface::CloseKeptHandles() {
   for (const std::unique_ptr<OpenFile>& each : kept_)
     SysClose(each->fd);  // Only read, or written where a close reports nothing.
   kept_.clear();
@@ -349,7 +341,8 @@ bool PosixFileInterface::OnQuietDevice(const OpenFile& file) {
   const auto known = std::find_if(quiet_devices_.begin(), quiet_devices_.end(),
                                   [device](const auto& each) { return each.first == device; });
   if (known != quiet_devices_.end()) return known->second;
-  const bool quiet = OnQuietLocalFileSystem(file.fd);
+  GiveIoPulse();
+  const bool quiet = posix::IsQuietLocalFileSystem(file.fd);
   quiet_devices_.emplace_back(device, quiet);
   return quiet;
 }
@@ -362,8 +355,11 @@ HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) 
   const std::unique_ptr<OpenFile> kept = std::move(*it);
   kept_.erase(it);
   FileStatus named;
-  if (!LookUp(path, &named, false) || named.kind != FileKind::kRegular || named.identity != kept->identity) {
-    SysClose(kept->fd);  // The path names another file now, or none.
+  // For reading, the look-up itself tells whether a fresh open may read.
+  const bool same =
+      LookUp(path, &named, mode == OF_READ) && named.kind == FileKind::kRegular && named.identity == kept->identity;
+  if (!same || !(mode == OF_READ ? named.readable : MayWriteNow(path, mode))) {
+    SysClose(kept->fd);  // The path names another file now, or none, or one that may not be opened so.
     return HFILE_ERROR;
   }
   // Taken as a new open of the same descriptor: nothing of the handle before
@@ -479,20 +475,6 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
   return handle;
 }
 
-HFILE PosixFileInterface::Create(const char* path, int attribute) {
-  if (attribute != 0) {
-    errno = EINVAL;
-    return HFILE_ERROR;
-  }
-  if (!path) {
-    errno = EFAULT;
-    return HFILE_ERROR;
-  }
-  const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return HFILE_ERROR;
-  return Adopt(fd, false, true, -1);  // The path may name a FIFO or a device.
-}
-
 HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
   if (!path) {
     errno = EFAULT;
@@ -544,7 +526,7 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     file->filled = true;
     if (!direct) file->window_length = 0;
     std::int64_t got = -1;
-    if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekKernel(file->position)) {
+    if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekSystem(file->position)) {
       got = direct ? ReadFully(file->fd, out + done, count - done, file->At(), file->opened_length, &at_end)
                    : ReadFully(file->fd, file->buffer.get(), window, file->At(), file->opened_length, &at_end);
     }
@@ -553,7 +535,7 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
       file->streak = 0;
       return -1;
     }
-    file->kernel = file->position + got;
+    file->system_offset = file->position + got;
     if (direct) {
       done += got;
       file->position += got;
@@ -587,9 +569,9 @@ std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::in
       mine = 0;
       if (count - done >= write_buffer_) {
         std::int64_t put = 0;
-        if (file->SeekKernel(file->position)) {
+        if (file->SeekSystem(file->position)) {
           put = WriteFully(file->fd, in + done, count - done, file->At());
-          file->kernel += put;
+          file->system_offset += put;
         }
         reached += put;
         done += put;
@@ -639,7 +621,7 @@ std::int64_t PosixFileInterface::Seek(HFILE handle, std::int64_t offset, int ori
       if (file->pending > 0 && !file->Flush()) return HFILE_ERROR;
       const off_t moved = SysSeek(file->fd, offset, SEEK_END);
       if (moved < 0) return HFILE_ERROR;
-      file->kernel = moved;
+      file->system_offset = moved;
       target = moved;
       break;
     }
@@ -658,7 +640,7 @@ std::int64_t PosixFileInterface::Seek(HFILE handle, std::int64_t offset, int ori
   if (file->pending > 0 && !file->Flush()) return HFILE_ERROR;
   file->window_length = 0;
   file->streak = 0;
-  if (!file->SeekKernel(target)) return HFILE_ERROR;
+  if (!file->SeekSystem(target)) return HFILE_ERROR;
   file->position = target;
   return target;
 }
@@ -677,20 +659,6 @@ HFILE PosixFileInterface::Close(HFILE handle) {
     return HFILE_ERROR;
   }
   return closed ? 0 : HFILE_ERROR;
-}
-
-bool PosixFileInterface::Identify(HFILE handle, FileIdentity* identity) {
-  OpenFile* file = Find(handle);
-  if (!file) return false;
-  if (!identity) {
-    errno = EFAULT;
-    return false;
-  }
-  struct stat status {};
-  if (!SysStat(file->fd, &status)) return false;
-  identity->device = static_cast<std::uint64_t>(status.st_dev);
-  identity->inode = static_cast<std::uint64_t>(status.st_ino);
-  return true;
 }
 
 bool PosixFileInterface::SetLength(HFILE handle, std::int64_t length) {

@@ -32,7 +32,7 @@ struct BufferSizes {
 /// more, in whole pages, from one page up to the read window size. So a
 /// handle that reads 1 KiB reads one page, and a long run of reads soon
 /// fills whole windows. A seek out of the window starts a new run.
-/// A closed handle's buffer is kept (two at most) for the next handles,
+/// A closed handle's buffer is spared (two at most) for the next handles,
 /// carrying nothing of its file. Reads of a whole window or more and writes
 /// of a whole write buffer or more bypass the buffer. A seek inside the
 /// read-ahead window keeps the window; any other seek writes what is pending
@@ -57,9 +57,10 @@ struct BufferSizes {
 /// of OpenRegular on a local file system whose close reports nothing (tmpfs,
 /// ext2/3/4, XFS), with no failed write, keeps its descriptor (two at
 /// most, the oldest closed first); an OpenRegular of the same path and mode
-/// takes it when a stat of the path finds that same file, positioned at its
-/// start: one stat instead of an open, an fstat and a close. A kept handle
-/// is closed for the program: any call on it fails with EBADF.
+/// takes it when a stat of the path finds that same file and a fresh open
+/// with that mode would be allowed now, positioned at its start: a stat (and
+/// for writing an access check) instead of an open, an fstat and a close. A
+/// kept handle is closed for the program: any call on it fails with EBADF.
 ///
 /// One thread only; the I/O pulse must not call back into this interface.
 class PosixFileInterface : public FileInterface {
@@ -74,18 +75,21 @@ class PosixFileInterface : public FileInterface {
   PosixFileInterface& operator=(const PosixFileInterface&) = delete;
 
   HFILE Open(const char* path, int mode) override;
-  HFILE Create(const char* path, int attribute) override;
   std::int64_t Read(HFILE file, void* buffer, std::int64_t count) override;
   std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
-  bool Identify(HFILE file, FileIdentity* identity) override;
   HFILE OpenRegular(const char* path, int mode, FileStatus* status) override;
   HFILE CreateNew(const char* path, FileStatus* status) override;
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
-  void KeepClosedHandles(bool keep) override;
+
+  /// With keep true, closed handles may be kept as the class says; with
+  /// keep false, every kept one is closed and none is kept any more.
+  void KeepClosedHandles(bool keep);
+  /// Closes every kept handle; keeping goes on as it was.
+  void CloseKeptHandles();
 
  private:
   struct OpenFile;
@@ -122,7 +126,7 @@ class PosixFileInterface : public FileInterface {
     void operator()(std::byte* bytes) const;
   };
   using Buffer = std::unique_ptr<std::byte[], FreeBytes>;
-  /// Buffers of closed handles kept for new ones: as many as one copy uses.
+  /// Buffers of closed handles spared for new ones: as many as one copy uses.
   static constexpr std::size_t kSpareBuffers = 2;
 
   std::int64_t page_;                             ///< Bytes of a memory page.

@@ -14,13 +14,16 @@ constinit FileInterface* g_files = nullptr;
 /// The pulse; nullptr while none is set, so that giving it costs one test.
 constinit IoPulse g_pulse = nullptr;
 
-}  // namespace
-
-FileInterface& RealFileInterface() {
-  // Never destroyed, so that it outlives every other static object.
+/// The real implementation. Never destroyed, so that it outlives every
+/// other static object.
+PosixFileInterface& RealFiles() {
   static PosixFileInterface* const real = new PosixFileInterface();
   return *real;
 }
+
+}  // namespace
+
+FileInterface& RealFileInterface() { return RealFiles(); }
 
 FileInterface* SetFileInterface(FileInterface* files) {
   FileInterface* const previous = &CurrentFileInterface();
@@ -31,8 +34,6 @@ FileInterface* SetFileInterface(FileInterface* files) {
 FileInterface& CurrentFileInterface() { return g_files ? *g_files : RealFileInterface(); }
 
 HFILE _lopen(const char* path, int mode) { return CurrentFileInterface().Open(path, mode); }
-
-HFILE _lcreat(const char* path, int attribute) { return CurrentFileInterface().Create(path, attribute); }
 
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count) {
   return CurrentFileInterface().Read(file, buffer, count);
@@ -48,8 +49,6 @@ std::int64_t _llseek(HFILE file, std::int64_t offset, int origin) {
 
 HFILE _lclose(HFILE file) { return CurrentFileInterface().Close(file); }
 
-bool GetFileIdentity(HFILE file, FileIdentity* identity) { return CurrentFileInterface().Identify(file, identity); }
-
 HFILE OpenRegularFile(const char* path, int mode, FileStatus* status) {
   return CurrentFileInterface().OpenRegular(path, mode, status);
 }
@@ -63,6 +62,12 @@ bool GetFileStatus(HFILE file, FileStatus* status) { return CurrentFileInterface
 bool LookUpFile(const char* path, FileStatus* status, bool readable) {
   return CurrentFileInterface().LookUp(path, status, readable);
 }
+
+ScopedHandleKeeping::ScopedHandleKeeping() { RealFiles().KeepClosedHandles(true); }
+
+ScopedHandleKeeping::~ScopedHandleKeeping() { RealFiles().KeepClosedHandles(false); }
+
+void CloseKeptHandles() { RealFiles().CloseKeptHandles(); }
 
 IoPulse SetIoPulse(IoPulse pulse) { return std::exchange(g_pulse, pulse); }
 

@@ -1,5 +1,5 @@
-// The integer-handle file interface (_lopen, _lcreat, _lread, _lwrite,
-// _llseek, _lclose) over POSIX, with one replaceable implementation behind it.
+// The integer-handle file interface (_lopen, _lread, _lwrite, _llseek,
+// _lclose) over POSIX, with one replaceable implementation behind it.
 #pragma once
 
 #include <cstdint>
@@ -55,11 +55,6 @@ class FileInterface {
   /// Returns a positive handle, or HFILE_ERROR.
   virtual HFILE Open(const char* path, int mode) = 0;
 
-  /// Creates a file, or empties an existing one, open for writing at 0.
-  /// Only attribute 0 (a normal file, mode 0666 before the umask) exists.
-  /// Returns a positive handle, or HFILE_ERROR.
-  virtual HFILE Create(const char* path, int attribute) = 0;
-
   /// Reads up to count bytes. Returns the count read, fewer than asked
   /// only at the end of the file, 0 at the end, or -1 on any error.
   virtual std::int64_t Read(HFILE file, void* buffer, std::int64_t count) = 0;
@@ -71,12 +66,11 @@ class FileInterface {
   /// Moves to offset from origin. Returns the new position, or HFILE_ERROR.
   virtual std::int64_t Seek(HFILE file, std::int64_t offset, int origin) = 0;
 
-  /// Writes what is pending and releases the handle. Returns 0, or
-  /// HFILE_ERROR when a write of this handle failed at any time.
+  /// Writes what is pending and releases the handle: no call may use it
+  /// again. Returns 0, or HFILE_ERROR when a write of this handle failed at
+  /// any time. The real implementation may keep the descriptor open behind
+  /// the released handle while a ScopedHandleKeeping lives (see there).
   virtual HFILE Close(HFILE file) = 0;
-
-  /// Tells which file the handle is open on. Returns false on error.
-  virtual bool Identify(HFILE file, FileIdentity* identity) = 0;
 
   /// Opens an existing regular file as Open does, never waiting: a folder
   /// (EISDIR), a FIFO, a socket or a device (EINVAL) is refused at once.
@@ -104,12 +98,6 @@ class FileInterface {
   /// something is, false (errno) when that cannot be told. With readable,
   /// a regular file's readable tells whether it may be opened for reading.
   virtual bool LookUp(const char* path, FileStatus* status, bool readable) = 0;
-  /// With keep true, a handle that OpenRegular gave may stay open after its
-  /// Close, when nothing is left that its close could report, so that the
-  /// next OpenRegular of the same path and mode takes it again in place of
-  /// a new open, as long as the path still names that file. With keep
-  /// false, every handle so kept is closed and none is kept any more.
-  virtual void KeepClosedHandles(bool keep) = 0;
 };
 
 /// The implementation over POSIX.
@@ -135,37 +123,35 @@ class ScopedFileInterface {
 };
 
 HFILE _lopen(const char* path, int mode);
-HFILE _lcreat(const char* path, int attribute);
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);
-bool GetFileIdentity(HFILE file, FileIdentity* identity);
 HFILE OpenRegularFile(const char* path, int mode, FileStatus* status = nullptr);
 HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
 bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 
-/// Keeps closed handles of the current file interface for a run of copies
-/// that opens the same files again and again (see KeepClosedHandles), from
-/// its making until End or its end.
+/// Keeps closed handles open for a run of copies that opens the same files
+/// again and again, from its making to its end; one at a time. Meanwhile
+/// the real implementation (and only it) may keep the descriptor behind a
+/// handle of OpenRegular after its Close, when nothing is left that the
+/// close could report, and give it back to the next OpenRegular of the same
+/// path and mode, when the path still names that file and a fresh open of
+/// it with that mode would be allowed now. At its end every kept descriptor
+/// is closed: nothing of the run stays open.
 class ScopedHandleKeeping {
  public:
-  ScopedHandleKeeping() { files_->KeepClosedHandles(true); }
-  ~ScopedHandleKeeping() { End(); }
+  ScopedHandleKeeping();
+  ~ScopedHandleKeeping();
   ScopedHandleKeeping(const ScopedHandleKeeping&) = delete;
   ScopedHandleKeeping& operator=(const ScopedHandleKeeping&) = delete;
-
-  /// Closes the kept handles now: nothing of the run stays open.
-  void End() {
-    if (files_) files_->KeepClosedHandles(false);
-    files_ = nullptr;
-  }
-
- private:
-  FileInterface* files_ = &CurrentFileInterface();
 };
+
+/// Closes every descriptor kept so far, before the user is asked or told
+/// anything in the middle of a run; keeping goes on for later closes.
+void CloseKeptHandles();
 
 /// A pulse: a plain function that the real implementation calls before each
 /// system call it makes, so that a user interface waiting on a long copy can

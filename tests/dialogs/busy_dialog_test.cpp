@@ -24,7 +24,6 @@ class HookedFiles : public FileInterface {
   explicit HookedFiles(std::function<void()> onWrite)
       : real_(winfile::RealFileInterface()), onWrite_(std::move(onWrite)) {}
   HFILE Open(const char* p, int m) override { return real_.Open(p, m); }
-  HFILE Create(const char* p, int a) override { return real_.Create(p, a); }
   std::int64_t Read(HFILE f, void* b, std::int64_t n) override { return real_.Read(f, b, n); }
   std::int64_t Write(HFILE f, const void* b, std::int64_t n) override {
     onWrite_();
@@ -32,13 +31,11 @@ class HookedFiles : public FileInterface {
   }
   std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
   HFILE Close(HFILE f) override { return real_.Close(f); }
-  bool Identify(HFILE f, winfile::FileIdentity* id) override { return real_.Identify(f, id); }
   HFILE OpenRegular(const char* p, int m, winfile::FileStatus* s) override { return real_.OpenRegular(p, m, s); }
   HFILE CreateNew(const char* p, winfile::FileStatus* s) override { return real_.CreateNew(p, s); }
   bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
   bool Status(HFILE f, winfile::FileStatus* s) override { return real_.Status(f, s); }
   bool LookUp(const char* p, winfile::FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
-  void KeepClosedHandles(bool keep) override { real_.KeepClosedHandles(keep); }
 
  private:
   FileInterface& real_;

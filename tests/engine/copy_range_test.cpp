@@ -21,6 +21,8 @@ using winfile::HFILE;
 
 namespace {
 
+winfile::FileIdentity IdentityOf(const std::string& path);
+
 using winfile::FaultWinFile;
 using winfile::FileCall;
 
@@ -276,6 +278,62 @@ TEST_F(CopyFileRangeTest, AReadErrorEndsTheCopyAsAFailure) {
     EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
     EXPECT_EQ(Read("target"), source.substr(0, 4096)) << "the blocks before the bad spot stay";
   }
+}
+
+TEST_F(CopyFileRangeTest, ASourceWhoseCloseFailsIsNoSuccess) {
+  Write("source", Pattern(5000));
+  FaultWinFile fake;
+  winfile::ScopedFileInterface install(&fake);
+  fake.FailClosing(Path("source"));
+  EXPECT_EQ(Copy(0, 0, -1, false), -1);
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Error reading file " + Path("source")}));
+}
+
+TEST_F(CopyFileRangeTest, TheWatchSeesEveryBlockWrittenAndMayEndTheCopy) {
+  const std::string source = Pattern(3 * 2048 + 904);
+  Write("source", source);
+  struct Case {
+    std::int64_t count;
+    int stopAfter;  ///< blocks the watch lets through; -1: all
+    std::int64_t result;
+    std::vector<std::int64_t> seen;
+  } cases[] = {
+      {-1, -1, 3 * 2048 + 904, {2048, 2048, 2048, 904}},
+      {5000, -1, 5000, {2048, 2048, 904}},
+      {-1, 2, -1, {2048, 2048}},
+      {2048, 1, -1, {2048}},
+      {0, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    SCOPED_TRACE(c.stopAfter);
+    std::filesystem::remove(Path("target"));
+    boxes_.clear();
+    std::vector<std::int64_t> seen;
+    std::string bytes;
+    const CopyWatch watch = [&](const char* block, std::int64_t count) {
+      seen.push_back(count);
+      bytes.append(block, static_cast<std::size_t>(count));
+      return c.stopAfter < 0 || static_cast<int>(seen.size()) < c.stopAfter;
+    };
+    EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, c.count, false, {}, nullptr, watch),
+              c.result);
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(Read("target"), bytes) << "the watch sees the bytes written, and only those";
+    EXPECT_EQ(bytes, source.substr(0, bytes.size()));
+    EXPECT_TRUE(boxes_.shown().empty()) << "an ended copy shows nothing";
+  }
+}
+
+TEST_F(CopyFileRangeTest, AskWithTheSameTargetRuleIsRefused) {
+  Write("source", "abc");
+  Write("target", "");
+  CopyChecks checks;
+  checks.targetRule = CopyChecks::Target::kSame;
+  checks.target = IdentityOf(Path("target"));
+  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, -1, true, checks), -1);
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Error creating output file " + Path("target")}));
+  EXPECT_EQ(Read("target"), "");
 }
 
 TEST_F(CopyFileRangeTest, AWriteThatFailsOnlyWhenTheTargetIsClosedIsNoSuccess) {

@@ -17,6 +17,7 @@ void FaultWinFile::Heal() {
   full_path_.reset();
   bad_spots_.clear();
   refused_.clear();
+  failed_closes_.clear();
 }
 
 bool FaultWinFile::Refused(const char* path) const {
@@ -50,12 +51,6 @@ HFILE FaultWinFile::Open(const char* path, int mode) {
     file = Track(inner_.Open(path, mode), path);
   }
   Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
-  return file;
-}
-
-HFILE FaultWinFile::Create(const char* path, int attribute) {
-  const HFILE file = Track(inner_.Create(path, attribute), path);
-  Record(FileCall{FileCall::Op::kCreate, file, path ? path : "", attribute, file});
   return file;
 }
 
@@ -110,14 +105,14 @@ HFILE FaultWinFile::Close(HFILE file) {
   HFILE result = inner_.Close(file);
   const auto it = handles_.find(file);
   if (it != handles_.end() && it->second.failed) result = HFILE_ERROR;
+  if (it != handles_.end() &&
+      std::any_of(failed_closes_.begin(), failed_closes_.end(),
+                  [&](const std::string& pattern) { return Matches(pattern, it->second.path); })) {
+    errno = EIO;
+    result = HFILE_ERROR;
+  }
   Log(FileCall::Op::kClose, file, 0, result);
   if (it != handles_.end()) handles_.erase(it);
-  return result;
-}
-
-bool FaultWinFile::Identify(HFILE file, FileIdentity* identity) {
-  const bool result = inner_.Identify(file, identity);
-  Log(FileCall::Op::kIdentify, file, 0, result ? 1 : 0);
   return result;
 }
 

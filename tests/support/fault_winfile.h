@@ -15,12 +15,12 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kIdentify, kSetLength, kStatus, kLookUp };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
   std::string path;    ///< The path the handle was opened with.
-  std::int64_t count;  ///< Read/Write: count asked; Seek, SetLength: offset; Open/Create: mode/attribute
-                       ///< (OpenRegular: the mode; CreateNew: -1).
+  std::int64_t count;  ///< Read/Write: count asked; Seek, SetLength: offset; Open, OpenRegular: the mode;
+                       ///< CreateNew: -1.
   std::int64_t result;
 };
 
@@ -43,6 +43,9 @@ class FaultWinFile : public FileInterface {
   /// path (or any file) cannot be opened in any mode (EACCES), and LookUp
   /// says that it cannot be read, as for a user that mode 0000 keeps out.
   void RefuseOpening(const std::string& path) { refused_.push_back(path); }
+  /// The Close of a handle of path (or of any file) closes it and then
+  /// reports a failure (EIO), as a close that met a deferred error does.
+  void FailClosing(const std::string& path) { failed_closes_.push_back(path); }
   /// Removes every injected fault; handles that failed stay failed.
   void Heal();
 
@@ -56,20 +59,16 @@ class FaultWinFile : public FileInterface {
   int CountOf(FileCall::Op op) const;
 
   HFILE Open(const char* path, int mode) override;
-  HFILE Create(const char* path, int attribute) override;
   std::int64_t Read(HFILE file, void* buffer, std::int64_t count) override;
   std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
-  bool Identify(HFILE file, FileIdentity* identity) override;
   HFILE OpenRegular(const char* path, int mode, FileStatus* status) override;
   HFILE CreateNew(const char* path, FileStatus* status) override;
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
-  /// Forwarded, not logged.
-  void KeepClosedHandles(bool keep) override { inner_.KeepClosedHandles(keep); }
 
  private:
   struct Handle {
@@ -90,6 +89,7 @@ class FaultWinFile : public FileInterface {
   std::int64_t space_left_ = 0;
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
   std::vector<std::string> refused_;
+  std::vector<std::string> failed_closes_;
   bool Refused(const char* path) const;
   std::vector<FileCall> calls_;
   std::function<void(const FileCall&)> after_;

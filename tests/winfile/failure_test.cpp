@@ -10,6 +10,7 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
+#include "support/lcreat.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"

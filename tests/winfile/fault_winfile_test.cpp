@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
+#include "support/lcreat.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 

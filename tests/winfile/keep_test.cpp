@@ -1,9 +1,10 @@
 // Handles kept after their close for the next open of the same path: an
-// open that takes one must give what a new open would give.
+// open that takes one must give what a new open would give, and is refused
+// where a new open would be.
 #include <fcntl.h>
-#include <linux/magic.h>
+#include <grp.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "posix/file_checks.h"
+#include "support/child_run.h"
 #include "support/file_size_limit.h"
 #include "support/pulse_counter.h"
 #include "support/temp_folder.h"
@@ -23,13 +26,26 @@ namespace {
 /// close reports nothing, where closed handles may be kept.
 bool QuietCloseHere() {
   TempFolder probe;
-  struct statfs found {};
-  if (::statfs(probe.Path("").c_str(), &found) != 0) return false;
-  return found.f_type == TMPFS_MAGIC || found.f_type == EXT4_SUPER_MAGIC || found.f_type == 0x58465342;
+  const int fd = ::open(probe.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool quiet = fd >= 0 && posix::IsQuietLocalFileSystem(fd);
+  if (fd >= 0) ::close(fd);
+  return quiet;
 }
 
 /// Tells whether fd is an open descriptor of this process.
 bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+/// Keeps closed handles of files for the life of the object.
+class Keeping {
+ public:
+  explicit Keeping(PosixFileInterface& files) : files_(files) { files_.KeepClosedHandles(true); }
+  ~Keeping() { files_.KeepClosedHandles(false); }
+  Keeping(const Keeping&) = delete;
+  Keeping& operator=(const Keeping&) = delete;
+
+ private:
+  PosixFileInterface& files_;
+};
 
 class KeepTest : public ::testing::Test {
  protected:
@@ -67,7 +83,7 @@ TEST_F(KeepTest, AnOpenAfterACloseGivesWhatTheNameNamesNow) {
   for (const Between& c : cases) {
     const std::string path = dir_.Path(c.name);
     WriteFile(path, "abcdef");
-    ScopedHandleKeeping keeping;
+    Keeping keeping(files_);
     FileStatus first;
     const HFILE opened = OpenRegularFile(path.c_str(), OF_READ, &first);
     ASSERT_GT(opened, 0) << c.name;
@@ -103,7 +119,7 @@ TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
   const std::string path = dir_.Path("out");
   WriteFile(path, "abc");
   PulseCounter pulses;
-  ScopedHandleKeeping keeping;
+  Keeping keeping(files_);
   const HFILE first = OpenRegularFile(path.c_str(), OF_WRITE);
   ASSERT_GT(first, 0);
   EXPECT_EQ(pulses.Take(), 2) << "open and fstat";
@@ -116,7 +132,7 @@ TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
   FileStatus status;
   const HFILE second = OpenRegularFile(path.c_str(), OF_WRITE, &status);
   ASSERT_GT(second, 0);
-  EXPECT_EQ(pulses.Take(), 1) << "one stat of the path";
+  EXPECT_EQ(pulses.Take(), 2) << "one stat of the path and one check that it may be written";
   EXPECT_EQ(status.length, 6);
   ASSERT_EQ(_llseek(second, 6, FILE_BEGIN), 6);
   ASSERT_EQ(_lwrite(second, "g", 1), 1);
@@ -140,7 +156,7 @@ TEST_F(KeepTest, NothingStaysOpenOnceKeepingEnds) {
   const std::string names[] = {"a", "b", "c"};
   int fds[3] = {};
   {
-    ScopedHandleKeeping keeping;
+    Keeping keeping(files_);
     for (int i = 0; i < 3; ++i) {
       const std::string path = dir_.Path(names[i]);
       WriteFile(path, "x");
@@ -164,7 +180,7 @@ TEST_F(KeepTest, NothingStaysOpenOnceKeepingEnds) {
 TEST_F(KeepTest, AHandleWhoseWriteFailedIsClosedAndSaysSo) {
   const std::string path = dir_.Path("limited");
   WriteFile(path, "");
-  ScopedHandleKeeping keeping;
+  Keeping keeping(files_);
   const HFILE file = OpenRegularFile(path.c_str(), OF_WRITE);
   ASSERT_GT(file, 0);
   const std::string bytes = Pattern(3000);
@@ -175,6 +191,47 @@ TEST_F(KeepTest, AHandleWhoseWriteFailedIsClosedAndSaysSo) {
   }
   EXPECT_FALSE(IsOpen(file));
   EXPECT_EQ(ReadFile(path), bytes.substr(0, 1000));
+}
+
+/// What a kept handle of mode meets when its file's permissions are taken
+/// away before the next open, in a process without the powers of root.
+/// Returns 0 when that open is refused as a new one would be, 77 when no
+/// such process can be had, 78 when no handle is kept here, else the step
+/// that went wrong.
+int OpenAfterThePermissionGoes(const std::string& folder, int mode) {
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+    return 77;
+  }
+  const std::string path = folder + "/file" + std::to_string(mode);
+  const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (made < 0 || ::write(made, "abc", 3) != 3 || ::close(made) != 0) return 1;
+  PosixFileInterface files;
+  ScopedFileInterface use(&files);
+  Keeping keeping(files);
+  const HFILE first = OpenRegularFile(path.c_str(), mode);
+  if (first <= 0 || _lclose(first) != 0) return 2;
+  if (!IsOpen(first)) return 78;
+  if (::chmod(path.c_str(), 0) != 0) return 3;
+  errno = 0;
+  const HFILE second = OpenRegularFile(path.c_str(), mode);
+  if (second != HFILE_ERROR) return 4;
+  if (errno != EACCES) return 5;
+  return IsOpen(first) ? 6 : 0;
+}
+
+TEST_F(KeepTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
+  // Root opens whatever the permissions say, so the run takes another user.
+  ASSERT_EQ(::chown(dir_.path().c_str(), ::geteuid() == 0 ? kNobody : ::geteuid(), static_cast<gid_t>(-1)), 0);
+  for (const int mode : {OF_READ, OF_WRITE, OF_READWRITE}) {
+    SCOPED_TRACE(mode);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(OpenAfterThePermissionGoes(dir_.path(), mode));
+    const int status = WaitStatus(child);
+    if (status == 77) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
+    if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+    EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
+  }
 }
 
 }  // namespace

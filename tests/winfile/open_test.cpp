@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
+#include "support/lcreat.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
@@ -207,13 +208,13 @@ TEST_F(OpenTest, InvalidHandlesFailEveryCall) {
   const HFILE closed = _lopen(dir_.Path("file").c_str(), OF_READ);
   ASSERT_EQ(_lclose(closed), 0);
   char block[16] = {};
-  FileIdentity identity;
+  FileStatus status;
   for (const HFILE file : {HFILE_ERROR, 0, STDOUT_FILENO, 99999, closed}) {
     SCOPED_TRACE(file);
     EXPECT_EQ(_lread(file, block, sizeof block), -1);
     EXPECT_EQ(_lwrite(file, block, sizeof block), -1);
     EXPECT_EQ(_llseek(file, 0, FILE_BEGIN), HFILE_ERROR);
-    EXPECT_FALSE(GetFileIdentity(file, &identity));
+    EXPECT_FALSE(GetFileStatus(file, &status));
     EXPECT_EQ(_lclose(file), HFILE_ERROR);
   }
 }
@@ -224,12 +225,12 @@ TEST_F(OpenTest, IdentityNamesTheFileWhateverThePath) {
   const HFILE file = _lopen(dir_.Path("file").c_str(), OF_READ);
   const HFILE link = _lopen(dir_.Path("link").c_str(), OF_WRITE);
   const HFILE other = _lopen(dir_.Path("other").c_str(), OF_READ);
-  FileIdentity a, b, c;
-  ASSERT_TRUE(GetFileIdentity(file, &a));
-  ASSERT_TRUE(GetFileIdentity(link, &b));
-  ASSERT_TRUE(GetFileIdentity(other, &c));
-  EXPECT_EQ(a, b);
-  EXPECT_NE(a, c);
+  FileStatus a, b, c;
+  ASSERT_TRUE(GetFileStatus(file, &a));
+  ASSERT_TRUE(GetFileStatus(link, &b));
+  ASSERT_TRUE(GetFileStatus(other, &c));
+  EXPECT_EQ(a.identity, b.identity);
+  EXPECT_NE(a.identity, c.identity);
   for (const HFILE h : {file, link, other})
     EXPECT_EQ(_lclose(h), 0);
 }

@@ -5,6 +5,7 @@
 
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
+#include "support/lcreat.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/fault_winfile.h"
+#include "support/lcreat.h"
 #include "support/pulse_counter.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
