@@ -59,6 +59,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' ||
 /// Returns true for the Y key; false for the N key and, after saying why,
 /// when no terminal is there to answer.
 bool MayOverwrite(const std::string& piece_name) {
+  dosrt::CloseKeptHandles();  // Nothing of the run stays open while the user thinks.
   const std::string question = "\nFile " + piece_name + " exists, Overwrite it (Y/N) ?...";
   std::printf("%s", question.c_str());
   std::fflush(stdout);  // Shown before the wait, whatever stdout is.
@@ -370,6 +371,8 @@ int kestro_main(int argc, char** argv) {
   const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
   const std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
   if (!known) return 1;
+  // The source and each new piece are opened again for every piece.
+  const dosrt::ScopedHandleKeeping keeping;
   std::int64_t piece_number = 1;
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;

@@ -6,7 +6,8 @@
 namespace dosrt {
 namespace {
 
-DosRuntime* g_runtime = nullptr;
+DosFiles* g_files = nullptr;
+DosConsole* g_console = nullptr;
 
 /// True when a call with these flags works in binary mode.
 bool IsBinary(int flags) { return (flags & O_BINARY) != 0 || _fmode == O_BINARY; }
@@ -23,13 +24,21 @@ mode_t PermissionsOf(int amode) {
 
 }  // namespace
 
-DosRuntime* SetDosRuntime(DosRuntime* runtime) {
-  DosRuntime* previous = &CurrentDosRuntime();
-  g_runtime = runtime;
+DosFiles* SetDosFiles(DosFiles* files) {
+  DosFiles* previous = &CurrentDosFiles();
+  g_files = files;
   return previous;
 }
 
-DosRuntime& CurrentDosRuntime() { return g_runtime ? *g_runtime : RealDosRuntime(); }
+DosConsole* SetDosConsole(DosConsole* console) {
+  DosConsole* previous = &CurrentDosConsole();
+  g_console = console;
+  return previous;
+}
+
+DosFiles& CurrentDosFiles() { return g_files ? *g_files : RealDosFiles(); }
+
+DosConsole& CurrentDosConsole() { return g_console ? *g_console : RealDosConsole(); }
 
 int open(const char* path, int access) {
   const int posix_access = access & ~O_BINARY;
@@ -37,46 +46,46 @@ int open(const char* path, int access) {
     errno = EINVAL;
     return -1;
   }
-  return CurrentDosRuntime().Open(path, posix_access);
+  return CurrentDosFiles().Open(path, posix_access);
 }
 
 int creat(const char* path, int amode) {
   const mode_t permissions = PermissionsOf(amode);
-  return permissions == 0 ? -1 : CurrentDosRuntime().Creat(path, permissions);
+  return permissions == 0 ? -1 : CurrentDosFiles().Creat(path, permissions);
 }
 
 int creatnew(const char* path, int amode) {
   const mode_t permissions = PermissionsOf(amode);
-  return permissions == 0 ? -1 : CurrentDosRuntime().CreatNew(path, permissions);
+  return permissions == 0 ? -1 : CurrentDosFiles().CreatNew(path, permissions);
 }
 
 std::int64_t read(int handle, void* buffer, std::int64_t count) {
-  return CurrentDosRuntime().Read(handle, buffer, count);
+  return CurrentDosFiles().Read(handle, buffer, count);
 }
 
 std::int64_t write(int handle, const void* buffer, std::int64_t count) {
-  return CurrentDosRuntime().Write(handle, buffer, count);
+  return CurrentDosFiles().Write(handle, buffer, count);
 }
 
 std::int64_t lseek(int handle, std::int64_t offset, int whence) {
-  return CurrentDosRuntime().Lseek(handle, offset, whence);
+  return CurrentDosFiles().Lseek(handle, offset, whence);
 }
 
-int close(int handle) { return CurrentDosRuntime().Close(handle); }
+int close(int handle) { return CurrentDosFiles().Close(handle); }
 
-int fstat(int handle, FileStat* status) { return CurrentDosRuntime().Fstat(handle, status); }
+int fstat(int handle, FileStat* status) { return CurrentDosFiles().Fstat(handle, status); }
 
-int stat(const char* path, FileStat* status) { return CurrentDosRuntime().Stat(path, status); }
+int stat(const char* path, FileStat* status) { return CurrentDosFiles().Stat(path, status); }
 
-int chsize(int handle, std::int64_t size) { return CurrentDosRuntime().Chsize(handle, size); }
+int chsize(int handle, std::int64_t size) { return CurrentDosFiles().Chsize(handle, size); }
 
 int listfolder(const char* folder, const std::function<void(const char* name)>& each) {
-  return CurrentDosRuntime().ListFolder(folder, each);
+  return CurrentDosFiles().ListFolder(folder, each);
 }
 
-void* farmalloc(std::size_t size) { return CurrentDosRuntime().FarMalloc(size); }
+void* farmalloc(std::size_t size) { return CurrentDosFiles().FarMalloc(size); }
 
-void farfree(void* block) { CurrentDosRuntime().FarFree(block); }
+void farfree(void* block) { CurrentDosFiles().FarFree(block); }
 
 char* ltoa(std::int64_t value, char* string, int radix) {
   char* out = string;
@@ -104,11 +113,11 @@ char* ltoa(std::int64_t value, char* string, int radix) {
 
 int bioskey(int cmd) {
   if (cmd != 0) return -1;
-  return CurrentDosRuntime().ReadKey();
+  return CurrentDosConsole().ReadKey();
 }
 
-Console console() { return CurrentDosRuntime().FindConsole(); }
+Console console() { return CurrentDosConsole().FindConsole(); }
 
-int cputs(const char* text) { return CurrentDosRuntime().ShowOnConsole(text); }
+int cputs(const char* text) { return CurrentDosConsole().ShowOnConsole(text); }
 
 }  // namespace dosrt

@@ -1,7 +1,7 @@
 // The DOS run-time library calls the command-line splitter uses: file calls
 // on integer handles, the far heap, ltoa and the BIOS keyboard read, over
-// POSIX and the controlling terminal, with one replaceable implementation
-// behind them.
+// POSIX and the controlling terminal, with two replaceable services behind
+// them: the files (with the heap) and the console.
 #pragma once
 
 #include <fcntl.h>
@@ -54,11 +54,11 @@ enum class Console {
   kApart,   ///< Standard output goes elsewhere (a file, a pipe, another terminal).
 };
 
-/// The services below the DOS calls. The real implementation works on the
-/// disk, the heap and the controlling terminal; tests install fakes.
-class DosRuntime {
+/// The file service below the DOS file calls and the far heap. The real
+/// implementation works on the disk and the C heap; tests install fakes.
+class DosFiles {
  public:
-  virtual ~DosRuntime() = default;
+  virtual ~DosFiles() = default;
 
   /// Opens an existing file with the system's access flags (O_RDONLY,
   /// O_WRONLY or O_RDWR), never emptying it, positioned at its start.
@@ -92,9 +92,12 @@ class DosRuntime {
   /// Returns the new position, or -1.
   virtual std::int64_t Lseek(int handle, std::int64_t offset, int whence) = 0;
 
-  /// Writes what is held back and releases the handle. Returns 0, or -1
-  /// when either failed.
+  /// Writes what is held back and releases the handle: no call may use it
+  /// again. Returns 0, or -1 when either failed. The real implementation
+  /// may keep the descriptor open behind the released handle while a
+  /// ScopedHandleKeeping lives (see there).
   virtual int Close(int handle) = 0;
+
   /// Tells which file the handle is open on. Returns 0, or -1.
   virtual int Fstat(int handle, FileStat* status) = 0;
 
@@ -105,6 +108,7 @@ class DosRuntime {
   /// Sets the length of the file open for writing on handle, after what
   /// it holds back. Returns 0, or -1.
   virtual int Chsize(int handle, std::int64_t size) = 0;
+
   /// Calls each with the name of every entry of folder, "." and ".." among
   /// them or not. Never waits: what is not a folder is refused. Returns 0
   /// when every entry was told, or -1 with errno set.
@@ -115,6 +119,14 @@ class DosRuntime {
 
   /// Gives back a block of FarMalloc; null is ignored.
   virtual void FarFree(void* block) = 0;
+};
+
+/// The console service below the BIOS keyboard call and the console
+/// output. The real implementation works on the controlling terminal;
+/// tests install fakes.
+class DosConsole {
+ public:
+  virtual ~DosConsole() = default;
 
   /// Waits for one keystroke and returns the BIOS key word: US-layout scan
   /// code in the high byte, character in the low byte. Returns -1 when there
@@ -129,27 +141,64 @@ class DosRuntime {
   virtual int ShowOnConsole(const char* text) = 0;
 };
 
-/// The implementation over POSIX and the controlling terminal.
-DosRuntime& RealDosRuntime();
+/// The implementations over POSIX and the controlling terminal.
+DosFiles& RealDosFiles();
+DosConsole& RealDosConsole();
 
-/// Installs the implementation behind the DOS calls and returns the
-/// previous one; nullptr installs the real one.
-DosRuntime* SetDosRuntime(DosRuntime* runtime);
+/// Install the implementation behind the DOS calls and return the previous
+/// one; nullptr installs the real one.
+DosFiles* SetDosFiles(DosFiles* files);
+DosConsole* SetDosConsole(DosConsole* console);
 
-/// The implementation behind the DOS calls.
-DosRuntime& CurrentDosRuntime();
+/// The implementations behind the DOS calls.
+DosFiles& CurrentDosFiles();
+DosConsole& CurrentDosConsole();
 
 /// Installs an implementation for the life of the object, then puts the previous one back.
-class ScopedDosRuntime {
+class ScopedDosFiles {
  public:
-  explicit ScopedDosRuntime(DosRuntime* service) : previous_(SetDosRuntime(service)) {}
-  ~ScopedDosRuntime() { SetDosRuntime(previous_); }
-  ScopedDosRuntime(const ScopedDosRuntime&) = delete;
-  ScopedDosRuntime& operator=(const ScopedDosRuntime&) = delete;
+  explicit ScopedDosFiles(DosFiles* service) : previous_(SetDosFiles(service)) {}
+  ~ScopedDosFiles() { SetDosFiles(previous_); }
+  ScopedDosFiles(const ScopedDosFiles&) = delete;
+  ScopedDosFiles& operator=(const ScopedDosFiles&) = delete;
 
  private:
-  DosRuntime* previous_;
+  DosFiles* previous_;
 };
+
+/// Installs an implementation for the life of the object, then puts the previous one back.
+class ScopedDosConsole {
+ public:
+  explicit ScopedDosConsole(DosConsole* service) : previous_(SetDosConsole(service)) {}
+  ~ScopedDosConsole() { SetDosConsole(previous_); }
+  ScopedDosConsole(const ScopedDosConsole&) = delete;
+  ScopedDosConsole& operator=(const ScopedDosConsole&) = delete;
+
+ private:
+  DosConsole* previous_;
+};
+
+/// Keeps closed handles open for a run that opens the same files again and
+/// again, from its making to its end; one at a time. Meanwhile the real
+/// file implementation (and only it) may keep the descriptor behind a
+/// closed handle when nothing is left that its close could report: a
+/// regular file only read, or one opened for reading and writing that
+/// nothing passed through, on a local file system whose close reports
+/// nothing. The next open of the same path and access takes it back when
+/// the path still names that file and a fresh open with that access would
+/// be allowed now, positioned at the start. At its end every kept
+/// descriptor is closed: nothing of the run stays open.
+class ScopedHandleKeeping {
+ public:
+  ScopedHandleKeeping();
+  ~ScopedHandleKeeping();
+  ScopedHandleKeeping(const ScopedHandleKeeping&) = delete;
+  ScopedHandleKeeping& operator=(const ScopedHandleKeeping&) = delete;
+};
+
+/// Closes every descriptor kept so far, before the run waits for the user;
+/// keeping goes on for later closes.
+void CloseKeptHandles();
 
 /// Opens an existing file or folder. access is O_RDONLY, O_WRONLY or
 /// O_RDWR, with O_BINARY unless _fmode is O_BINARY. Never waits: a FIFO,
@@ -184,8 +233,10 @@ inline constexpr std::int64_t kWriteBehind = 256 * 1024;
 /// Returns the new position, or -1.
 std::int64_t lseek(int handle, std::int64_t offset, int whence);
 
-/// Writes what the handle holds back and releases it. Returns 0, or -1
-/// when that write failed or the handle could not be released cleanly.
+/// Writes what the handle holds back and releases it: no call may use it
+/// again. Returns 0, or -1 when that write failed or the handle could not
+/// be released cleanly. While a ScopedHandleKeeping lives, the descriptor
+/// may stay open behind the released handle for the next open of its file.
 int close(int handle);
 /// Fills status for the open handle. Returns 0, or -1.
 int fstat(int handle, FileStat* status);

@@ -1,12 +1,6 @@
-// The real DosRuntime: POSIX files, the C heap and the controlling terminal.
+// The real file service of the DOS calls: POSIX files and the C heap.
 #include <dirent.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <termios.h>
-#ifdef __linux__
-#include <linux/magic.h>
-#include <sys/vfs.h>
-#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -19,8 +13,8 @@
 #include <string>
 
 #include "dosrt/dosrt.h"
-#include "dosrt/keyboard.h"
 #include "dosrt/retry.h"
+#include "posix/file_checks.h"
 
 namespace dosrt {
 namespace {
@@ -69,22 +63,6 @@ int FileOnly(int handle, FileStat* status) {
   return -1;
 }
 
-/// Tells whether handle's file is on a local file system whose close
-/// reports nothing (Linux: tmpfs, ext2/3/4, XFS): there a handle kept open
-/// sees the file as a new open would, where a network file system checks
-/// the file again at each open.
-bool OnQuietLocalFileSystem(int handle) {
-#ifdef __linux__
-  struct statfs found {};
-  if (::fstatfs(handle, &found) != 0) return false;
-  constexpr decltype(found.f_type) kXfs = 0x58465342;
-  return found.f_type == TMPFS_MAGIC || found.f_type == EXT4_SUPER_MAGIC || found.f_type == kXfs;
-#else
-  static_cast<void>(handle);
-  return false;
-#endif
-}
-
 /// The errno of a write that came up short: that of the failed call.
 int ShortWriteError() { return errno != 0 ? errno : EIO; }
 
@@ -109,25 +87,7 @@ std::int64_t FileSizeLimit() {
   return static_cast<std::int64_t>(limit.rlim_cur);
 }
 
-/// SIGTTOU blocked for the life of the object, so that a process in the
-/// background writes to its terminal, or fails, instead of being stopped.
-class NoTerminalStop {
- public:
-  NoTerminalStop() {
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &only, &saved_);
-  }
-  ~NoTerminalStop() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
-  NoTerminalStop(const NoTerminalStop&) = delete;
-  NoTerminalStop& operator=(const NoTerminalStop&) = delete;
-
- private:
-  sigset_t saved_;
-};
-
-class PosixRuntime : public DosRuntime {
+class PosixFiles : public DosFiles {
  public:
   int Open(const char* path, int access) override {
     const int mode = access & O_ACCMODE;
@@ -161,7 +121,7 @@ class PosixRuntime : public DosRuntime {
       return -1;
     }
     if (Closed(handle)) return -1;
-    Used(handle);
+    ForgetOpenStatus(handle);
     if (auto it = reading_.find(handle); it != reading_.end()) {
       std::int64_t& position = it->second.position;
       const std::int64_t got =
@@ -187,7 +147,7 @@ class PosixRuntime : public DosRuntime {
       return -1;
     }
     if (Closed(handle)) return -1;
-    Changed();
+    ForgetEveryOpenStatus();
     const char* bytes = static_cast<const char*>(buffer);
     Pending* pending = Find(handle);
     if (!pending) return WriteAll(handle, bytes, count);
@@ -235,7 +195,7 @@ class PosixRuntime : public DosRuntime {
 
   std::int64_t Lseek(int handle, std::int64_t offset, int whence) override {
     if (Closed(handle)) return -1;
-    Used(handle);
+    ForgetOpenStatus(handle);
     if (auto it = reading_.find(handle); it != reading_.end())
       return Place(handle, offset, whence, &it->second.position);
     Pending* pending = Find(handle);
@@ -248,7 +208,7 @@ class PosixRuntime : public DosRuntime {
 
   int Fstat(int handle, FileStat* status) override {
     if (Closed(handle)) return -1;
-    if (auto it = fresh_.find(handle); it != fresh_.end()) {
+    if (auto it = open_status_.find(handle); it != open_status_.end()) {
       *status = it->second;  // What the open's own fstat told, a moment ago.
       return 0;
     }
@@ -269,7 +229,7 @@ class PosixRuntime : public DosRuntime {
 
   int Chsize(int handle, std::int64_t size) override {
     if (Closed(handle)) return -1;
-    Changed();
+    ForgetEveryOpenStatus();
     Pending* pending = Find(handle);
     if (pending) pending->touched = true;
     if (pending && !Flush(handle, *pending)) return -1;
@@ -278,15 +238,16 @@ class PosixRuntime : public DosRuntime {
 
   int Close(int handle) override {
     if (Closed(handle)) return -1;
-    Used(handle);
+    ForgetOpenStatus(handle);
     if (Keep(handle)) return 0;
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
-      if (it->second.held > 0) Changed();
+      if (it->second.held > 0) ForgetEveryOpenStatus();
       written = Flush(handle, it->second) && it->second.error == 0;
       if (!spare_) spare_ = std::move(it->second.buffer);
       pending_.erase(it);
     }
+    reading_.erase(handle);  // The number may name another file next.
     // Linux releases the handle even when close reports EINTR.
     const bool closed = ::close(handle) == 0 || errno == EINTR;
     return written && closed ? 0 : -1;
@@ -323,27 +284,15 @@ class PosixRuntime : public DosRuntime {
 
   void FarFree(void* block) override { std::free(block); }
 
-  int ReadKey() override { return ReadTerminalKey(); }
-
-  Console FindConsole() override {
-    const int tty = RetryOnEintr([] { return ::open("/dev/tty", O_RDWR | kOpenFlags); });
-    if (tty < 0) return Console::kNone;
-    ::close(tty);
-    // Only the controlling terminal tells the session of this process.
-    return tcgetsid(STDOUT_FILENO) == getsid(0) ? Console::kStdout : Console::kApart;
+  void KeepClosedHandles(bool keep) {
+    keeping_ = keep;
+    if (!keep) CloseKeptHandles();
   }
 
-  int ShowOnConsole(const char* text) override {
-    const int tty = RetryOnEintr([] { return ::open("/dev/tty", O_WRONLY | O_CLOEXEC | O_NOCTTY); });
-    if (tty < 0) return -1;
-    const std::int64_t length = static_cast<std::int64_t>(std::strlen(text));
-    std::int64_t put;
-    {
-      NoTerminalStop no_stop;
-      put = WriteAll(tty, text, length);
-    }
-    ::close(tty);
-    return put == length ? 0 : -1;
+  void CloseKeptHandles() {
+    for (const Kept& each : kept_)
+      ::close(each.handle);  // Only read, or never used: nothing to tell.
+    kept_.clear();
   }
 
  private:
@@ -394,7 +343,7 @@ class PosixRuntime : public DosRuntime {
   /// Records a handle just opened by path with access mode, with what its
   /// open told of the file; one open for writing may hold bytes back.
   void Opened(int handle, const char* path, const FileStat& status, int mode, bool write_only) {
-    fresh_[handle] = status;
+    open_status_[handle] = status;
     if (mode != O_RDONLY) {
       Pending& p = pending_[handle] = Pending{};
       p.mode = mode;
@@ -424,11 +373,11 @@ class PosixRuntime : public DosRuntime {
       kept.mode = O_RDWR;
       path = &pending->second.path;
     }
-    if (!path || !OnQuietDevice(handle, kept.file.st_dev)) return false;
+    if (!keeping_ || !path || !OnQuietDevice(handle, kept.file.st_dev)) return false;
     kept.path = std::move(*path);
     if (reading != reading_.end()) reading_.erase(reading);
     if (pending != pending_.end()) pending_.erase(pending);
-    fresh_.erase(handle);
+    open_status_.erase(handle);
     if (kept_.size() == kKept) {
       ::close(kept_.front().handle);  // Only read, or never used: nothing to tell.
       kept_.pop_front();
@@ -441,7 +390,7 @@ class PosixRuntime : public DosRuntime {
   /// reports nothing; asks the system once per device.
   bool OnQuietDevice(int handle, std::uint64_t device) {
     if (auto it = quiet_devices_.find(device); it != quiet_devices_.end()) return it->second;
-    const bool quiet = OnQuietLocalFileSystem(handle);
+    const bool quiet = posix::IsQuietLocalFileSystem(handle);
     quiet_devices_[device] = quiet;
     return quiet;
   }
@@ -456,19 +405,24 @@ class PosixRuntime : public DosRuntime {
   }
 
   /// Gives back the kept handle of an open of path with access mode when
-  /// path still names its file, positioned at the start; fills *status as
-  /// that open would. Returns the handle, or -1 when none is kept for it.
+  /// path still names its file and a fresh open with that mode would be
+  /// allowed now, positioned at the start; fills *status as that open
+  /// would. Returns the handle, or -1 when none is kept for it.
   int TakeKept(const char* path, int mode, FileStat* status) {
     const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
     const auto it = std::find_if(kept_.begin(), kept_.end(),
                                  [&](const Kept& each) { return each.mode == want && each.path == path; });
     if (it == kept_.end()) return -1;
     const int handle = it->handle;
-    FileStat now;
-    const bool same = Stat(path, &now) == 0 && S_ISREG(now.st_mode) && now == it->file;
+    const FileStat file = it->file;
     kept_.erase(it);
-    if (!same) {
-      ::close(handle);  // The path names another file now, or none.
+    struct stat st {};
+    FileStat now;
+    const bool named = RetryOnEintr([&] { return ::stat(path, &st); }) == 0;
+    if (named) Describe(st, &now);
+    const bool allowed = named && ((mode == O_RDONLY && posix::OwnerMayRead(st)) || posix::MayOpenNow(path, mode));
+    if (!named || !S_ISREG(st.st_mode) || now != file || !allowed) {
+      ::close(handle);  // The path names another file now, or none, or one that may not be opened so.
       return -1;
     }
     *status = now;
@@ -508,14 +462,15 @@ class PosixRuntime : public DosRuntime {
     return at;
   }
 
-  /// Forgets what the open told of handle: something passed through it.
-  void Used(int handle) {
-    if (!fresh_.empty()) fresh_.erase(handle);
+  /// Forgets what the open of handle told of its file, which fstat gave
+  /// back until now: something passed through the handle.
+  void ForgetOpenStatus(int handle) {
+    if (!open_status_.empty()) open_status_.erase(handle);
   }
 
-  /// Forgets what every open told: a file may have changed, and another
-  /// handle may be open on it.
-  void Changed() { fresh_.clear(); }
+  /// Forgets what every open told of its file: a file may have changed,
+  /// and another handle may be open on it.
+  void ForgetEveryOpenStatus() { open_status_.clear(); }
 
   Pending* Find(int handle) {
     auto it = pending_.find(handle);
@@ -554,19 +509,28 @@ class PosixRuntime : public DosRuntime {
   /// Devices whose file system was asked, and whether it is quiet. A device
   /// number names one file system for as long as a run of kestro lasts.
   std::map<std::uint64_t, bool> quiet_devices_;
+  bool keeping_ = false;  ///< Closed handles may be kept (ScopedHandleKeeping).
   /// Handles that nothing has passed through since their open, with what
   /// that open's own fstat told, while no handle has written. Only another
   /// process can have changed the file since, which it may do just as well
   /// right after any fstat.
-  std::map<int, FileStat> fresh_;
+  std::map<int, FileStat> open_status_;
   Block spare_;  ///< The buffer of a closed handle, for the next one.
 };
 
+PosixFiles& RealFiles() {
+  static PosixFiles files;
+  return files;
+}
+
 }  // namespace
 
-DosRuntime& RealDosRuntime() {
-  static PosixRuntime runtime;
-  return runtime;
-}
+DosFiles& RealDosFiles() { return RealFiles(); }
+
+ScopedHandleKeeping::ScopedHandleKeeping() { RealFiles().KeepClosedHandles(true); }
+
+ScopedHandleKeeping::~ScopedHandleKeeping() { RealFiles().KeepClosedHandles(false); }
+
+void CloseKeptHandles() { RealFiles().CloseKeptHandles(); }
 
 }  // namespace dosrt

@@ -23,6 +23,8 @@ bool IsQuietLocalFileSystem(int fd) {
 #endif
 }
 
+bool OwnerMayRead(const struct stat& st) { return (st.st_mode & S_IRUSR) != 0 && st.st_uid == ::geteuid(); }
+
 bool MayOpenNow(const char* path, int access) {
   int wanted = 0;
   switch (access & O_ACCMODE) {

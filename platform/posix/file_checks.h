@@ -2,6 +2,8 @@
 // system before they keep a descriptor open past its close.
 #pragma once
 
+#include <sys/stat.h>
+
 namespace posix {
 
 /// Tells whether fd's file is on a local file system whose close reports
@@ -12,10 +14,16 @@ namespace posix {
 /// be told, and on other systems.
 bool IsQuietLocalFileSystem(int fd);
 
+/// Tells whether st, what a stat of a file found, lets this process read
+/// the file by its owner's read bit alone: the file is this process's
+/// user's, and reading is refused by neither a read-only mount nor an
+/// immutable file. False says nothing: ask MayOpenNow.
+bool OwnerMayRead(const struct stat& st);
+
 /// Tells whether an open of path with access (O_RDONLY, O_WRONLY or
 /// O_RDWR) would be allowed now to this process, by its effective ids, as
 /// far as the permissions of the file, a read-only mount and an immutable
-/// file tell. Retries EINTR; false on any error.
+/// file tell (faccessat with AT_EACCESS). Retries EINTR; false on any error.
 bool MayOpenNow(const char* path, int access);
 
 }  // namespace posix

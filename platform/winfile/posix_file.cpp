@@ -703,13 +703,7 @@ bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool reada
   }
   Describe(found, status);
   if (readable && status->kind == FileKind::kRegular) {
-    // The owner's read bit answers for the owner; anyone else asks the system.
-    static const uid_t euid = ::geteuid();  // This program never changes it.
-    if (found.st_uid == euid && (found.st_mode & S_IRUSR) != 0) {
-      status->readable = true;
-    } else {
-      status->readable = Retrying([&] { return ::faccessat(AT_FDCWD, path, R_OK, AT_EACCESS); }) == 0;
-    }
+    status->readable = posix::OwnerMayRead(found) || (GiveIoPulse(), posix::MayOpenNow(path, O_RDONLY));
   }
   return true;
 }

@@ -85,13 +85,11 @@ TEST_F(OpenFilesTest, NothingOfADivideIsOpenWhenItsLastBoxShows) {
     atBox_.clear();
     WatchDescriptors();
     CDivideDlg dialog;
-    RunToOk(
-        dialog, folder.Path("source"),
-        CountingBefore([&](DialogDriver& d) {
-          d.Type(IDC_TARGET, folder.Path("p"));
-          d.Type(IDC_PIECE_SIZE, "1");
-        }),
-        {});
+    RunToOk(dialog, folder.Path("source"), CountingBefore([&](DialogDriver& d) {
+              d.Type(IDC_TARGET, folder.Path("p"));
+              d.Type(IDC_PIECE_SIZE, "1");
+            }),
+            {});
     std::vector<std::string> texts;
     for (const std::string& text : c.texts)
       texts.push_back(folder.Expand(text));
@@ -124,8 +122,8 @@ TEST_F(OpenFilesTest, NothingOfAUniteIsOpenWhenItsLastBoxShows) {
     atBox_.clear();
     WatchDescriptors();
     CUniteDlg dialog;
-    RunToOk(dialog, folder.Path("p_1"), CountingBefore([&](DialogDriver& d) { d.Type(IDC_TARGET, folder.Path("out")); }),
-            {});
+    RunToOk(dialog, folder.Path("p_1"),
+            CountingBefore([&](DialogDriver& d) { d.Type(IDC_TARGET, folder.Path("out")); }), {});
     std::vector<std::string> texts;
     for (const std::string& text : c.texts)
       texts.push_back(folder.Expand(text));

@@ -1,5 +1,6 @@
 // The DOS run-time layer: file calls, ltoa and key decoding.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "dosrt/dosrt.h"
 #include "dosrt/keymap.h"
+#include "support/child_run.h"
 #include "support/file_size_limit.h"
 #include "support/small_disk.h"
 #include "test_support.h"
@@ -161,6 +163,7 @@ TEST_F(DosrtFileTest, AnOpenAfterACloseOpensWhatTheNameNamesNowFromItsStart) {
   };
   for (const ReopenCase& c : cases) {
     TempFolder dir;
+    const dosrt::ScopedHandleKeeping keeping;  // So that the close may keep the first handle.
     const std::string path = dir.Path("file");
     WriteFile(path, "abcdef");
     const int first = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
@@ -196,6 +199,7 @@ TEST_F(DosrtFileTest, AnOpenAfterACloseOpensWhatTheNameNamesNowFromItsStart) {
 }
 
 TEST_F(DosrtFileTest, ANewFileIsOnlyWrittenThroughItsCreatAndAsItIsOpenedAgain) {
+  const dosrt::ScopedHandleKeeping keeping;  // So that the creat's handle may be kept.
   const std::string path = dir_.Path("piece");
   const int created = dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE);
   ASSERT_GT(created, 0);
@@ -225,6 +229,79 @@ TEST_F(DosrtFileTest, ANewFileIsOnlyWrittenThroughItsCreatAndAsItIsOpenedAgain) 
   EXPECT_EQ(dosrt::write(reader, "z", 1), -1) << "opened for reading only";
   EXPECT_EQ(dosrt::close(reader), 0);
   EXPECT_EQ(ReadFile(path), "xy");
+}
+
+/// Tells whether fd is an open descriptor of this process.
+bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
+
+TEST_F(DosrtFileTest, HandlesAreKeptOnlyWhileKeepingLastsAndNotAtTheUsersQuestion) {
+  WriteFile(dir_.Path("a"), "x");
+  WriteFile(dir_.Path("b"), "y");
+  const int outside = dosrt::open(dir_.Path("a").c_str(), O_RDONLY | dosrt::O_BINARY);
+  ASSERT_GT(outside, 0);
+  ASSERT_EQ(dosrt::close(outside), 0);
+  EXPECT_FALSE(IsOpen(outside)) << "closed for good without keeping";
+  int a = -1;
+  int b = -1;
+  {
+    const dosrt::ScopedHandleKeeping keeping;
+    a = dosrt::open(dir_.Path("a").c_str(), O_RDONLY | dosrt::O_BINARY);
+    b = dosrt::open(dir_.Path("b").c_str(), O_RDONLY | dosrt::O_BINARY);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    ASSERT_EQ(dosrt::close(a), 0);
+    if (!IsOpen(a)) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+    dosrt::CloseKeptHandles();
+    EXPECT_FALSE(IsOpen(a)) << "closed before the user is asked";
+    ASSERT_EQ(dosrt::close(b), 0);
+    EXPECT_TRUE(IsOpen(b)) << "keeping goes on after that";
+  }
+  EXPECT_FALSE(IsOpen(b)) << "nothing stays open once keeping ends";
+}
+
+/// What a kept handle of access meets when its file's permissions are taken
+/// away before the next open, in a process without the powers of root.
+/// Returns 0 when that open is refused as a new one would be, 77 when no
+/// such process can be had, 78 when no handle is kept here, else the step
+/// that went wrong.
+int OpenAfterThePermissionGoes(const std::string& folder, int access) {
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+    return 77;
+  }
+  dosrt::_fmode = dosrt::O_BINARY;
+  const std::string path = folder + "/file" + std::to_string(access);
+  const dosrt::ScopedHandleKeeping keeping;
+  // A new file, untouched, is kept for an open with both; one only read, for reading.
+  int first = -1;
+  if (access == O_RDWR) {
+    first = dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE);
+  } else {
+    const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (made < 0 || ::write(made, "abc", 3) != 3 || ::close(made) != 0) return 1;
+    first = dosrt::open(path.c_str(), access | dosrt::O_BINARY);
+  }
+  if (first <= 0 || dosrt::close(first) != 0) return 2;
+  if (!IsOpen(first)) return 78;
+  if (::chmod(path.c_str(), 0) != 0) return 3;
+  errno = 0;
+  if (dosrt::open(path.c_str(), access | dosrt::O_BINARY) != -1) return 4;
+  if (errno != EACCES) return 5;
+  return IsOpen(first) ? 6 : 0;
+}
+
+TEST_F(DosrtFileTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
+  // Root opens whatever the permissions say, so the run takes another user.
+  ASSERT_EQ(::chown(dir_.path().c_str(), ::geteuid() == 0 ? kNobody : ::geteuid(), static_cast<gid_t>(-1)), 0);
+  for (const int access : {O_RDONLY, O_RDWR}) {
+    SCOPED_TRACE(access);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(OpenAfterThePermissionGoes(dir_.path(), access));
+    const int status = WaitStatus(child);
+    if (status == 77) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
+    if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+    EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
+  }
 }
 
 struct SeekCase {

@@ -1,4 +1,4 @@
-// A DosRuntime over the real one that injects faults and watches the calls.
+// The run-time services over the real ones, injecting faults and watching the calls.
 #pragma once
 
 #include <algorithm>
@@ -16,7 +16,7 @@
 
 namespace kestro_test {
 
-class FakeRuntime : public dosrt::DosRuntime {
+class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
  public:
   /// source is the path whose opens are counted and whose reads may fail.
   explicit FakeRuntime(std::string source) : source_(std::move(source)) {}
@@ -189,7 +189,7 @@ class FakeRuntime : public dosrt::DosRuntime {
     }
   }
 
-  dosrt::DosRuntime& real_ = dosrt::RealDosRuntime();
+  dosrt::DosFiles& real_ = dosrt::RealDosFiles();
   std::string source_;
   int source_opens_ = 0;
   int creats_ = 0;
@@ -197,6 +197,16 @@ class FakeRuntime : public dosrt::DosRuntime {
   std::int64_t written_ = 0;          ///< Bytes all pieces received.
   std::map<int, std::string> names_;  ///< Open handles: piece name or "".
   std::set<int> source_handles_;      ///< Open handles on the source.
+};
+
+/// Installs fake as both run-time services for the life of the object.
+class InstalledFake {
+ public:
+  explicit InstalledFake(FakeRuntime* fake) : files_(fake), console_(fake) {}
+
+ private:
+  dosrt::ScopedDosFiles files_;
+  dosrt::ScopedDosConsole console_;
 };
 
 }  // namespace kestro_test

@@ -1,4 +1,6 @@
-// kestro's copy over the watching runtime: the size of every read and write.
+// kestro's copy over the watching runtime: the size of every read and write,
+// and what stays open while it waits for the user.
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,12 +11,38 @@
 namespace kestro_test {
 namespace {
 
+/// The descriptors this process has open now.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count - 1;  // the iterator's own
+}
+
+TEST(KestroCopy, NothingOfTheRunIsOpenWhileTheQuestionWaits) {
+  TempFolder dir;
+  const std::string source = Pattern(5000, 3);
+  WriteFile(dir.Path("source"), source);
+  WriteFile(dir.Path("PART_4"), "old");
+  FakeRuntime fake(dir.Path("source"));
+  fake.keys = {0x1579};  // y
+  int atQuestion = -1;
+  fake.before_key = [&] { atQuestion = OpenDescriptors(); };
+  InstalledFake installed(&fake);
+  StdoutCapture capture(dir.Path("out"));
+  const int before = OpenDescriptors();
+  EXPECT_EQ(RunMain({dir.Path("source"), dir.Path("PART"), "1"}), 0);
+  capture.Finish();
+  EXPECT_EQ(atQuestion, before) << "pieces 1 to 3 were made, and the question about piece 4 waits";
+  EXPECT_EQ(ReadFile(dir.Path("PART_4")), source.substr(3072, 1024));
+}
+
 TEST(KestroCopy, MovesAtMost24576BytesPerCall) {
   TempFolder dir;
   const std::string source = Pattern(256000, 13);
   WriteFile(dir.Path("source"), source);
   FakeRuntime fake(dir.Path("source"));
-  dosrt::ScopedDosRuntime installed(&fake);
+  InstalledFake installed(&fake);
 
   EXPECT_EQ(RunMain({dir.Path("source"), dir.Path("PART"), "100"}), 0);
 

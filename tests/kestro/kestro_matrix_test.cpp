@@ -500,7 +500,7 @@ TEST_P(MatrixTest, Row) {
     fake.emplace(args.at(0));
     if (row.fake) row.fake(*fake, folder);
     if (full == FullDisk::kFake) fake->disk_room = row.room;
-    dosrt::ScopedDosRuntime installed(&*fake);
+    InstalledFake installed(&*fake);
     StdoutCapture capture(scratch_.Path("out"));
     run.status = RunMain(args);
     run.out = capture.Finish();
