@@ -23,7 +23,10 @@ bool IsQuietLocalFileSystem(int fd) {
 #endif
 }
 
-bool OwnerMayRead(const struct stat& st) { return (st.st_mode & S_IRUSR) != 0 && st.st_uid == ::geteuid(); }
+bool OwnerMayRead(const struct stat& st) {
+  static const uid_t euid = ::geteuid();  // Neither program ever changes its user.
+  return (st.st_mode & S_IRUSR) != 0 && st.st_uid == euid;
+}
 
 bool MayOpenNow(const char* path, int access) {
   int wanted = 0;
