@@ -129,18 +129,29 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
 
-  // Every piece is read from the file measured, which keeps its length to the end.
+  // Every piece is read from the file measured, which keeps its length and
+  // its version to the end; and none is written into a piece made before,
+  // which a name linked meanwhile may lead to.
   CopyChecks checks;
   checks.source = measured.identity;
   checks.sourceLength = total;
+  checks.sourceVersion = measured.version;
+  std::vector<FileIdentity> made;
+  checks.notTargets = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
-    checks.sourceLengthAfter = remaining <= size;
-    const std::int64_t copied =
-        CopyFileRange(this, source, BuildPieceName(pieceBase, n), offset, 0, size, true, checks);
+    checks.sourceUnchangedAfter = remaining <= size;
+    const CString name = BuildPieceName(pieceBase, n);
+    CopyFound copy;
+    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy);
+    if (copied == -1 && copy.clash >= 0) {
+      return RunEnd::Failed(wsprintfA("Pieces %s and %s are one file: choose another name",
+                                      BuildPieceName(pieceBase, copy.clash + 1), name));
+    }
     if (copied == -1) return RunEnd::Failed();
+    made.push_back(copy.target);
     // The source shrank while it was read: these pieces would not give it back.
     if (copied != std::min(size, remaining)) return RunEnd::Failed(wsprintfA("Error reading file %s", source));
     offset += size;

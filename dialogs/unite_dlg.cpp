@@ -76,7 +76,7 @@ void CUniteDlg::OnOkClicked() {
   const std::optional<std::int64_t> count = CountPieces(pieceBase, chosen, output, existing);
   if (!count) return;
 
-  std::optional<FileIdentity> emptied;
+  std::optional<FileStatus> emptied;
   if (existing.kind == FileKind::kRegular) {
     if (MessageBox(wsprintfA("File %s alread exists, overwrite it ?", output), "Warning", MB_YESNOCANCEL) != IDYES) {
       return;
@@ -119,31 +119,37 @@ std::optional<std::int64_t> CUniteDlg::CountPieces(const CString& pieceBase, con
   return count;
 }
 
-std::optional<FileIdentity> CUniteDlg::EmptyConfirmedOutput(const CString& output, const FileStatus& existing) {
+std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output, const FileStatus& existing) {
   FileStatus emptied;
   const HFILE file = OpenRegularFile(output, OF_WRITE, &emptied);
   // Only the file the question was about is emptied.
   const bool ok = file > 0 && emptied.identity == existing.identity && SetFileLength(file, 0);
-  if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok) {
+  FileStatus after;  // The version after the emptying, for piece 1 to find.
+  if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok || !LookUpFile(output, &after) ||
+      after.identity != emptied.identity) {
     ReportFailure(*this, wsprintfA("Error creating output file %s", output));
     return std::nullopt;
   }
-  return emptied.identity;
+  return after;
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                           const std::optional<FileIdentity>& emptied) {
+                           const std::optional<FileStatus>& emptied) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
 
   // Piece 1 goes into a new output, or into the confirmed one once emptied;
-  // every later piece into that same file, right behind the one before.
+  // every later piece into that same file, right behind the one before, as
+  // this run left it. Each piece is as it was opened when its copy ends.
   CopyChecks checks;
   checks.targetRule = CopyChecks::Target::kNew;
+  checks.sourceUnchangedAfter = true;
+  checks.targetVersionAfter = true;
   if (emptied) {
     checks.targetRule = CopyChecks::Target::kSame;
-    checks.target = *emptied;
+    checks.target = emptied->identity;
+    checks.targetVersion = emptied->version;
   }
   std::int64_t offset = 0;
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
@@ -163,6 +169,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA("Error reading file %s", name));
     checks.targetRule = CopyChecks::Target::kSame;
     checks.target = copy.target;
+    checks.targetVersion = copy.targetVersion;
     offset += copied;
     m_wndProgress.SetPos(scale.Position(n));
   }

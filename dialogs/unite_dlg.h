@@ -33,13 +33,15 @@ class CUniteDlg : public CDialog {
   std::optional<std::int64_t> CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
                                           const winfile::FileStatus& existing);
   /// Empties the output that the user confirmed, when it is still that file.
-  /// Returns the file emptied, or nullopt after telling why not.
-  std::optional<winfile::FileIdentity> EmptyConfirmedOutput(const CString& output, const winfile::FileStatus& existing);
+  /// Returns the file emptied, as a look after the close found it, or
+  /// nullopt after telling why not.
+  std::optional<winfile::FileStatus> EmptyConfirmedOutput(const CString& output, const winfile::FileStatus& existing);
   /// Copies piece 1, 2, 3, … of pieceBase into output, right behind each
   /// other, until a piece is missing, driving the bar over count steps.
-  /// emptied: the confirmed output, emptied, or none for a new output.
+  /// emptied: the confirmed output after it was emptied, or none for a new
+  /// output.
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                  const std::optional<winfile::FileIdentity>& emptied);
+                  const std::optional<winfile::FileStatus>& emptied);
 };

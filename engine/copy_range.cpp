@@ -1,5 +1,6 @@
 #include "engine/copy_range.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -59,6 +60,7 @@ enum class Failure {
   kCreateTarget,   ///< "Error creating output file %s"
   kChangedTarget,  ///< "Error writing file %s"
   kWriteTarget,    ///< "Disk may be full"
+  kClash,          ///< the target is one of notTargets: no box, the caller tells
 };
 
 /// Opens the source for reading at sourceOffset and checks it against what
@@ -67,9 +69,10 @@ Failure OpenSource(const CString& path, std::int64_t sourceOffset, const CopyChe
                    FileStatus* status) {
   *source = OpenRegularFile(path, OF_READ, status);
   if (*source <= 0) return Failure::kOpenSource;
-  // Not the file the caller measured: renamed over, cut or grown.
+  // Not the file the caller measured: renamed over, cut, grown or rewritten.
   if (checks.source &&
-      (status->identity != *checks.source || (checks.sourceLength >= 0 && status->length != checks.sourceLength))) {
+      (status->identity != *checks.source || (checks.sourceLength >= 0 && status->length != checks.sourceLength) ||
+       (checks.sourceVersion && status->version != *checks.sourceVersion))) {
     return Failure::kReadSource;
   }
   return _llseek(*source, sourceOffset, FILE_BEGIN) == sourceOffset ? Failure::kNone : Failure::kReadSource;
@@ -80,10 +83,23 @@ struct Target {
   const CWnd* owner;
   const CString& path;
   std::int64_t offset;
-  const FileIdentity& source;  ///< never to be written
-  bool wantStatus;             ///< fill written even for a new file
+  const FileIdentity& source;                   ///< never to be written
+  const std::vector<FileIdentity>* notTargets;  ///< never to be written either, when given
+  bool wantStatus;                              ///< fill written even for a new file
   HFILE* handle;
   FileStatus written;
+  std::int64_t clash = -1;  ///< the index in notTargets of the file found, after kClash
+
+  /// Tells whether identity may not be written: kCreateTarget for the
+  /// source, kClash for one of notTargets, else kNone.
+  Failure Forbidden(const FileIdentity& identity) {
+    if (identity == source) return Failure::kCreateTarget;
+    if (!notTargets) return Failure::kNone;
+    const auto found = std::find(notTargets->begin(), notTargets->end(), identity);
+    if (found == notTargets->end()) return Failure::kNone;
+    clash = found - notTargets->begin();
+    return Failure::kClash;
+  }
 };
 
 /// Opens an existing target for writing, without waiting on a FIFO.
@@ -108,11 +124,17 @@ Failure OpenAskingTarget(Target& t) {
   if (errno != EEXIST) return Failure::kCreateTarget;
   FileStatus there;
   if (!LookUpFile(t.path, &there) || there.kind != FileKind::kRegular) return Failure::kCreateTarget;
+  // A name linked to a piece made before is not even asked about.
+  if (const Failure forbidden = t.Forbidden(there.identity); forbidden == Failure::kClash) return forbidden;
   const int answer =
       ShowBox(t.owner, wsprintfA("File %s alread exists, overwrite it ?", t.path), "Warning", MB_YESNOCANCEL);
   if (answer != IDYES) return Failure::kDeclined;
+  // Emptied only once it is known to be none of the files that may not be
+  // written: the answer may have taken long.
   *t.handle = OpenExisting(t.path, &t.written);
-  if (*t.handle <= 0 || t.written.identity == t.source || !SetFileLength(*t.handle, 0)) return Failure::kCreateTarget;
+  if (*t.handle <= 0) return Failure::kCreateTarget;
+  if (const Failure forbidden = t.Forbidden(t.written.identity); forbidden != Failure::kNone) return forbidden;
+  if (!SetFileLength(*t.handle, 0)) return Failure::kCreateTarget;
   t.written.length = 0;
   return Failure::kNone;
 }
@@ -135,9 +157,12 @@ Failure OpenAnyTarget(Target& t) {
 
 /// kSame: the very file the caller wrote before, still holding exactly the
 /// target offset's bytes, written into right behind them.
-Failure OpenSameTarget(Target& t, const FileIdentity& expected) {
+Failure OpenSameTarget(Target& t, const FileIdentity& expected, const std::optional<FileVersion>& version) {
   *t.handle = OpenExisting(t.path, &t.written);
-  if (*t.handle <= 0 || t.written.identity != expected || t.written.length != t.offset) return Failure::kChangedTarget;
+  if (*t.handle <= 0 || t.written.identity != expected || t.written.length != t.offset ||
+      (version && t.written.version != *version)) {
+    return Failure::kChangedTarget;
+  }
   // A target that has become the source would grow into itself.
   if (t.written.identity == t.source) return Failure::kCreateTarget;
   return PlaceAt(t, Failure::kChangedTarget);
@@ -184,6 +209,7 @@ std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePat
     case Failure::kNone:
     case Failure::kDeclined:
     case Failure::kStopped:
+    case Failure::kClash:
       break;
     case Failure::kOpenSource:
       ShowError(owner, wsprintfA("Error opening file %s", sourcePath));
@@ -222,7 +248,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
     return fail(failed);
   }
 
-  Target target{owner, targetPath, targetOffset, source.identity, found != nullptr, &files.target, {}};
+  Target target{owner,         targetPath, targetOffset, source.identity, checks.notTargets, found != nullptr,
+                &files.target, {}};
   Failure opened = Failure::kCreateTarget;  // ask with kSame has no meaning
   switch (checks.targetRule) {
     case CopyChecks::Target::kAny:
@@ -232,19 +259,24 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
       opened = OpenNewTarget(target);
       break;
     case CopyChecks::Target::kSame:
-      if (!ask) opened = OpenSameTarget(target, checks.target);
+      if (!ask) opened = OpenSameTarget(target, checks.target, checks.targetVersion);
       break;
   }
-  if (opened != Failure::kNone) return fail(opened);
+  if (opened != Failure::kNone) {
+    if (found) found->clash = target.clash;
+    return fail(opened);
+  }
 
   std::int64_t total = 0;
   if (const Failure failed = CopyBlocks(files.source, files.target, byteCount, watch, &total);
       failed != Failure::kNone) {
     return fail(failed);
   }
-  if (checks.sourceLengthAfter) {
+  if (checks.sourceUnchangedAfter) {
     FileStatus now;
-    if (!GetFileStatus(files.source, &now) || now.length != checks.sourceLength) return fail(Failure::kReadSource);
+    if (!GetFileStatus(files.source, &now) || now.length != source.length || now.version != source.version) {
+      return fail(Failure::kReadSource);
+    }
   }
   switch (files.Close()) {
     case CopyFiles::Closed::kBoth:
@@ -257,6 +289,16 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
   if (found) {
     found->target = target.written.identity;
     found->sourceLength = source.length;
+  }
+  if (found && checks.targetVersionAfter) {
+    // The version after the writes, which the close has made: a later
+    // change by anyone else gives another.
+    FileStatus after;
+    if (!LookUpFile(targetPath, &after) || after.kind != FileKind::kRegular ||
+        after.identity != target.written.identity) {
+      return Report(Failure::kChangedTarget, owner, sourcePath, targetPath);
+    }
+    found->targetVersion = after.version;
   }
   return total;
 }

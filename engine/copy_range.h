@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "text/cstring.h"
 #include "winfile/winfile.h"
@@ -28,16 +29,35 @@ struct CopyChecks {
   std::optional<winfile::FileIdentity> source = std::nullopt;
   /// ... of this length (-1: any) ...
   std::int64_t sourceLength = -1;
-  /// ... and still of that length when the copy is done.
-  bool sourceLengthAfter = false;
+  /// ... and of this version (none: any): not rewritten since it was measured.
+  std::optional<winfile::FileVersion> sourceVersion = std::nullopt;
+  /// When the copy is done, the source must still have the length and the
+  /// version that its open found.
+  bool sourceUnchangedAfter = false;
   Target targetRule = Target::kAny;
   winfile::FileIdentity target = {};  ///< for kSame
+  /// For kSame, when set: the target's version after the caller's own last
+  /// writes, so that a change by anyone else, of any length, is told.
+  std::optional<winfile::FileVersion> targetVersion = std::nullopt;
+  /// With found given: look at the target's path after the close for its
+  /// version (found->targetVersion), the reference for a later kSame.
+  bool targetVersionAfter = false;
+  /// Files that may never be the target, such as the pieces written before
+  /// by the same run: an existing target that is one of them is neither
+  /// asked about nor written.
+  const std::vector<winfile::FileIdentity>* notTargets = nullptr;
 };
 
-/// What a successful copy found.
+/// What a copy found.
 struct CopyFound {
   winfile::FileIdentity target;    ///< the file written
   std::int64_t sourceLength = -1;  ///< the source's length when it was opened
+  /// With targetVersionAfter: the target's version after this copy's
+  /// writes, as a look at its path right after the close found it.
+  winfile::FileVersion targetVersion;
+  /// After a failure: the index in notTargets of the file that the target
+  /// turned out to be, or -1.
+  std::int64_t clash = -1;
 };
 
 /// Watches a copy: called with each block just written to the target, in
@@ -65,12 +85,13 @@ using CopyWatch = std::function<bool(const char* bytes, std::int64_t count)>;
 /// reading file %s" (a read or the source's close fails, or the source is
 /// not what checks say), "Error creating output file %s" (the target cannot be
 /// created or opened, or is the source, or kNew finds it there), "Error
-/// writing file %s" (kSame finds another file or another length) and
-/// "Disk may be full". Nothing written is undone.
+/// writing file %s" (kSame finds another file, another length or another
+/// version) and "Disk may be full". Nothing written is undone.
 ///
 /// Returns the number of bytes written (with *found filled when given), or
-/// -1 when the copy failed (the user has been told why) or the user
-/// declined to overwrite the target.
+/// -1 when the copy failed (the user has been told why), the user declined
+/// to overwrite the target, or the target is one of notTargets (no box:
+/// found->clash tells which, for the caller to tell).
 std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
                            std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
                            const CopyChecks& checks = {}, CopyFound* found = nullptr, const CopyWatch& watch = {});

@@ -127,6 +127,9 @@ void Describe(const struct stat& found, FileStatus* status) {
   status->identity.device = static_cast<std::uint64_t>(found.st_dev);
   status->identity.inode = static_cast<std::uint64_t>(found.st_ino);
   status->length = S_ISREG(found.st_mode) ? static_cast<std::int64_t>(found.st_size) : -1;
+  constexpr std::int64_t kNano = 1000000000;
+  status->version.modified = static_cast<std::int64_t>(found.st_mtim.tv_sec) * kNano + found.st_mtim.tv_nsec;
+  status->version.changed = static_cast<std::int64_t>(found.st_ctim.tv_sec) * kNano + found.st_ctim.tv_nsec;
   status->readable = false;
 }
 

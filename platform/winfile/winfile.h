@@ -36,11 +36,21 @@ enum class FileKind {
   kOther,    ///< a FIFO, a socket or a device
 };
 
+/// When a file's bytes and its inode last changed, in nanoseconds since
+/// the epoch: a file rewritten in place, even to the same length, or
+/// touched back to its old time, has another version.
+struct FileVersion {
+  std::int64_t modified = 0;  ///< st_mtim
+  std::int64_t changed = 0;   ///< st_ctim
+  bool operator==(const FileVersion&) const = default;
+};
+
 /// One look at a file: what it is, which it is and how long it is.
 struct FileStatus {
   FileKind kind = FileKind::kMissing;
   FileIdentity identity;     ///< unless kMissing
   std::int64_t length = -1;  ///< bytes, for a regular file
+  FileVersion version;       ///< unless kMissing
   bool readable = false;     ///< LookUp with readable asked: a regular file this process may open for reading
 };
 

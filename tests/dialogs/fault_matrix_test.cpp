@@ -233,6 +233,35 @@ const FaultRow kRows[] = {
        After(f, FileCall::Op::kOpen, d.Path("src.bin"), 3, [&d] { fs::resize_file(d.path() / "src.bin", 5000); });
      },
      {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+    {"DivideSourceRewrittenInPlaceWhileAPieceIsMade", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kWrite, d.Path("result_2"), 1, [&d] { WriteAt(d.Path("src.bin"), 10, "abcd"); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+    {"DivideSourceRewrittenInPlaceWhileItsLastPieceIsMade", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kWrite, d.Path("result_3"), 1, [&d] { WriteAt(d.Path("src.bin"), 4500, "abcd"); });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2", "result_3"}},
+    // No piece is written into a piece made before, whatever name leads to it.
+    {"DivideNameLinkedToAPieceMadeBefore", Run::kDivide, SourceFile, "src.bin", "$D/g", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kWrite, d.Path("g_2"), 1, [&d] { fs::create_symlink("g_1", d.path() / "g_3"); });
+     },
+     {}, {"Pieces $D/g_1 and $D/g_3 are one file: choose another name", "Error occured..."}, {"g_1", "g_2", "g_3"},
+     {{"g_1", kSource.substr(0, 2048)}}},
+    {"DivideNameHardLinkedToAPieceAtTheQuestion", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("g_2", "old piece");
+     },
+     "src.bin", "$D/g", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       // While the question about g_2 waits, g_3 becomes another name of g_1.
+       After(f, FileCall::Op::kLookUp, d.Path("g_2"), 2, [&d] { fs::create_hard_link(d.path() / "g_1", d.path() / "g_3"); });
+     },
+     {IDYES}, {"File $D/g_2 alread exists, overwrite it ?", "Pieces $D/g_1 and $D/g_3 are one file: choose another name",
+     "Error occured..."}, {"g_1", "g_2", "g_3"}, {{"g_1", kSource.substr(0, 2048)}, {"g_2", kSource.substr(2048, 2048)}}},
     // Only regular files are divided, and nothing waits on a FIFO.
     {"DivideCharacterDevice", Run::kDivide, SourceFile, "/dev/zero", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file /dev/zero"}, {}},
@@ -360,6 +389,17 @@ const FaultRow kRows[] = {
        });
      },
      {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", Pattern(2048, 9)}}},
+    {"UniteOutputRewrittenInPlaceBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       // Looks at out: before the run, then after piece 1 is written.
+       After(f, FileCall::Op::kLookUp, d.Path("out"), 2, [&d] { WriteAt(d.Path("out"), 100, "abcd"); });
+     },
+     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+    {"UnitePieceRewrittenInPlaceWhileItIsCopied", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kRead, d.Path("p_2"), 1, [&d] { WriteAt(d.Path("p_2"), 1000, "abcd"); });
+     },
+     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UniteConfirmedOutputReplacedBeforeItIsEmptied", Run::kUnite,
      [](const TempFolder& d) {
        ThreePieces(d);

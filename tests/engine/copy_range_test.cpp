@@ -553,7 +553,7 @@ TEST_F(CopyFileRangeTest, ASourceThatGrowsWhileItIsCopiedIsTold) {
       fs::resize_file(Path("source"), 5000);
     }
   });
-  CopyChecks checks{.source = IdentityOf(Path("source")), .sourceLength = 4096, .sourceLengthAfter = true};
+  CopyChecks checks{.source = IdentityOf(Path("source")), .sourceLength = 4096, .sourceUnchangedAfter = true};
   EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, 4096, true, checks), -1);
   fake.AfterEachCall({});
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Error reading file " + Path("source")});
