@@ -119,10 +119,19 @@ std::string PieceName(const char* dest_file_name, std::int64_t number) {
   return std::string(dest_file_name) + "_" + dosrt::ltoa(number, number_text.data(), 10);
 }
 
+/// Tells whether a and b are the same version of one file: not rewritten
+/// in place since the first look, whatever its length.
+bool SameVersion(const dosrt::FileStat& a, const dosrt::FileStat& b) {
+  return a == b && a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns;
+}
+
 /// Tells why the file at the piece name number, found as file, may not be
-/// overwritten, on standard output. Returns false when it may.
+/// overwritten, on standard output: it is the source, or another piece
+/// among those known before the run or made by it (made[k] is piece k + 1).
+/// Returns false when it may.
 bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& file,
-             const dosrt::FileStat& source_file, const std::vector<Known>& known) {
+             const dosrt::FileStat& source_file, const std::vector<Known>& known,
+             const std::vector<dosrt::FileStat>& made = {}) {
   if (file == source_file) {
     // Emptying it would destroy what is being divided.
     std::printf("\nFile %s is the file being divided, not overwritten\n", PieceName(dest_file_name, number).c_str());
@@ -138,6 +147,13 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
                   PieceName(dest_file_name, std::min(number, it->number)).c_str());
       return true;
     }
+  }
+  const auto piece = std::find(made.begin(), made.end(), file);
+  if (piece != made.end() && piece - made.begin() + 1 != number) {
+    // A name linked to a piece made before, meanwhile.
+    std::printf("\nFile %s is the same file as %s, not overwritten\n", PieceName(dest_file_name, number).c_str(),
+                PieceName(dest_file_name, piece - made.begin() + 1).c_str());
+    return true;
   }
   return false;
 }
@@ -209,10 +225,12 @@ std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, s
 }
 
 /// Makes the empty piece number: a new file, or after the question the
-/// emptied file that is there. Returns the file made; nullopt after a
-/// refusal or failure it has reported.
+/// emptied file that is there, which is neither the source nor a piece
+/// known before the run nor one of the pieces made already. Returns the
+/// file made; nullopt after a refusal or failure it has reported.
 std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_t number,
-                                         const dosrt::FileStat& source_file, const std::vector<Known>& known) {
+                                         const dosrt::FileStat& source_file, const std::vector<Known>& known,
+                                         const std::vector<dosrt::FileStat>& made) {
   const std::string name = PieceName(dest_file_name, number);
   Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
   if (!created.valid()) {
@@ -227,31 +245,32 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
       std::printf("\nError creating file %s...", name.c_str());
       return std::nullopt;
     }
-    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known)) return std::nullopt;
+    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known, made)) return std::nullopt;
     if (!MayOverwrite(name)) return std::nullopt;
     // The file there now, which the answer took time for: emptied only
     // when it is not one that may not be overwritten.
     created = Handle(dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY));
     if (!created.valid()) {
-      created = Handle(dosrt::creat(name.c_str(), S_IREAD | S_IWRITE));
+      // Gone meanwhile: made anew, but never over what has come since.
+      created = Handle(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
     } else {
       if (dosrt::fstat(created.get(), &file) != 0) {
         std::printf("\nError creating file %s...", name.c_str());
         return std::nullopt;
       }
-      if (Refused(dest_file_name, number, file, source_file, known)) return std::nullopt;
+      if (Refused(dest_file_name, number, file, source_file, known, made)) return std::nullopt;
       if (dosrt::chsize(created.get(), 0) != 0) {
         std::printf("\nError creating file %s...", name.c_str());
         return std::nullopt;
       }
     }
   }
-  dosrt::FileStat made;
-  if (!created.valid() || dosrt::fstat(created.get(), &made) != 0 || !created.Close()) {
+  dosrt::FileStat piece;
+  if (!created.valid() || dosrt::fstat(created.get(), &piece) != 0 || !created.Close()) {
     std::printf("\nError creating file %s...", name.c_str());
     return std::nullopt;
   }
-  return made;
+  return piece;
 }
 
 /// Copies up to piece_size bytes from source at its position to piece.
@@ -302,9 +321,13 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     std::printf("\nError allocating memory...");
     return -1;
   }
+  // A source that tells its length tells its version too: one rewritten in
+  // place since it was measured is another source.
+  const bool versioned = source_file && source_file->st_size > 0;
   Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
   dosrt::FileStat opened;  // Another file put in the source's place is no source.
   if (!source.valid() || (source_file && (dosrt::fstat(source.get(), &opened) != 0 || opened != *source_file)) ||
+      (versioned && !SameVersion(opened, *source_file)) ||
       dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
@@ -326,6 +349,12 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     const std::int64_t end = dosrt::lseek(source.get(), 0, SEEK_END);
     const bool told = !source_file || source_file->st_size >= source_offset + copied;
     if (told && end >= 0 && end < source_offset + copied) {
+      std::printf("Error reading file %s", source_file_name);
+      return -1;
+    }
+    // The last piece: the source must still be the version measured.
+    dosrt::FileStat now;
+    if (versioned && (dosrt::fstat(source.get(), &now) != 0 || !SameVersion(now, *source_file))) {
       std::printf("Error reading file %s", source_file_name);
       return -1;
     }
@@ -376,9 +405,13 @@ int kestro_main(int argc, char** argv) {
   std::int64_t piece_number = 1;
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;
+  std::vector<dosrt::FileStat> made;  // Every piece of this run, in order.
+  made.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
   while (last_count >= piece_size) {
-    const std::optional<dosrt::FileStat> piece_file = MakePiece(dest_file_name, piece_number, source_file, *known);
+    const std::optional<dosrt::FileStat> piece_file =
+        MakePiece(dest_file_name, piece_number, source_file, *known, made);
     if (!piece_file) return 1;
+    made.push_back(*piece_file);
     const std::string piece_name = PieceName(dest_file_name, piece_number);
     last_count =
         copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file);

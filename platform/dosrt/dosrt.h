@@ -43,6 +43,11 @@ struct FileStat {
   std::uint64_t st_ino = 0;
   mode_t st_mode = 0;        ///< Type and permission bits, as S_ISREG reads them.
   std::int64_t st_size = 0;  ///< Length in bytes; some files that hold bytes read as 0.
+  /// When its bytes and its inode last changed, in nanoseconds since the
+  /// epoch: a file rewritten in place, even to the same length, has
+  /// another pair.
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
   /// Equal when both name the same file, whatever their length now.
   bool operator==(const FileStat& other) const { return st_dev == other.st_dev && st_ino == other.st_ino; }
 };

@@ -44,6 +44,9 @@ void Describe(const struct stat& st, FileStat* status) {
   status->st_ino = static_cast<std::uint64_t>(st.st_ino);
   status->st_mode = st.st_mode;
   status->st_size = st.st_size;
+  constexpr std::int64_t kNano = 1000000000;
+  status->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
+  status->changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
 }
 
 /// Keeps handle only when it is open on a file or a folder: a FIFO, socket

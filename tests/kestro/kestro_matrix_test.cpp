@@ -86,7 +86,7 @@ struct Row {
   std::string out;
   std::vector<std::int64_t> pieces;  ///< Sizes of the pieces made, from piece 1 on.
   std::string source = "source";     ///< The file whose bytes the pieces hold.
-  std::vector<std::string> altered;  ///< Entries the fault itself changes or removes.
+  std::vector<std::string> altered;  ///< Entries the fault itself changes, removes or makes.
   /// Entries the fault makes as further names of an entry, and that must
   /// still equal that entry as it was before the run.
   std::map<std::string, std::string> appearing;
@@ -259,9 +259,11 @@ const Row kRows[] = {
     Row{"SourceShortenedBelowWhatAPieceHolds", {File("source", 300 * kKiB)},
         {"$D/source", "$D/PART", "100"}, 1, kReadError, {49152}}
         .Altering({"source"}).Fake(ShortenBeforeRead(49152, 10000)),
-    Row{"SourceShortenedToWhatWasCopied", {kSource}, kArgs, 0, "", {1024, 0}}
+    // A source cut while it is divided, even where what was copied is all it
+    // holds now, has changed: a log cut by its rotation is no source.
+    Row{"SourceShortenedToWhatWasCopied", {kSource}, kArgs, 1, kReadError, {1024, 0}}
         .Altering({"source"}).Fake(BeforeOpen(3, ShortenTo(1024))),
-    Row{"SourceShortenedAheadOfTheCopy", {kSource}, kArgs, 0, "", {1024, 476}}
+    Row{"SourceShortenedAheadOfTheCopy", {kSource}, kArgs, 1, kReadError, {1024, 476}}
         .Altering({"source"}).Fake(ShortenBeforeRead(1024, 1500)),
     Row{"SourceReplacedAfterPiece1", {kSource, File("other", 3000)}, kArgs, 1, kReadError,
         {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
@@ -352,6 +354,46 @@ const Row kRows[] = {
             ASSERT_EQ(link((folder + "/PART_1").c_str(), (folder + "/source").c_str()), 0);
           };
         }),
+
+    // A name that leads to a piece made before, by a link made during the run.
+    Row{"PieceLinkedToAMadePieceDuringTheQuestion", {kSource, File("PART_2", 100)}, kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?...\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n",
+        {1024, 1024}}.Altering({"PART_2", "PART_3"}).Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.keys = {0x1579};
+          fake.before_key = [folder] {
+            if (access((folder + "/PART_3").c_str(), F_OK) != 0) {
+              ASSERT_EQ(link((folder + "/PART_1").c_str(), (folder + "/PART_3").c_str()), 0);
+            }
+          };
+        }),
+    Row{"DanglingLinkToAPieceNotYetMade", {kSource, Symlink("PART_2", "PART_1")}, kArgs, 1,
+        "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {1024}}
+        .Altering({"PART_2"}).Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
+    Row{"LaterPiecesHardLinkedPastALengthThatReads0", {kSource, File("PART_2", 100), HardLink("PART_3", "PART_2")},
+        kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?...\nFile $D/PART_3 is the same file as $D/PART_2, not overwritten\n",
+        {1024, 1024}}.Altering({"PART_2", "PART_3"}).Fake(Arrange([](FakeRuntime& f) {
+          f.source_length_reads_0 = true;
+          f.keys = {0x1579};
+        })),
+    // A change in place that keeps the length.
+    Row{"SourceRewrittenInPlaceWhileAPieceIsMade", {kSource}, kArgs, 1, kReadError, {1024, 1024, 0}}
+        .Altering({"source"}).Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.before_source_read = [folder](std::int64_t at) {
+            if (at == 1024) WriteAt(folder + "/source", 10, "abcd");
+          };
+        }),
+    Row{"SourceRewrittenInPlaceWhileItsLastPieceIsRead", {kSource}, kArgs, 1, kReadError, {1024, 1024, 952}}
+        .Altering({"source"}).Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.before_source_read = [folder](std::int64_t at) {
+            if (at == 2048) WriteAt(folder + "/source", 100, "abcd");
+          };
+        }),
+    Row{"SourceRotatedByCopyAndTruncate", {kSource}, kArgs, 1, kReadError, {1024, 0}}
+        .Altering({"source"}).Fake(BeforeOpen(3, [](const std::string& source, const std::string&) {
+          ASSERT_EQ(truncate(source.c_str(), 0), 0);
+          WriteAt(source, 0, Pattern(3000, 77));
+        })),
 
     // Two piece names of one file.
     Row{"TwoPiecesHardLinked", {kSource, File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
@@ -532,7 +574,7 @@ TEST_P(MatrixTest, Row) {
     source = &before.at(row.source);
   }
   std::set<std::string> allowed(row.altered.begin(), row.altered.end());
-  std::set<std::string> pieces;
+  std::set<std::string> pieces(row.altered.begin(), row.altered.end());
   for (const auto& [entry, of] : row.appearing) {
     pieces.insert(entry);
     auto found = after.find(entry);
