@@ -1,6 +1,5 @@
 // The DOS run-time layer: file calls, ltoa and key decoding.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,14 +259,10 @@ TEST_F(DosrtFileTest, HandlesAreKeptOnlyWhileKeepingLastsAndNotAtTheUsersQuestio
 }
 
 /// What a kept handle of access meets when its file's permissions are taken
-/// away before the next open, in a process without the powers of root.
-/// Returns 0 when that open is refused as a new one would be, 77 when no
-/// such process can be had, 78 when no handle is kept here, else the step
-/// that went wrong.
+/// away before the next open. Returns 0 when that open is refused as a new
+/// one would be, 78 when no handle is kept here, else the step that went
+/// wrong.
 int OpenAfterThePermissionGoes(const std::string& folder, int access) {
-  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-    return 77;
-  }
   dosrt::_fmode = dosrt::O_BINARY;
   const std::string path = folder + "/file" + std::to_string(access);
   const dosrt::ScopedHandleKeeping keeping;
@@ -294,11 +289,8 @@ TEST_F(DosrtFileTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
   ASSERT_EQ(::chown(dir_.path().c_str(), ::geteuid() == 0 ? kNobody : ::geteuid(), static_cast<gid_t>(-1)), 0);
   for (const int access : {O_RDONLY, O_RDWR}) {
     SCOPED_TRACE(access);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(OpenAfterThePermissionGoes(dir_.path(), access));
-    const int status = WaitStatus(child);
-    if (status == 77) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
+    const int status = RunUnprivileged([&] { return OpenAfterThePermissionGoes(dir_.path(), access); });
+    if (status == kNoUnprivilegedRun) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
     if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
     EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
   }

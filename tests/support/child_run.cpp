@@ -88,6 +88,21 @@ int WaitStatus(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
+int RunUnprivileged(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return -1;
+  }
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      _exit(kNoUnprivilegedRun);
+    }
+    _exit(body());
+  }
+  return WaitStatus(child);
+}
+
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
   ChildRun run;
   const bool drop = options.unprivileged && geteuid() == 0;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ struct ChildOptions {
   /// The program then runs from a copy that kNobody can reach.
   bool unprivileged = false;
 };
+
+/// Status of RunUnprivileged when the child cannot leave the powers of root.
+inline constexpr int kNoUnprivilegedRun = 77;
+
+/// Runs body in a forked child of this process, as kNobody with no other
+/// groups when the tests run as root, else as they run, and returns its
+/// result as the child's exit status (kNoUnprivilegedRun when the child
+/// cannot drop the powers of root). body must not use the test framework.
+int RunUnprivileged(const std::function<int()>& body);
 
 /// Waits for the child pid. Returns its exit status, or 128 + the signal
 /// that ended it; -1 (failing the test) when it cannot be waited for.

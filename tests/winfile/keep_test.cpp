@@ -2,7 +2,6 @@
 // open that takes one must give what a new open would give, and is refused
 // where a new open would be.
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -194,14 +193,10 @@ TEST_F(KeepTest, AHandleWhoseWriteFailedIsClosedAndSaysSo) {
 }
 
 /// What a kept handle of mode meets when its file's permissions are taken
-/// away before the next open, in a process without the powers of root.
-/// Returns 0 when that open is refused as a new one would be, 77 when no
-/// such process can be had, 78 when no handle is kept here, else the step
-/// that went wrong.
+/// away before the next open. Returns 0 when that open is refused as a new
+/// one would be, 78 when no handle is kept here, else the step that went
+/// wrong.
 int OpenAfterThePermissionGoes(const std::string& folder, int mode) {
-  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-    return 77;
-  }
   const std::string path = folder + "/file" + std::to_string(mode);
   const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
   if (made < 0 || ::write(made, "abc", 3) != 3 || ::close(made) != 0) return 1;
@@ -224,11 +219,8 @@ TEST_F(KeepTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
   ASSERT_EQ(::chown(dir_.path().c_str(), ::geteuid() == 0 ? kNobody : ::geteuid(), static_cast<gid_t>(-1)), 0);
   for (const int mode : {OF_READ, OF_WRITE, OF_READWRITE}) {
     SCOPED_TRACE(mode);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) ::_exit(OpenAfterThePermissionGoes(dir_.path(), mode));
-    const int status = WaitStatus(child);
-    if (status == 77) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
+    const int status = RunUnprivileged([&] { return OpenAfterThePermissionGoes(dir_.path(), mode); });
+    if (status == kNoUnprivilegedRun) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
     if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
     EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
   }
