@@ -109,6 +109,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   AfxSetResourceModule(&kQuarnelModule);
   winfile::SetIoPulse(&AfxPumpWhileBusy);
+  // As quarnel's main: a file-size limit is a write error, not the end.
+  if (!winfile::IgnoreFileSizeSignal()) {
+    std::fprintf(stderr, "quarnel-bench: cannot ignore SIGXFSZ\n");
+    return 1;
+  }
   PrintedBoxes boxes;
   const ScopedMessageBoxService showBoxes(&boxes);
   ChosenFile chosen(args[1]);

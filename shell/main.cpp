@@ -1,5 +1,10 @@
 // The entry of quarnel: Quarnel's resources and the file layer's pulse are
-// connected, then the framework runs the application object.
+// connected, a file-size limit made a write error, then the framework runs
+// the application object.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "framework/app.h"
 #include "framework/busy.h"
 #include "framework/resources.h"
@@ -10,5 +15,9 @@ int main(int argc, char** argv) {
   AfxSetResourceModule(&kQuarnelModule);
   // A long copy gives the pulse before each system call; busy windows paint.
   winfile::SetIoPulse(&AfxPumpWhileBusy);
+  if (!winfile::IgnoreFileSizeSignal()) {
+    std::fprintf(stderr, "quarnel: cannot ignore SIGXFSZ: %s\n", std::strerror(errno));
+    return 1;
+  }
   return AfxWinMain(argc, argv);
 }

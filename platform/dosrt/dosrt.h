@@ -289,9 +289,11 @@ int cputs(const char* text);
 
 /// The start-up code's job, done first by a program's main: handles 0 to 2
 /// that are closed are reopened on /dev/null so that no file lands there
-/// and any use fails as on a closed handle; standard output is made
-/// unbuffered on a terminal; at exit a failed standard output is reported
-/// on standard error as "<program_name>: write error" and ends with status 1.
+/// and any use fails as on a closed handle; SIGXFSZ is ignored, so that a
+/// write past the file-size limit fails (EFBIG) as on a full disk instead
+/// of ending the program; standard output is made unbuffered on a terminal;
+/// at exit a failed standard output is reported on standard error as
+/// "<program_name>: write error" and ends with status 1.
 void Startup(const char* program_name);
 
 }  // namespace dosrt

@@ -24,16 +24,26 @@ static_assert(sizeof(off_t) == 8, "files past 2 GiB need a 64-bit off_t");
 /// Every open of a file: never a new controlling terminal, never a wait.
 constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-/// Writes count bytes, in as many parts as the system takes them. Returns
-/// the count written: after a failure part way the count of that part, -1
-/// when none was written.
+/// The most one write call moves (Linux's own limit).
+constexpr std::int64_t kMaxTransfer = 0x7ffff000;
+
+/// Writes count bytes. Returns the count written: fewer after a write that
+/// came up short, which is not followed by another (errno ENOSPC), as the
+/// file took no more: the next one could only fail, or at the file-size
+/// limit raise SIGXFSZ; -1 when none was written. Only a transfer past the
+/// system's largest goes on.
 std::int64_t WriteAll(int handle, const char* bytes, std::int64_t count) {
   std::int64_t done = 0;
   while (done < count) {
-    const ssize_t put = ::write(handle, bytes + done, static_cast<size_t>(count - done));
+    const std::int64_t asked = std::min(count - done, kMaxTransfer);
+    const ssize_t put = ::write(handle, bytes + done, static_cast<size_t>(asked));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return done > 0 ? done : -1;
     done += put;
+    if (put < asked) {
+      errno = ENOSPC;
+      break;
+    }
   }
   return done;
 }

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,6 +47,12 @@ void Startup(const char* program_name) {
   g_program_name = program_name;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
     FillClosedHandle(fd);
+  // A write past the file-size limit fails as on a full disk, and is
+  // reported, instead of ending the run without a word.
+  if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR) {
+    std::fprintf(stderr, "%s: cannot ignore SIGXFSZ: %s\n", g_program_name, std::strerror(errno));
+    _exit(1);
+  }
   if (isatty(STDOUT_FILENO)) std::setvbuf(stdout, nullptr, _IONBF, 0);
   if (std::atexit(CloseStdout) != 0) {
     std::fprintf(stderr, "%s: cannot register the exit check\n", g_program_name);

@@ -179,17 +179,25 @@ std::int64_t ReadFully(int fd, std::byte* buffer, std::int64_t count, std::int64
 }
 
 /// Writes count bytes at offset (kOwnOffset: at the descriptor's offset).
-/// Returns the count written, fewer on error (errno set).
+/// Returns the count written, fewer on error (errno set). A write that
+/// comes up short is not followed by another (errno ENOSPC): the file took
+/// no more, and the next write could only fail, or at the file-size limit
+/// raise SIGXFSZ. Only a transfer past the system's largest goes on.
 std::int64_t WriteFully(int fd, const std::byte* buffer, std::int64_t count, std::int64_t offset) {
   std::int64_t done = 0;
   while (done < count) {
-    const ssize_t put = SysWrite(fd, buffer + done, count - done, offset == kOwnOffset ? offset : offset + done);
+    const std::int64_t asked = std::min(count - done, kMaxTransfer);
+    const ssize_t put = SysWrite(fd, buffer + done, asked, offset == kOwnOffset ? offset : offset + done);
     if (put < 0) break;
     if (put == 0) {
       errno = EIO;
       break;
     }
     done += put;
+    if (put < asked) {
+      errno = ENOSPC;
+      break;
+    }
   }
   return done;
 }

@@ -1,5 +1,6 @@
 #include "winfile/winfile.h"
 
+#include <csignal>
 #include <utility>
 
 #include "winfile/posix_file.h"
@@ -70,6 +71,8 @@ ScopedHandleKeeping::~ScopedHandleKeeping() { RealFiles().KeepClosedHandles(fals
 void CloseKeptHandles() { RealFiles().CloseKeptHandles(); }
 
 IoPulse SetIoPulse(IoPulse pulse) { return std::exchange(g_pulse, pulse); }
+
+bool IgnoreFileSizeSignal() { return std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }
 
 void GiveIoPulse() {
   if (g_pulse) g_pulse();

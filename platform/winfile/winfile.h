@@ -172,4 +172,10 @@ using IoPulse = void (*)();
 /// Sets the pulse (nullptr: none, the start) and returns the previous one.
 IoPulse SetIoPulse(IoPulse pulse);
 
+/// Ignores SIGXFSZ for the whole process, so that a write past the
+/// file-size limit (`ulimit -f`, RLIMIT_FSIZE) fails (EFBIG) as on a full
+/// disk and is reported, where the signal would end the program without a
+/// word. For a program's main. Returns false (errno set) when refused.
+bool IgnoreFileSizeSignal();
+
 }  // namespace winfile

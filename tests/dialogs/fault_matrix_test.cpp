@@ -566,6 +566,13 @@ void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.name; }
 
 constexpr ChildOptions kUnprivileged{.unprivileged = true};
 constexpr ChildOptions kFullAt200000{.file_size_limit = 200000};
+/// A shell's `ulimit -f`: the limit with SIGXFSZ at its default, which ends a
+/// program that writes at or past it. 200000 falls inside a write; the
+/// next write starts at 200 KiB after two pieces of 100 KiB are united,
+/// and at 256 KiB after the file layer's write buffer is written once.
+constexpr ChildOptions kShellLimitAt200000{.file_size_limit = 200000, .file_size_signal = true};
+constexpr ChildOptions kShellLimitAt200KiB{.file_size_limit = 200 * 1024, .file_size_signal = true};
+constexpr ChildOptions kShellLimitAt256KiB{.file_size_limit = 256 * 1024, .file_size_signal = true};
 
 void OpenTo(const fs::path& path, fs::perms perms) { fs::permissions(path, perms); }
 
@@ -775,6 +782,36 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kFullAt200000,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"out"}},
+    {"DivideShellFileSizeLimit",
+     [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
+     {"divide", "$D/src.bin", "$D/result", "256"},
+     kShellLimitAt200000,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"result_1"}},
+    {"DivideShellFileSizeLimitAtTheEndOfABuffer",
+     [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
+     {"divide", "$D/src.bin", "$D/result", "512"},
+     kShellLimitAt256KiB,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"result_1"}},
+    {"UniteShellFileSizeLimit",
+     [](const TempFolder& d) {
+       for (const char* name : {"p_1", "p_2", "p_3"})
+         d.Write(name, Pattern(100 * 1024, 6));
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     kShellLimitAt200000,
+     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"out"}},
+    {"UniteShellFileSizeLimitAtTheEndOfAPiece",
+     [](const TempFolder& d) {
+       for (const char* name : {"p_1", "p_2", "p_3"})
+         d.Write(name, Pattern(100 * 1024, 6));
+     },
+     {"unite", "$D/p_1", "$D/out"},
+     kShellLimitAt200KiB,
      {"[Error] Disk may be full", "[Error] Error occured..."},
      {"out"}},
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -369,6 +370,34 @@ TEST_F(DosrtFileTest, WriteGivesTheCountTheFileTook) {
     }
     EXPECT_EQ(counts, c.counts) << testing::PrintToString(c.writes);
     EXPECT_EQ(closed, 0) << "every byte the writes counted is in the file";
+    EXPECT_EQ(ReadFile(path), bytes.substr(0, c.limit));
+  }
+}
+
+TEST_F(DosrtFileTest, WriteAcrossAShellFileSizeLimitIsNotRepeated) {
+  // SIGXFSZ at its default, as after a shell's `ulimit -f`: a second write
+  // at the limit, after the one that came up short, would end the process.
+  const LimitCase cases[] = {
+      {1000, {3000}, {1000}},
+      {1000, {600, 600}, {600, 400}},
+  };
+  const std::string bytes = Pattern(4096, 5);
+  for (const LimitCase& c : cases) {
+    const std::string path = dir_.Path("limited");
+    const ChildRun run = RunForked(
+        [&] {
+          int closed = -1;
+          for (const std::int64_t count : WriteInTurn(path, bytes, c.writes, &closed))
+            std::printf("%lld ", static_cast<long long>(count));
+          std::printf("closed %d", closed);
+          return 0;
+        },
+        {.file_size_limit = static_cast<std::int64_t>(c.limit), .file_size_signal = true});
+    std::string expected;
+    for (const std::int64_t count : c.counts)
+      expected += std::to_string(count) + " ";
+    EXPECT_EQ(run.status, 0) << testing::PrintToString(c.writes);
+    EXPECT_EQ(run.out, expected + "closed 0") << testing::PrintToString(c.writes);
     EXPECT_EQ(ReadFile(path), bytes.substr(0, c.limit));
   }
 }

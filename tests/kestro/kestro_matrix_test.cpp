@@ -65,7 +65,10 @@ enum class FullDisk {
   kNone,
   kTmpfs,          ///< A tmpfs of `room` bytes mounted on the folder "small".
   kFileSizeLimit,  ///< RLIMIT_FSIZE of `room` bytes, SIGXFSZ ignored.
-  kFake,           ///< The fake runtime takes `room` bytes for all pieces.
+  /// RLIMIT_FSIZE of `room` bytes with SIGXFSZ at its default, as a shell's
+  /// `ulimit -f` leaves it.
+  kShellFileSizeLimit,
+  kFake,  ///< The fake runtime takes `room` bytes for all pieces.
 };
 
 /// One row. Paths in args and out use $D for the row's folder.
@@ -307,6 +310,13 @@ const Row kRows[] = {
     Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
         {"$D/source", "$D/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
         .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    // The file-size limit of a shell, which kills a program that writes past it.
+    Row{"ShellFileSizeLimitInsideACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
+        1, "Error writing file $D/PART_1", {30000}}
+        .Full(FullDisk::kShellFileSizeLimit, 30000),
+    Row{"ShellFileSizeLimitAtTheEndOfACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
+        1, "Error writing file $D/PART_1", {48 * kKiB}}
+        .Full(FullDisk::kShellFileSizeLimit, 48 * kKiB),
     Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1000}}
         .Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
 
@@ -549,7 +559,10 @@ TEST_P(MatrixTest, Row) {
   } else {
     ChildOptions options;
     options.unprivileged = row.unprivileged;
-    if (full == FullDisk::kFileSizeLimit) options.file_size_limit = row.room;
+    if (full == FullDisk::kFileSizeLimit || full == FullDisk::kShellFileSizeLimit) {
+      options.file_size_limit = row.room;
+      options.file_size_signal = full == FullDisk::kShellFileSizeLimit;
+    }
     run = RunKestro(args, options);
   }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -103,23 +104,21 @@ int RunUnprivileged(const std::function<int()>& body) {
   return WaitStatus(child);
 }
 
-ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
-  ChildRun run;
-  const bool drop = options.unprivileged && geteuid() == 0;
-  // The build may lie in a folder that only its owner can enter.
-  const std::string path = drop ? programCopies.Reachable(program) : program;
-  std::vector<std::string> argvTexts{std::filesystem::path(program).filename().string()};
-  argvTexts.insert(argvTexts.end(), args.begin(), args.end());
-  std::vector<std::string> envTexts = ChildEnvironment();
-  std::vector<char*> argv = Pointers(argvTexts);
-  std::vector<char*> envp = Pointers(envTexts);
+namespace {
 
+/// Starts a child whose standard output and error go to pipes: in a new
+/// session, with standard input as options say and the file-size limit
+/// set; the child then runs start, which does not return. Collects both
+/// streams and the exit status.
+ChildRun Spawn(const ChildOptions& options, const std::function<void()>& start) {
+  ChildRun run;
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     run.err = "pipe failed";
     return run;
   }
   const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+  std::fflush(nullptr);  // Nothing this process holds is written twice.
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
@@ -130,16 +129,12 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
       if (in < 0 || dup2(in, 0) < 0) _exit(126);
     }
     if (dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0) _exit(126);
-    if (options.file_size_limit > 0 && (signal(SIGXFSZ, SIG_IGN) == SIG_ERR || setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
-      _exit(126);
-    }
-    if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-      dprintf(2, "cannot become user %u: %s", kNobody, std::strerror(errno));
+    if (options.file_size_limit > 0 && (signal(SIGXFSZ, options.file_size_signal ? SIG_DFL : SIG_IGN) == SIG_ERR ||
+                                        setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
       _exit(126);
     }
     alarm(60);
-    execve(path.c_str(), argv.data(), envp.data());
-    dprintf(2, "cannot start %s: %s", path.c_str(), std::strerror(errno));
+    start();
     _exit(127);
   }
   close(out[1]);
@@ -181,4 +176,34 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
   for (std::string line; std::getline(lines, line);)
     run.lines.push_back(line);
   return run;
+}
+
+}  // namespace
+
+ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options) {
+  const bool drop = options.unprivileged && geteuid() == 0;
+  // The build may lie in a folder that only its owner can enter.
+  const std::string path = drop ? programCopies.Reachable(program) : program;
+  std::vector<std::string> argvTexts{std::filesystem::path(program).filename().string()};
+  argvTexts.insert(argvTexts.end(), args.begin(), args.end());
+  std::vector<std::string> envTexts = ChildEnvironment();
+  std::vector<char*> argv = Pointers(argvTexts);
+  std::vector<char*> envp = Pointers(envTexts);
+  return Spawn(options, [&] {
+    if (drop && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+      dprintf(2, "cannot become user %u: %s", kNobody, std::strerror(errno));
+      _exit(126);
+    }
+    execve(path.c_str(), argv.data(), envp.data());
+    dprintf(2, "cannot start %s: %s", path.c_str(), std::strerror(errno));
+    _exit(127);
+  });
+}
+
+ChildRun RunForked(const std::function<int()>& body, const ChildOptions& options) {
+  return Spawn(options, [&] {
+    const int status = body();
+    std::fflush(stdout);
+    _exit(status);
+  });
 }

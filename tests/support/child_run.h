@@ -26,6 +26,10 @@ struct ChildOptions {
   bool close_stdin = false;
   /// RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a disk full at that size.
   std::int64_t file_size_limit = 0;
+  /// With file_size_limit, SIGXFSZ left at its default instead, as a shell's
+  /// `ulimit -f` leaves it: a program that writes at the limit without
+  /// ignoring it is ended by it.
+  bool file_size_signal = false;
   /// Without the powers of root, so that permission bits hold: as kNobody
   /// with no other groups when the tests run as root, else as they run.
   /// The program then runs from a copy that kNobody can reach.
@@ -49,3 +53,9 @@ int WaitStatus(pid_t pid);
 /// without a controlling terminal, with QT_QPA_PLATFORM=offscreen. A run is
 /// ended after a minute, so that a hang fails instead of blocking.
 ChildRun RunChild(const std::string& program, const std::vector<std::string>& args, const ChildOptions& options = {});
+
+/// Runs body in a child of this process, as RunChild runs a program but
+/// without unprivileged; the child ends with the status body returns, and
+/// its standard output is body's output. The child starts with what this
+/// process holds, so body must not use the test framework.
+ChildRun RunForked(const std::function<int()>& body, const ChildOptions& options = {});

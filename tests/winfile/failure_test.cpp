@@ -3,11 +3,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include <gtest/gtest.h>
 
+#include "support/child_run.h"
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
 #include "support/lcreat.h"
@@ -129,6 +131,43 @@ std::string LimitName(const ::testing::TestParamInfo<Limit>& limit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, FullDiskTest, ::testing::Values(Limit::kTmpfs, Limit::kFileSizeLimit), LimitName);
+
+TEST(ShellFileSizeLimit, WriteThatComesUpShortIsNotRepeated) {
+  // SIGXFSZ at its default, as after a shell's `ulimit -f`: a second write
+  // at the limit, after the one that came up short, would end the process.
+  constexpr std::int64_t kRoom = 64 * 1024;
+  const struct {
+    const char* name;
+    std::size_t buffer;
+    std::int64_t block;
+    int calls;
+    const char* counts;  // What each write gives, then the close.
+  } cases[] = {
+      {"straight past the limit", 16384, kRoom + 2048, 1, "65536 -1"},
+      {"a flush past the limit", 24576, 20000, 4, "20000 20000 20000 5536 -1"},
+  };
+  TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path(c.name);
+    const std::string bytes = Pattern(static_cast<std::size_t>(c.block * c.calls));
+    const ChildRun run = RunForked(
+        [&] {
+          PosixFileInterface files(c.buffer);
+          ScopedFileInterface use(&files);
+          const HFILE file = _lcreat(path.c_str(), 0);
+          if (file <= 0) return 1;
+          for (int call = 0; call < c.calls; ++call)
+            std::printf("%lld ", static_cast<long long>(_lwrite(file, bytes.data() + call * c.block, c.block)));
+          std::printf("%d", _lclose(file));
+          return 0;
+        },
+        {.file_size_limit = kRoom, .file_size_signal = true});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.counts);
+    EXPECT_TRUE(ReadFile(path) == bytes.substr(0, kRoom)) << "the file does not hold the bytes written";
+  }
+}
 
 /// Reads of this process's own memory through /proc/self/mem: the page
 /// after `page` is unmapped, so reading it is an I/O error.

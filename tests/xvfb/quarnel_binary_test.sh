@@ -82,6 +82,12 @@ main=$(find_window "Untitled - Quarnel")
 if [ -z "$main" ]; then
   fail "no window \"Untitled - Quarnel\" appeared"
 else
+  # A file-size limit (ulimit -f) makes a write fail, and the failure is
+  # shown; SIGXFSZ, which would close the window without a word, is ignored.
+  ignored=$(awk '/^SigIgn:/ { print $2 }' "/proc/$app_pid/status")
+  if ! (( (16#${ignored:-0} >> 24) & 1 )); then
+    fail "quarnel does not ignore SIGXFSZ (SigIgn ${ignored:-unknown})"
+  fi
   focus "$main" || fail "cannot focus the main window"
   keys ctrl+d || fail "xdotool key ctrl+d"
   divide=$(find_window "Divide file")
