@@ -5,11 +5,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -158,24 +158,44 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
   return false;
 }
 
-/// The piece number that the folder entry name stands for when dest_file_name's
-/// last part is base: base, "_", then the number as ltoa writes it. Returns
-/// 0 for any other name.
-std::int64_t PieceNumberOf(const std::string& base, const char* name) {
-  if (std::strncmp(name, base.c_str(), base.size()) != 0 || name[base.size()] != '_') return 0;
-  const char* digits = name + base.size() + 1;
-  if (*digits < '1' || *digits > '9') return 0;
-  std::int64_t number = 0;
-  for (; *digits >= '0' && *digits <= '9'; ++digits) {
-    if (number > (std::numeric_limits<std::int64_t>::max() - (*digits - '0')) / 10) return 0;
-    number = number * 10 + (*digits - '0');
-  }
-  return *digits == '\0' ? number : 0;
+/// Tells whether the folder entry named prefix may be the name base on a
+/// file system that folds case (FAT and exFAT, ext4 casefold, SMB): the
+/// two differ only in the case of ASCII letters, or one of them holds a
+/// byte past ASCII, which such a file system may fold or normalize.
+bool MayFoldTo(std::string_view prefix, std::string_view base) {
+  const auto beyond_ascii = [](std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  };
+  if (beyond_ascii(prefix) || beyond_ascii(base)) return true;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(prefix.begin(), prefix.end(), base.begin(), base.end(),
+                    [&](char a, char b) { return lower(a) == lower(b); });
 }
 
-/// The numbers from 1 to count whose piece names stand in the folder of
-/// dest_file_name now, rising; nullopt when the folder cannot be listed.
-/// A name that comes later is found when its piece is created.
+/// The piece number that the folder entry name may stand for when
+/// dest_file_name's last part is base: base, "_", then the number as ltoa
+/// writes it; or a name that a file system folding case may take for that
+/// (MayFoldTo), looked at by the piece name itself. Returns 0 for any
+/// other name.
+std::int64_t PieceNumberOf(std::string_view base, std::string_view name) {
+  std::size_t digits = name.size();
+  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
+    --digits;
+  if (digits == 0 || digits == name.size() || name[digits - 1] != '_' || name[digits] == '0') return 0;
+  const std::string_view prefix = name.substr(0, digits - 1);
+  if (prefix != base && !MayFoldTo(prefix, base)) return 0;
+  std::int64_t number = 0;
+  for (const char digit : name.substr(digits)) {
+    if (number > (std::numeric_limits<std::int64_t>::max() - (digit - '0')) / 10) return 0;
+    number = number * 10 + (digit - '0');
+  }
+  return number;
+}
+
+/// The numbers from 1 to count whose piece names may stand in the folder
+/// of dest_file_name now (PieceNumberOf), rising; nullopt when the folder
+/// cannot be listed. A name that comes later is found when its piece is
+/// created.
 std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
   const std::string dest(dest_file_name);
   const std::size_t slash = dest.rfind('/');
@@ -193,10 +213,10 @@ std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_fil
 }
 
 /// Looks at the piece names 1 to count before anything is written: those
-/// that the folder lists, or every one when it cannot be listed. Returns
-/// the existing files among them, sorted by identity; nullopt after a
-/// refusal it has reported: a name that is the source, two names of one
-/// file, or a name that no piece can be made at.
+/// that the folder's listing does not rule out, or every one when it
+/// cannot be listed. Returns the existing files among them, sorted by
+/// identity; nullopt after a refusal it has reported: a name that is the
+/// source, two names of one file, or a name that no piece can be made at.
 std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
                                                    const dosrt::FileStat& source_file) {
   const std::optional<std::vector<std::int64_t>> listed = ListedPieceNumbers(dest_file_name, count);

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_runtime.h"
+#include "support/casefold_mount.h"
 #include "support/folder_snapshot.h"
 #include "support/small_disk.h"
 #include "test_support.h"
@@ -97,6 +98,7 @@ struct Row {
   FullDisk full = FullDisk::kNone;
   std::int64_t room = 0;
   FullDisk fallback = FullDisk::kNone;  ///< For kTmpfs where mounting is refused.
+  bool case_folding = false;            ///< The row's folder folds case, as a FAT stick does.
   /// Runs kestro_main in this process over the fake runtime, arranged so.
   std::function<void(FakeRuntime&, const std::string& folder)> fake;
 
@@ -131,6 +133,12 @@ struct Row {
     row.full = way;
     row.room = bytes;
     row.fallback = otherwise;
+    return row;
+  }
+  /// This row, in a folder that folds case (casefold-fs).
+  Row CaseFolding() const {
+    Row row = *this;
+    row.case_folding = true;
     return row;
   }
   /// This row, run in this process over the fake runtime arranged by arrange.
@@ -433,6 +441,21 @@ const Row kRows[] = {
     Row{"PieceIsTheSourceInAFolderThatCannotBeListed", {kSource, HardLink("PART_3", "source")}, kArgs, 1,
         "\nFile $D/PART_3" + kCollision, {}}.Fake(Arrange([](FakeRuntime& f) { f.listing_fails = true; })),
 
+    // A folder that folds case, as a FAT stick does: a piece name finds an
+    // entry that differs from it in case, and is looked at before anything
+    // is written. Where case is kept, such an entry is another file.
+    Row{"SourceIsALaterPieceInOtherCase", {File("DATA_2", 3000)}, {"$D/DATA_2", "$D/data", "1"}, 1,
+        "\nFile $D/data_2" + kCollision, {}}.CaseFolding(),
+    Row{"TwoPiecesHardLinkedInOtherCase", {kSource, File("part_1", 100), HardLink("Part_3", "part_1")}, kArgs, 1,
+        "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}}.CaseFolding(),
+    Row{"TwoPiecesHardLinkedInOtherCaseAfterYes", {kSource, File("part_1", 100), HardLink("Part_3", "part_1")},
+        kArgs, 1, "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}}
+        .CaseFolding().Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
+    Row{"ExistingPieceInOtherCaseAsked", {kSource, File("part_2", 100)}, kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024}}.CaseFolding(),
+    Row{"PieceNamesInOtherCaseWhereCaseIsKept", {kSource, File("part_1", 100), HardLink("Part_3", "part_1")},
+        kArgs, 0, "", {1024, 1024, 952}},
+
     // Names and paths out of the ordinary.
     Row{"PathOver1000Characters", {Folder(kDeep), File(kDeep + "/source", 2500)},
         {"$D/" + kDeep + "/source", "$D/" + kDeep + "/PART", "1"}, 0, "", {1024, 1024, 452}}
@@ -538,6 +561,12 @@ TEST_P(MatrixTest, Row) {
       full = row.fallback;
       std::printf("no tmpfs (%s): the room is kept by the fallback\n", std::strerror(mount->error()));
     }
+  }
+  std::optional<CaseFoldingMount> folding;
+  if (row.case_folding) {
+    ASSERT_EQ(mkdir(scratch_.Path("backing").c_str(), 0777), 0);
+    folding.emplace(CASEFOLD_FS_PATH, scratch_.Path("backing"), folder);
+    if (!folding->mounted()) GTEST_SKIP() << "no case-folding file system: " << folding->why_not();
   }
   Build(row.items, folder);
   if (testing::Test::HasFatalFailure()) return;
