@@ -566,6 +566,7 @@ TEST_P(MatrixTest, Row) {
   if (row.case_folding) {
     ASSERT_EQ(mkdir(scratch_.Path("backing").c_str(), 0777), 0);
     folding.emplace(CASEFOLD_FS_PATH, scratch_.Path("backing"), folder);
+    ASSERT_TRUE(folding->mounted() || !folding->possible()) << folding->why_not();
     if (!folding->mounted()) GTEST_SKIP() << "no case-folding file system: " << folding->why_not();
   }
   Build(row.items, folder);

@@ -30,6 +30,7 @@ CaseFoldingMount::CaseFoldingMount(const std::string& program, const std::string
     why_not_ = std::string("no /dev/fuse: ") + std::strerror(errno);
     return;
   }
+  possible_ = true;
   const ChildRun run = RunChild(program, {backing, mount_point});
   struct statfs found {};
   if (run.status != 0) {

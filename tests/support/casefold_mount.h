@@ -19,10 +19,14 @@ class CaseFoldingMount {
   CaseFoldingMount& operator=(const CaseFoldingMount&) = delete;
 
   bool mounted() const { return why_not_.empty(); }
+  /// Whether this machine has what the mount needs (the program, the
+  /// powers of root, /dev/fuse), so that a mount that failed is a fault.
+  bool possible() const { return possible_; }
   /// Why nothing is mounted, or "" when it is.
   const std::string& why_not() const { return why_not_; }
 
  private:
   std::string mount_point_;
+  bool possible_ = false;
   std::string why_not_;
 };
