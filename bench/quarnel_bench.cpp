@@ -36,19 +36,21 @@
 
 namespace {
 
-/// Prints every box as "[caption] text" and answers Yes to a question.
-class PrintedBoxes : public MessageBoxService {
+/// Prints every box as "[caption] text" and answers Yes to a question, under
+/// the wait for the user that the program's boxes have.
+class PrintedBoxes : public AfxMessageBoxService {
  public:
-  int Show(const MessageBoxRequest& box) override {
+  /// The text of the last box shown.
+  const std::string& last() const { return last_; }
+
+ private:
+  int Answer(const MessageBoxRequest& box) override {
     last_ = box.text.str();
     std::printf("[%s] %s\n", box.caption.c_str(), box.text.c_str());
     std::fflush(stdout);
     return (box.type & MB_TYPEMASK) == MB_OK ? IDOK : IDYES;
   }
-  /// The text of the last box shown.
-  const std::string& last() const { return last_; }
 
- private:
   std::string last_;
 };
 
@@ -108,6 +110,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   AfxSetResourceModule(&kQuarnelModule);
+  SetMessageBoxService(&RealMessageBoxService());
   winfile::SetIoPulse(&AfxPumpWhileBusy);
   // As quarnel's main: a file-size limit is a write error, not the end.
   if (!winfile::IgnoreFileSizeSignal()) {

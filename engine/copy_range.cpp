@@ -4,7 +4,7 @@
 #include <array>
 #include <cerrno>
 
-#include "framework/msgbox.h"
+#include "msgbox/msgbox.h"
 #include "text/format.h"
 
 using namespace winfile;

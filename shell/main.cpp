@@ -1,18 +1,20 @@
-// The entry of quarnel: Quarnel's resources and the file layer's pulse are
-// connected, a file-size limit made a write error, then the framework runs
-// the application object.
+// The entry of quarnel: Quarnel's resources, the framework's message boxes
+// and the file layer's pulse are connected, a file-size limit made a write
+// error, then the framework runs the application object.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "framework/app.h"
 #include "framework/busy.h"
+#include "framework/msgbox.h"
 #include "framework/resources.h"
 #include "res/quarnel_resources.h"
 #include "winfile/winfile.h"
 
 int main(int argc, char** argv) {
   AfxSetResourceModule(&kQuarnelModule);
+  SetMessageBoxService(&RealMessageBoxService());
   // A long copy gives the pulse before each system call; busy windows paint.
   winfile::SetIoPulse(&AfxPumpWhileBusy);
   if (!winfile::IgnoreFileSizeSignal()) {

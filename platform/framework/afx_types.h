@@ -3,9 +3,10 @@
 
 #include <cstdint>
 
+#include "msgbox/msgbox.h"  // UINT; IDOK, IDCANCEL: a dialog ends with a box's answers
+
 class QWidget;
 
-using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using WORD = std::uint16_t;
 using BYTE = std::uint8_t;
@@ -20,9 +21,3 @@ using HWND = QWidget*;
 /// The low and the high 16 bits of a message parameter.
 constexpr WORD LOWORD(std::uintptr_t value) { return static_cast<WORD>(value & 0xFFFFu); }
 constexpr WORD HIWORD(std::uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFFu); }
-
-// Dialog results and command numbers the framework itself knows.
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr int IDYES = 6;
-inline constexpr int IDNO = 7;

@@ -20,14 +20,6 @@
 
 namespace {
 
-class QtMessageBoxService : public MessageBoxService {
- public:
-  int Show(const MessageBoxRequest& request) override { return QtMessageBox(request); }
-};
-
-/// The installed service; nullptr stands for the real one.
-constinit MessageBoxService* g_service = nullptr;
-
 /// A box that, once it has its final size, stands centred, frame and all,
 /// on its owner's window, or on the screen when it has no owner.
 class CentredMessageBox : public QMessageBox {
@@ -75,25 +67,16 @@ void AfxCentreWindow(QWidget* window, const QWidget* owner) {
   window->move(at);
 }
 
-int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type) {
-  MessageBoxRequest request;
-  request.owner = owner;
-  request.text = text;
-  request.caption = caption ? caption : "Error";
-  request.type = type;
+int AfxMessageBoxService::Show(const MessageBoxRequest& request) {
   const UserWaitScope waiting;
-  return (g_service ? *g_service : RealMessageBoxService()).Show(request);
+  return Answer(request);
 }
 
-MessageBoxService& RealMessageBoxService() {
-  static QtMessageBoxService real;
+int AfxMessageBoxService::Answer(const MessageBoxRequest& request) { return QtMessageBox(request); }
+
+AfxMessageBoxService& RealMessageBoxService() {
+  static AfxMessageBoxService real;
   return real;
-}
-
-MessageBoxService* SetMessageBoxService(MessageBoxService* service) {
-  MessageBoxService* const previous = g_service ? g_service : &RealMessageBoxService();
-  g_service = service;
-  return previous;
 }
 
 int AfxTitleBarWidth(const QString& caption) {

@@ -1,5 +1,5 @@
-// Message boxes. Every message box of the program goes through
-// ShowMessageBox, so tests can script the answers and read what was shown.
+// Message boxes on the screen: the framework's MessageBoxService behind the
+// seam of "msgbox/msgbox.h", and how its boxes are laid out and placed.
 #pragma once
 
 #include <QFontMetrics>
@@ -7,56 +7,26 @@
 #include <QString>
 
 #include "framework/afx_types.h"
-#include "text/cstring.h"
+#include "msgbox/msgbox.h"
 
 class QWidget;
 
-class CWnd;
-
-// Buttons. The program's boxes show no icon.
-inline constexpr UINT MB_OK = 0x0;
-inline constexpr UINT MB_YESNOCANCEL = 0x3;
-inline constexpr UINT MB_TYPEMASK = 0xF;
-
-/// One message box to show.
-struct MessageBoxRequest {
-  const CWnd* owner = nullptr;  ///< the owner window, or none
-  CString text;
-  CString caption;
-  UINT type = MB_OK;
-};
-
-/// The service that shows message boxes: the real one shows Qt boxes
-/// (QtMessageBox); tests install one that scripts the answers.
-class MessageBoxService {
+/// The framework's message boxes: each waits for the user, with the wait
+/// cursor lifted (UserWaitScope), while Answer gives the answer; Answer
+/// shows a modal Qt box (QtMessageBox). A class that answers otherwise (a
+/// test's script) derives from it and overrides Answer, under the same wait.
+class AfxMessageBoxService : public MessageBoxService {
  public:
-  virtual ~MessageBoxService() = default;
-  /// Shows the box and returns the answer (IDOK, IDYES, IDNO, IDCANCEL).
-  virtual int Show(const MessageBoxRequest& request) = 0;
+  int Show(const MessageBoxRequest& request) final;
+
+ protected:
+  /// Gives the answer to the box: shows it on the screen.
+  virtual int Answer(const MessageBoxRequest& request);
 };
 
-/// Shows text and caption with the buttons of type, owned by owner's window
-/// or by none; the first button is the default. Returns the button chosen.
-int ShowMessageBox(const CWnd* owner, const char* text, const char* caption, UINT type);
-
-/// The real service.
-MessageBoxService& RealMessageBoxService();
-
-/// Installs the service behind ShowMessageBox and returns the previous one;
-/// nullptr installs the real one.
-MessageBoxService* SetMessageBoxService(MessageBoxService* service);
-
-/// Installs a service for the life of the object, then puts the previous one back.
-class ScopedMessageBoxService {
- public:
-  explicit ScopedMessageBoxService(MessageBoxService* service) : previous_(SetMessageBoxService(service)) {}
-  ~ScopedMessageBoxService() { SetMessageBoxService(previous_); }
-  ScopedMessageBoxService(const ScopedMessageBoxService&) = delete;
-  ScopedMessageBoxService& operator=(const ScopedMessageBoxService&) = delete;
-
- private:
-  MessageBoxService* previous_;
-};
+/// The real service, boxes on the screen. Each program's main installs it
+/// (SetMessageBoxService), as it connects the file layer's pulse.
+AfxMessageBoxService& RealMessageBoxService();
 
 /// The real service's box: a modal Qt message box, at least as wide as its caption
 /// needs in the title bar and at most as wide as the screen. A path in the

@@ -42,25 +42,30 @@ TEST(MessageBoxes, EveryBoxGoesThroughTheInstalledHandler) {
 }
 
 TEST(Services, AScopedServiceGivesTheOneBeforeItBack) {
-  EXPECT_EQ(SetMessageBoxService(nullptr), &RealMessageBoxService());
+  // The test main installs the real boxes, as the program's main does.
+  MessageBoxService* const installed = SetMessageBoxService(nullptr);
+  EXPECT_EQ(installed, &RealMessageBoxService());
   EXPECT_EQ(SetFileDialogService(nullptr), &RealFileDialogService());
-  ScriptedMessageBoxes outerBoxes;
-  ScriptedFileDialogs outerFiles;
   {
-    ScriptedMessageBoxes innerBoxes;
-    ScriptedFileDialogs innerFiles;
-    innerFiles.Choose("/inner");
-    ShowMessageBox(nullptr, "inner", "Information", MB_OK);
-    CFileDialog dialog(true);
-    EXPECT_EQ(dialog.DoModal(), IDOK);
-    EXPECT_EQ(dialog.GetPathName().str(), "/inner");
-    EXPECT_EQ(innerBoxes.texts(), std::vector<std::string>{"inner"});
+    ScriptedMessageBoxes outerBoxes;
+    ScriptedFileDialogs outerFiles;
+    {
+      ScriptedMessageBoxes innerBoxes;
+      ScriptedFileDialogs innerFiles;
+      innerFiles.Choose("/inner");
+      ShowMessageBox(nullptr, "inner", "Information", MB_OK);
+      CFileDialog dialog(true);
+      EXPECT_EQ(dialog.DoModal(), IDOK);
+      EXPECT_EQ(dialog.GetPathName().str(), "/inner");
+      EXPECT_EQ(innerBoxes.texts(), std::vector<std::string>{"inner"});
+    }
+    outerFiles.Choose(std::nullopt);
+    ShowMessageBox(nullptr, "outer", "Information", MB_OK);
+    EXPECT_EQ(CFileDialog(true).DoModal(), IDCANCEL);
+    EXPECT_EQ(outerBoxes.texts(), std::vector<std::string>{"outer"});
+    EXPECT_EQ(outerFiles.requests().size(), 1u);
   }
-  outerFiles.Choose(std::nullopt);
-  ShowMessageBox(nullptr, "outer", "Information", MB_OK);
-  EXPECT_EQ(CFileDialog(true).DoModal(), IDCANCEL);
-  EXPECT_EQ(outerBoxes.texts(), std::vector<std::string>{"outer"});
-  EXPECT_EQ(outerFiles.requests().size(), 1u);
+  EXPECT_EQ(SetMessageBoxService(installed), nullptr) << "the scopes did not give back the service before them";
 }
 
 TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {

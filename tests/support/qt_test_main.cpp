@@ -1,10 +1,12 @@
 // The main of every test that shows windows: a QApplication on Qt's
 // offscreen platform unless another one is asked for, with Quarnel's
-// resources and the file layer's pulse connected as in the program.
+// resources, the framework's message boxes and the file layer's pulse
+// connected as in the program.
 #include <gtest/gtest.h>
 #include <QApplication>
 
 #include "framework/busy.h"
+#include "framework/msgbox.h"
 #include "framework/resources.h"
 #include "res/quarnel_resources.h"
 #include "winfile/winfile.h"
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   QApplication app(argc, argv);
   AfxSetResourceModule(&kQuarnelModule);
+  SetMessageBoxService(&RealMessageBoxService());
   winfile::SetIoPulse(&AfxPumpWhileBusy);
   return RUN_ALL_TESTS();
 }

@@ -17,7 +17,7 @@ std::vector<std::string> ScriptedMessageBoxes::texts() const {
   return out;
 }
 
-int ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
+int ScriptedMessageBoxes::Answer(const MessageBoxRequest& request) {
   ShownBox box{request.text.str(), request.caption.str(), request.type, request.owner};
   shown_.push_back(box);
   if (probe_) probe_(box);

@@ -23,10 +23,11 @@ struct ShownBox {
 };
 void PrintTo(const ShownBox& box, std::ostream* os);
 
-/// While alive, every message box goes here instead of the screen. A box
-/// with only an OK button is answered IDOK; any other box takes the next
-/// queued answer, and without one fails the test and gets IDCANCEL.
-class ScriptedMessageBoxes : public MessageBoxService {
+/// While alive, every message box goes here instead of the screen, under the
+/// framework's wait for the user as a real box. A box with only an OK button
+/// is answered IDOK; any other box takes the next queued answer, and without
+/// one fails the test and gets IDCANCEL.
+class ScriptedMessageBoxes : public AfxMessageBoxService {
  public:
   ScriptedMessageBoxes() = default;
   ~ScriptedMessageBoxes() override;
@@ -45,7 +46,7 @@ class ScriptedMessageBoxes : public MessageBoxService {
   std::size_t unused_answers() const { return answers_.size(); }
 
  private:
-  int Show(const MessageBoxRequest& request) override;
+  int Answer(const MessageBoxRequest& request) override;
 
   std::deque<int> answers_;
   std::vector<ShownBox> shown_;

@@ -34,6 +34,7 @@
 #include "framework/busy.h"
 #include "framework/cwnd.h"
 #include "framework/lock_keys.h"
+#include "framework/msgbox.h"
 #include "framework/resources.h"
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
@@ -492,7 +493,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(demo);
   // The real boxes, as the user sees them.
-  const ScopedMessageBoxService real(nullptr);
+  const ScopedMessageBoxService real(&RealMessageBoxService());
 
   QPointer<QWidget> main = Window();
   std::atomic<bool> done = false;
@@ -664,6 +665,7 @@ int main(int argc, char** argv) {
   {
     QApplication app(argc, argv);
     AfxSetResourceModule(&kQuarnelModule);
+    SetMessageBoxService(&RealMessageBoxService());
     winfile::SetIoPulse(&AfxPumpWhileBusy);
     result = RUN_ALL_TESTS();
   }
