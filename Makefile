@@ -41,9 +41,10 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# The house style of the C++ files, and the pictures drawn from draw.py.
+# The house style of the C++ files, the pictures drawn from draw.py, and the
+# layer probes, compiled in $(BUILD_DIR) with the settings it has.
 check-style: deps
-	scripts/check-style
+	BUILD_DIR=$(BUILD_DIR) scripts/check-style
 
 # The benchmarks against split and cat (see bench/README.md).
 bench: build

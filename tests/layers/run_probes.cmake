@@ -1,5 +1,16 @@
-# Builds each layer probe and checks that it compiles, or fails because the
-# header is not found, as its row expects. Any other outcome fails the test.
+# Builds each layer probe of the build folder BUILD_DIR (the rows of its
+# layer_probes.txt, "probe|header|ok" or "probe|header|refused") and checks
+# that it compiles, or fails because the header is not found, as its row
+# expects. Any other outcome, or no probes at all, fails the run:
+#   cmake -DBUILD_DIR=build -P tests/layers/run_probes.cmake
+if(NOT EXISTS "${BUILD_DIR}/layer_probes.txt")
+  message(FATAL_ERROR "no ${BUILD_DIR}/layer_probes.txt: configure ${BUILD_DIR} first (make configure)")
+endif()
+file(STRINGS "${BUILD_DIR}/layer_probes.txt" PROBES)
+list(LENGTH PROBES count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "${BUILD_DIR}/layer_probes.txt lists no probes")
+endif()
 set(failures 0)
 foreach(row IN LISTS PROBES)
   string(REPLACE "|" ";" fields "${row}")
@@ -20,5 +31,6 @@ foreach(row IN LISTS PROBES)
   endif()
 endforeach()
 if(failures)
-  message(FATAL_ERROR "${failures} layer probes broke the one-way rule")
+  message(FATAL_ERROR "${failures} of ${count} layer probes broke the one-way rule")
 endif()
+message(STATUS "all ${count} layer probes as their rows expect")
