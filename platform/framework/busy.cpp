@@ -141,8 +141,6 @@ UserWaitScope::~UserWaitScope() {
   UpdateWaitCursor();
 }
 
-bool AfxIsWaitCursorShown() { return State().cursorShown; }
-
 bool AfxIsBusy(HWND window) {
   if (!window) return false;
   const auto& windows = State().windows;

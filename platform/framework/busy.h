@@ -36,9 +36,6 @@ class UserWaitScope {
   std::size_t cursorDepth_;
 };
 
-/// True while the wait cursor is on (some window busy, nobody waiting for the user).
-bool AfxIsWaitCursorShown();
-
 /// True while window is inside a BusyScope.
 bool AfxIsBusy(HWND window);
 
