@@ -20,14 +20,11 @@ std::string Row(UINT id) {
 }
 
 TEST(StringTable, HoldsExactlyTheFortyTwoRowsInAscendingOrder) {
-  const std::vector<UINT> expected = {128,   32771, 57344, 57345, 57600, 57601, 57602, 57603, 57604, 57632, 57633,
-                                      57634, 57635, 57636, 57637, 57640, 57641, 57642, 57643, 57644, 57653, 57664,
-                                      57665, 57680, 57681, 59136, 59137, 59138, 59139, 59140, 59141, 59392, 59393,
-                                      61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203};
   std::vector<UINT> ids;
   for (const STRINGTABLEENTRY& entry : AfxStringTable())
     ids.push_back(entry.id);
-  EXPECT_EQ(ids, expected);
+  EXPECT_EQ(ids, expected::kStringTableIds);
+  EXPECT_EQ(expected::kStringTableIds.size(), 42u);
 }
 
 struct FixedRow {
@@ -46,13 +43,8 @@ std::vector<FixedRow> FixedRows() {
   std::vector<FixedRow> rows;
   for (const expected::CommandText& command : expected::kCommandTexts)
     rows.push_back({command.command, command.Row()});
-  for (const FixedRow& row :
-       {FixedRow{128, "Quarnel\n\n\n\n\n\n\n\n"}, FixedRow{57344, "Quarnel"}, FixedRow{57345, "Ready"},
-        FixedRow{57603, "Unite splitted files into one larger file\nUnite"}, FixedRow{59136, "EXT"},
-        FixedRow{59137, "CAP"}, FixedRow{59138, "NUM"}, FixedRow{59139, "SCRL"}, FixedRow{59140, "OVR"},
-        FixedRow{59141, "REC"}}) {
-    rows.push_back(row);
-  }
+  for (const expected::StringRow& row : expected::kFixedStrings)
+    rows.push_back({row.id, row.text});
   return rows;
 }
 

@@ -9,6 +9,7 @@
 
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "support/expected_resources.h"
 
 namespace {
 
@@ -28,32 +29,24 @@ Pairs StringBlock(const VERSIONINFO& version) {
 TEST(Version, FixedFields) {
   const VERSIONINFO* version = AfxFindVersionInfo();
   ASSERT_NE(version, nullptr);
-  EXPECT_EQ(std::vector<WORD>(std::begin(version->fileVersion), std::end(version->fileVersion)),
-            (std::vector<WORD>{1, 0, 0, 0}));
-  EXPECT_EQ(std::vector<WORD>(std::begin(version->productVersion), std::end(version->productVersion)),
-            (std::vector<WORD>{1, 0, 0, 0}));
-  EXPECT_EQ(version->fileFlagsMask, 0x3Fu);
-  EXPECT_EQ(version->fileFlags, 0u);
-  EXPECT_EQ(version->fileOS, 4u);
-  EXPECT_EQ(version->fileType, 1u);
-  EXPECT_EQ(version->fileSubtype, 0u);
-  EXPECT_STREQ(version->stringBlock, "040904b0");
-  EXPECT_EQ(version->translationLanguage, 0x0409);
-  EXPECT_EQ(version->translationCodePage, 1200);
+  const expected::VersionInfo& want = expected::kVersion;
+  EXPECT_EQ(std::vector<unsigned>(std::begin(version->fileVersion), std::end(version->fileVersion)), want.fileVersion);
+  EXPECT_EQ(std::vector<unsigned>(std::begin(version->productVersion), std::end(version->productVersion)),
+            want.productVersion);
+  EXPECT_EQ(version->fileFlagsMask, want.fileFlagsMask);
+  EXPECT_EQ(version->fileFlags, want.fileFlags);
+  EXPECT_EQ(version->fileOS, want.fileOS);
+  EXPECT_EQ(version->fileType, want.fileType);
+  EXPECT_EQ(version->fileSubtype, want.fileSubtype);
+  EXPECT_STREQ(version->stringBlock, want.stringBlock);
+  EXPECT_EQ(version->translationLanguage, want.translationLanguage);
+  EXPECT_EQ(version->translationCodePage, want.translationCodePage);
 }
 
 TEST(Version, StringBlockPairs) {
   const VERSIONINFO* version = AfxFindVersionInfo();
   ASSERT_NE(version, nullptr);
-  const Pairs expected = {
-      {"FileDescription", "Quarnel : To split / divide and to unite back files"},
-      {"FileVersion", "1, 0, 0, 0"},
-      {"InternalName", "quarnel"},
-      {"OriginalFilename", "quarnel.EXE"},
-      {"ProductName", "Quarnel"},
-      {"ProductVersion", "1, 0, 0, 0"},
-  };
-  EXPECT_EQ(StringBlock(*version), expected);
+  EXPECT_EQ(StringBlock(*version), expected::kVersion.strings);
 }
 
 TEST(Version, TextVersionsMatchTheNumbers) {

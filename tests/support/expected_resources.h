@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace expected {
@@ -66,6 +67,71 @@ inline CommandText TextOf(unsigned command) {
   }
   return {command, "", ""};
 }
+
+/// The ids of the string table's rows, in ascending order.
+inline const std::vector<unsigned> kStringTableIds = {
+    128,   32771, 57344, 57345, 57600, 57601, 57602, 57603, 57604, 57632, 57633, 57634, 57635, 57636,
+    57637, 57640, 57641, 57642, 57643, 57644, 57653, 57664, 57665, 57680, 57681, 59136, 59137, 59138,
+    59139, 59140, 59141, 59392, 59393, 61184, 61185, 61186, 61187, 61188, 61189, 61190, 61202, 61203};
+
+/// One row of the string table.
+struct StringRow {
+  unsigned id;
+  const char* text;
+};
+
+/// The rows with a fixed text besides the commands' rows (kCommandTexts):
+/// the document string, the title, the idle prompt, the other unite row and
+/// the status bar's indicators.
+inline const std::vector<StringRow> kFixedStrings = {
+    {128, "Quarnel\n\n\n\n\n\n\n\n"},
+    {57344, "Quarnel"},
+    {57345, "Ready"},
+    {57603, "Unite splitted files into one larger file\nUnite"},
+    {59136, "EXT"},
+    {59137, "CAP"},
+    {59138, "NUM"},
+    {59139, "SCRL"},
+    {59140, "OVR"},
+    {59141, "REC"},
+};
+
+/// Version information 1.
+struct VersionInfo {
+  std::vector<unsigned> fileVersion;
+  std::vector<unsigned> productVersion;
+  unsigned fileFlagsMask;
+  unsigned fileFlags;
+  unsigned fileOS;
+  unsigned fileType;
+  unsigned fileSubtype;
+  const char* stringBlock;  ///< the language and code page of the strings, in hex
+  unsigned translationLanguage;
+  unsigned translationCodePage;
+  /// The string block, key and value, in order.
+  std::vector<std::pair<std::string, std::string>> strings;
+};
+
+inline const VersionInfo kVersion = {
+    {1, 0, 0, 0},
+    {1, 0, 0, 0},
+    0x3F,
+    0,
+    4,
+    1,
+    0,
+    "040904b0",
+    0x0409,
+    1200,
+    {
+        {"FileDescription", "Quarnel : To split / divide and to unite back files"},
+        {"FileVersion", "1, 0, 0, 0"},
+        {"InternalName", "quarnel"},
+        {"OriginalFilename", "quarnel.EXE"},
+        {"ProductName", "Quarnel"},
+        {"ProductVersion", "1, 0, 0, 0"},
+    },
+};
 
 /// The toolbar's buttons, in order, separators included.
 inline const std::vector<unsigned> kToolbar = {kDivide, kUnite, kSeparator, kAbout};
