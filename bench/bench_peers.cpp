@@ -575,11 +575,9 @@ const char* const kDivide = "quarnel-bench divide / split -b";
 const char* const kKestro = "kestro / split -b";
 const char* const kUnite = "quarnel-bench unite / cat";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  g_launcher.Start();
-  const Options options = Parse(argc, argv);
+/// Prints the machine, its kernel's build and its load; returns the machine
+/// in one line, for the tables' heading.
+std::string PrintMachine() {
   utsname system{};
   ::uname(&system);
   std::string cpu = LineOf("/proc/cpuinfo", "model name");
@@ -592,146 +590,134 @@ int main(int argc, char** argv) {
                 FirstLine("/etc/debian_version").c_str());
   std::printf("%s; load average %s\n", machine, LoadAverage().c_str());
   std::printf("Kernel build: %s\n", system.version);
-  const std::string quarnel = options.bin + "/quarnel-bench";
-  const std::string kestro = options.bin + "/kestro";
-  for (const std::string& program : {quarnel, kestro}) {
-    if (::access(program.c_str(), X_OK) != 0) Die(Errno(program));
-  }
-  std::printf("%d runs per side, A B A B ...; %lld MiB taken and given back before each run\n", options.repeats,
-              static_cast<long long>(options.warmMiB));
-  std::fflush(stdout);
+  return machine;
+}
 
-  std::vector<Case> cases;
-  for (const std::string& name : options.cases)
-    cases.push_back(MakeCase(name, options));
+/// The programs timed against their peers.
+struct Programs {
+  std::string quarnel;  ///< quarnel-bench
+  std::string kestro;
+};
 
-  bool ok = true;
-  std::vector<PairResult> results;
-  std::vector<std::string> fileSystems;  // Each folder and its file system.
+/// Runs the pairs that options ask for on case c in the work folder work
+/// (on the file system fsName): divide and kestro against split, unite
+/// against cat. Appends a result per pair to results. Returns false when a
+/// run failed or an output differed from its peer's (reported).
+bool RunCase(const Case& c, const std::string& work, const std::string& fsName, const Options& options,
+             const Programs& programs, std::vector<PairResult>& results) {
+  const std::string src = work + "/source";
+  const std::string dirA = work + "/a";
+  const std::string dirB = work + "/b";
+  const std::string pieces = work + "/pieces";
+  const std::string log = work + "/log";
   const auto want = [&](const std::string& pair) { return options.only.empty() || options.only == pair; };
 
-  for (const std::string& parent : options.folders) {
-    if (!ok) break;
-    char pattern[4096];
-    std::snprintf(pattern, sizeof pattern, "%s/quarnel-bench.XXXXXX", parent.c_str());
-    if (!::mkdtemp(pattern)) Die(Errno("mkdtemp in " + parent));
-    const std::string work = pattern;
-    g_workFolders.push_back(work);
-    const std::string fsName = FsName(work);
-    fileSystems.push_back(parent + " " + fsName);
-    std::printf("\nWork folder %s (%s, %s free)\n", work.c_str(), fsName.c_str(), SizeText(FreeBytes(work)).c_str());
-    std::fflush(stdout);
-
-    const std::string src = work + "/source";
-    const std::string dirA = work + "/a";
-    const std::string dirB = work + "/b";
-    const std::string pieces = work + "/pieces";
-    const std::string log = work + "/log";
-
-    for (const Case& c : cases) {
-      if (!ok) break;
-      if (FreeBytes(work) < 3 * c.bytes + 64 * kMiB) {
-        std::printf("%s: no room for three copies of %s; skipped\n", c.name.c_str(), SizeText(c.bytes).c_str());
-        continue;
-      }
-      const std::int64_t piece = c.pieceKb * 1024;
-      const std::string pieceKb = std::to_string(c.pieceKb);
-      const std::string pieceBytes = std::to_string(piece);
-      std::printf("%s: %lld bytes in pieces of %s\n", c.name.c_str(), static_cast<long long>(c.bytes),
-                  PieceText(c.pieceKb).c_str());
-      std::fflush(stdout);
-      MakeSource(src, c.bytes);
-
-      const std::string suffixDigits = std::to_string(std::max<std::size_t>(6, std::to_string(c.bytes / piece).size()));
-      // split's names are folder/PREFIX000000, ...; prefix p_ for the pieces
-      // compared with ours, x_ for the pieces renamed p_1, p_2, ... (p_100000
-      // is a name of both kinds).
-      const auto runSplit = [&](const std::string& folder, const char* prefix = "p_") {
-        return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/" + prefix}, "", log);
-      };
-      // Each timed run starts in an empty folder, just after the warm-up.
-      const auto timed = [&](const std::string& folder, const std::function<std::optional<Cost>()>& run) {
-        MakeFolder(folder);
-        Warm(work, options.warmMiB);
-        return run();
-      };
-
-      // Times side A against side B, run after run. After each pair of runs,
-      // same() checks (and reports) that the outputs are alike; then both
-      // outputs go, outside the timing.
-      const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
-                                const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
-        for (int rep = 0; rep < options.repeats && ok; ++rep) {
-          const auto a = timed(dirA, runA);
-          const auto b = a ? timed(dirB, runB) : std::nullopt;
-          if (!a || !b) {
-            ok = false;
-            break;
-          }
-          r.a.runs.push_back(*a);
-          r.b.runs.push_back(*b);
-          if (options.verbose) {
-            std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(),
-                        a->user, r.b.name.c_str(), b->cpu(), b->user);
-            std::fflush(stdout);
-          }
-          if (!same()) ok = false;
-          Remove(dirA);
-          Remove(dirB);
-        }
-        results.push_back(r);
-      };
-
-      const auto againstSplit = [&](const char* pair, const std::string& name,
-                                    const std::function<std::vector<std::string>()>& command) {
-        timePair(
-            {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split -b", {}}},
-            [&] { return Run(command(), "", log); }, [&] { return runSplit(dirB); },
-            [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
-      };
-      if (want("divide")) {
-        againstSplit(kDivide, "quarnel-bench divide", [&] {
-          return std::vector<std::string>{quarnel, "divide", src, dirA + "/p", pieceKb};
-        });
-      }
-      if (want("kestro") && ok) {
-        againstSplit(kKestro, "kestro", [&] { return std::vector<std::string>{kestro, src, dirA + "/p", pieceKb}; });
-      }
-      if (want("unite") && ok) {
-        // The pieces both sides unite, made by split and given kestro's
-        // names; the source goes, so that three copies of the file need
-        // room at most.
-        MakeFolder(pieces);
-        if (!runSplit(pieces, "x_")) Die("split could not make the pieces to unite");
-        const std::vector<std::string> names = SortedFiles(pieces);
-        std::vector<std::string> catArgs{"cat"};
-        for (std::size_t i = 0; i < names.size(); ++i) {
-          const std::string name = "p_" + std::to_string(i + 1);
-          if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + name).c_str()) != 0) Die(Errno("rename"));
-          catArgs.push_back(name);
-        }
-        Remove(src);
-        timePair(
-            {kUnite, fsName, c.name, c.bytes, c.pieceKb, {"quarnel-bench unite", {}}, {"cat", {}}},
-            [&] {
-              return Run({quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
-            },
-            [&] { return Run(catArgs, dirB + "/out", log, pieces); },
-            [&] {
-              if (FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
-              std::fprintf(stderr, "bench_peers: the united files differ\n");
-              return false;
-            });
-        Remove(pieces);
-      }
-      Remove(src);
-    }
+  if (FreeBytes(work) < 3 * c.bytes + 64 * kMiB) {
+    std::printf("%s: no room for three copies of %s; skipped\n", c.name.c_str(), SizeText(c.bytes).c_str());
+    return true;
   }
-  for (const std::string& work : g_workFolders)
-    Remove(work);
+  bool ok = true;
+  const std::int64_t piece = c.pieceKb * 1024;
+  const std::string pieceKb = std::to_string(c.pieceKb);
+  const std::string pieceBytes = std::to_string(piece);
+  std::printf("%s: %lld bytes in pieces of %s\n", c.name.c_str(), static_cast<long long>(c.bytes),
+              PieceText(c.pieceKb).c_str());
+  std::fflush(stdout);
+  MakeSource(src, c.bytes);
 
-  // Tables.
-  std::printf("\n%s; file systems:", machine);
+  const std::string suffixDigits = std::to_string(std::max<std::size_t>(6, std::to_string(c.bytes / piece).size()));
+  // split's names are folder/PREFIX000000, ...; prefix p_ for the pieces
+  // compared with ours, x_ for the pieces renamed p_1, p_2, ... (p_100000
+  // is a name of both kinds).
+  const auto runSplit = [&](const std::string& folder, const char* prefix = "p_") {
+    return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/" + prefix}, "", log);
+  };
+  // Each timed run starts in an empty folder, just after the warm-up.
+  const auto timed = [&](const std::string& folder, const std::function<std::optional<Cost>()>& run) {
+    MakeFolder(folder);
+    Warm(work, options.warmMiB);
+    return run();
+  };
+
+  // Times side A against side B, run after run. After each pair of runs,
+  // same() checks (and reports) that the outputs are alike; then both
+  // outputs go, outside the timing.
+  const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
+                            const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
+    for (int rep = 0; rep < options.repeats && ok; ++rep) {
+      const auto a = timed(dirA, runA);
+      const auto b = a ? timed(dirB, runB) : std::nullopt;
+      if (!a || !b) {
+        ok = false;
+        break;
+      }
+      r.a.runs.push_back(*a);
+      r.b.runs.push_back(*b);
+      if (options.verbose) {
+        std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(), a->user,
+                    r.b.name.c_str(), b->cpu(), b->user);
+        std::fflush(stdout);
+      }
+      if (!same()) ok = false;
+      Remove(dirA);
+      Remove(dirB);
+    }
+    results.push_back(r);
+  };
+
+  const auto againstSplit = [&](const char* pair, const std::string& name,
+                                const std::function<std::vector<std::string>()>& command) {
+    timePair(
+        {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split -b", {}}},
+        [&] { return Run(command(), "", log); }, [&] { return runSplit(dirB); },
+        [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
+  };
+  if (want("divide")) {
+    againstSplit(kDivide, "quarnel-bench divide", [&] {
+      return std::vector<std::string>{programs.quarnel, "divide", src, dirA + "/p", pieceKb};
+    });
+  }
+  if (want("kestro") && ok) {
+    againstSplit(kKestro, "kestro", [&] {
+      return std::vector<std::string>{programs.kestro, src, dirA + "/p", pieceKb};
+    });
+  }
+  if (want("unite") && ok) {
+    // The pieces both sides unite, made by split and given kestro's
+    // names; the source goes, so that three copies of the file need
+    // room at most.
+    MakeFolder(pieces);
+    if (!runSplit(pieces, "x_")) Die("split could not make the pieces to unite");
+    const std::vector<std::string> names = SortedFiles(pieces);
+    std::vector<std::string> catArgs{"cat"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      const std::string name = "p_" + std::to_string(i + 1);
+      if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + name).c_str()) != 0) Die(Errno("rename"));
+      catArgs.push_back(name);
+    }
+    Remove(src);
+    timePair(
+        {kUnite, fsName, c.name, c.bytes, c.pieceKb, {"quarnel-bench unite", {}}, {"cat", {}}},
+        [&] {
+          return Run({programs.quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
+        },
+        [&] { return Run(catArgs, dirB + "/out", log, pieces); },
+        [&] {
+          if (FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
+          std::fprintf(stderr, "bench_peers: the united files differ\n");
+          return false;
+        });
+    Remove(pieces);
+  }
+  Remove(src);
+  return ok;
+}
+
+/// Prints every pair's medians: CPU, wall time and peak memory, then user
+/// and system time, under the machine and the file systems.
+void PrintCostTables(const std::string& machine, const std::vector<std::string>& fileSystems,
+                     const std::vector<PairResult>& results) {
+  std::printf("\n%s; file systems:", machine.c_str());
   for (const std::string& place : fileSystems)
     std::printf(" %s", place.c_str());
   std::printf("\n");
@@ -758,8 +744,10 @@ int main(int argc, char** argv) {
                 SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.MedianOf(&Cost::user),
                 r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
   }
+}
 
-  // The CPU ratios by case, one column a pair.
+/// Prints the CPU ratios by case, one column a pair.
+void PrintRatioTable(const std::vector<PairResult>& results) {
   std::printf("\nCPU ratio A/B (medians):\n\n| fs | file | pieces | divide/split | kestro/split | unite/cat |\n");
   std::printf("|---|---|---|--:|--:|--:|\n");
   std::vector<std::pair<std::string, std::string>> rows;
@@ -787,10 +775,12 @@ int main(int argc, char** argv) {
                   cells.c_str());
     }
   }
+}
 
-  // Per-byte cost: each program's median CPU per byte of the small and the
-  // big file (both in 1200 KB pieces), and the same net of its start-up
-  // (the median at one byte) where that was run.
+/// Prints the per-byte cost: each program's median CPU per byte of the small
+/// and the big file (both in 1200 KB pieces), and the same net of its
+/// start-up (the median at one byte) where that was run.
+void PrintPerByteTable(const std::vector<PairResult>& results, const Options& options) {
   std::printf(
       "\nCPU per byte (ns/B), median CPU over file size, small file (%s) against big file (%s), 1200 KB pieces; "
       "\"net\" subtracts the one-byte run's CPU:\n\n",
@@ -819,6 +809,51 @@ int main(int argc, char** argv) {
       std::printf(" | | |\n");
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_launcher.Start();
+  const Options options = Parse(argc, argv);
+  const std::string machine = PrintMachine();
+  const Programs programs{options.bin + "/quarnel-bench", options.bin + "/kestro"};
+  for (const std::string& program : {programs.quarnel, programs.kestro}) {
+    if (::access(program.c_str(), X_OK) != 0) Die(Errno(program));
+  }
+  std::printf("%d runs per side, A B A B ...; %lld MiB taken and given back before each run\n", options.repeats,
+              static_cast<long long>(options.warmMiB));
+  std::fflush(stdout);
+
+  std::vector<Case> cases;
+  for (const std::string& name : options.cases)
+    cases.push_back(MakeCase(name, options));
+
+  bool ok = true;
+  std::vector<PairResult> results;
+  std::vector<std::string> fileSystems;  // Each folder and its file system.
+  for (const std::string& parent : options.folders) {
+    if (!ok) break;
+    char pattern[4096];
+    std::snprintf(pattern, sizeof pattern, "%s/quarnel-bench.XXXXXX", parent.c_str());
+    if (!::mkdtemp(pattern)) Die(Errno("mkdtemp in " + parent));
+    const std::string work = pattern;
+    g_workFolders.push_back(work);
+    const std::string fsName = FsName(work);
+    fileSystems.push_back(parent + " " + fsName);
+    std::printf("\nWork folder %s (%s, %s free)\n", work.c_str(), fsName.c_str(), SizeText(FreeBytes(work)).c_str());
+    std::fflush(stdout);
+    for (const Case& c : cases) {
+      if (!ok) break;
+      ok = RunCase(c, work, fsName, options, programs, results);
+    }
+  }
+  for (const std::string& work : g_workFolders)
+    Remove(work);
+
+  PrintCostTables(machine, fileSystems, results);
+  PrintRatioTable(results);
+  PrintPerByteTable(results, options);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
   return ok ? 0 : 1;
