@@ -19,7 +19,6 @@ namespace {
 
 constexpr std::int64_t kDefaultPieceSize = 1200 * 1024;
 constexpr std::int64_t kCopyBufferSize = 24576;
-constexpr std::int64_t kMaxKb = std::numeric_limits<std::int64_t>::max() / 1024;
 constexpr int kScanY = 0x15;
 constexpr int kScanN = 0x31;
 
@@ -51,8 +50,6 @@ struct FarDeleter {
   void operator()(void* block) const { dosrt::farfree(block); }
 };
 using FarBlock = std::unique_ptr<void, FarDeleter>;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 /// Asks the question about the existing piece piece_name, on standard
 /// output and, when that is not where the key is typed, on the terminal.
@@ -315,23 +312,6 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
 }
 
 }  // namespace
-
-std::optional<std::int64_t> PieceSizeOf(const char* text) {
-  while (IsBlank(*text))
-    ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  // The magnitude in KB, kept where its byte count fits: up to kMaxKb, or
-  // one more for a negative size, as the lowest number has no positive twin.
-  const std::int64_t limit = negative ? kMaxKb + 1 : kMaxKb;
-  std::int64_t kb = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    const int digit = *text - '0';
-    if (kb > (limit - digit) / 10) return std::nullopt;
-    kb = kb * 10 + digit;
-  }
-  return (negative ? -kb : kb) * 1024;
-}
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file,

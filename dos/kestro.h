@@ -4,13 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "dos/size_argument.h"
 #include "dosrt/dosrt.h"
-
-/// The piece size in bytes for the size argument in KB, read as atol reads
-/// it (blanks, one sign, decimal digits up to the first other character; no
-/// digits read as 0). Returns nullopt when the byte count does not fit a
-/// signed 64-bit number. Zero and negative sizes are returned as they are.
-std::optional<std::int64_t> PieceSizeOf(const char* text);
 
 /// Fills the existing, empty piece piece_name with up to piece_size bytes
 /// of source_file_name from source_offset on, 24,576 bytes at a time.

@@ -1,5 +1,5 @@
 // An independent reading of a size text, for the size fuzzers to compare
-// with: the number at the start of the text read into 128 bits.
+// with: the number read into 128 bits and made bytes by exact division.
 #pragma once
 
 #include <cstdint>
@@ -7,34 +7,87 @@
 #include <optional>
 #include <string_view>
 
-/// What atol would see in text: whether there were digits, and the signed
-/// value, saturated far beyond the 64-bit range so that it cannot wrap.
-struct LeadingNumber {
-  bool digits = false;
-  __int128 value = 0;
-};
+namespace size_model {
 
-/// Reads text as atol does: blanks (space, \t, \n, \v, \f, \r) skipped, one
-/// optional sign, then decimal digits up to the first other byte.
-inline LeadingNumber ReadLeadingNumber(std::string_view text) {
-  constexpr __int128 kSaturated = static_cast<__int128>(1) << 100;
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  LeadingNumber got;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    got.digits = true;
-    if (got.value < kSaturated) got.value = got.value * 10 + (text[i] - '0');
+__extension__ typedef __int128 Wide;
+
+inline bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool Digit(char c) { return c >= '0' && c <= '9'; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+/// 10, 20 or 30 for a unit of KB, MB or GB by any of its names, in any
+/// case; 10 for none; -1 for any other word.
+inline int UnitBits(std::string_view word) {
+  std::string_view lower[] = {"", "k", "kb", "kib", "m", "mb", "mib", "g", "gb", "gib"};
+  const int bits[] = {10, 10, 10, 10, 20, 20, 20, 30, 30, 30};
+  for (int i = 0; i < 10; ++i) {
+    if (word.size() != lower[i].size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < word.size(); ++k)
+      same = same && Lower(word[k]) == lower[i][k];
+    if (same) return bits[i];
   }
-  if (negative) got.value = -got.value;
-  return got;
+  return -1;
 }
 
-/// value as a signed 64-bit number, or nullopt when it does not fit.
-inline std::optional<std::int64_t> Fit64(__int128 value) {
-  if (value < std::numeric_limits<std::int64_t>::min() || value > std::numeric_limits<std::int64_t>::max())
+/// The bytes that text stands for: [blanks] [+] digits [. digits] [blanks]
+/// [unit] [blanks], whole bytes from 1 up to the largest signed 64-bit
+/// number; nullopt for anything else.
+inline std::optional<std::int64_t> PieceBytes(std::string_view text) {
+  // The blanks round it go first; the number runs up to the first byte
+  // that cannot be in one, the unit is the rest after blanks.
+  while (!text.empty() && Blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back()))
+    text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::size_t numberEnd = 0;
+  while (numberEnd < text.size() && (Digit(text[numberEnd]) || text[numberEnd] == '.'))
+    ++numberEnd;
+  const std::string_view number = text.substr(0, numberEnd);
+  std::string_view word = text.substr(numberEnd);
+  while (!word.empty() && Blank(word.front()))
+    word.remove_prefix(1);
+  const int bits = UnitBits(word);
+  if (bits < 0) return std::nullopt;
+  const std::size_t point = number.find('.');
+  const std::string_view whole = number.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  if (whole.empty() || (point != std::string_view::npos && fraction.empty()) ||
+      fraction.find('.') != std::string_view::npos) {
     return std::nullopt;
-  return static_cast<std::int64_t>(value);
+  }
+
+  // Whole units, saturated far above any size.
+  constexpr Wide kFar = static_cast<Wide>(1) << 100;
+  Wide units = 0;
+  for (const char c : whole)
+    units = units >= kFar ? kFar : units * 10 + (c - '0');
+  // The fraction n / 10^f in lowest terms has 5^f below unless 5^f divides
+  // n, and 2^f unless 2^f divides n: so its bytes n * 2^bits / 10^f are
+  // whole exactly when n = q * 5^f and q * 2^bits is a multiple of 2^f.
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.remove_suffix(1);
+  Wide fractionBytes = 0;
+  if (!fraction.empty()) {
+    if (fraction.back() != '5' || fraction.size() > 30) return std::nullopt;  // n is odd, or 2^f > 2^30
+    Wide n = 0;
+    Wide fivePower = 1;
+    for (const char c : fraction) {
+      n = n * 10 + (c - '0');
+      fivePower *= 5;
+    }
+    if (n % fivePower != 0) return std::nullopt;
+    const Wide q = n / fivePower;
+    const Wide scaled = q << bits;
+    const Wide twoPower = static_cast<Wide>(1) << fraction.size();
+    if (scaled % twoPower != 0) return std::nullopt;
+    fractionBytes = scaled / twoPower;
+  }
+  if (units >= kFar) return std::nullopt;
+  const Wide bytes = (units << bits) + fractionBytes;
+  if (bytes < 1 || bytes > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(bytes);
 }
+
+}  // namespace size_model

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dos/kestro.h"
+#include "support/size_cases.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -44,10 +46,17 @@ const SplitCase kSplitCases[] = {
     {"Size1Of2500Bytes", Source::kFile, 2500, {"$D/source", "$D/PART", "1"}, 0, "", {1024, 1024, 452}},
     {"Size100Of256000Bytes", Source::kFile, 256000, {"$D/source", "$D/PART", "100"}, 0, "", {102400, 102400, 51200}},
     {"DefaultIs1200KB", Source::kFile, 2 * kDefault + 7, {"$D/source", "$D/PART"}, 0, "", {kDefault, kDefault, 7}},
-    {"DigitsUpToALetter", Source::kFile, 20481, {"$D/source", "$D/PART", "10K"}, 0, "", {10240, 10240, 1}},
+    {"UnitK", Source::kFile, 20481, {"$D/source", "$D/PART", "10K"}, 0, "", {10240, 10240, 1}},
+    {"UnitMiBAfterASpace",
+     Source::kFile,
+     2 * 1048576 + 1,
+     {"$D/source", "$D/PART", "1 MiB"},
+     0,
+     "",
+     {1048576, 1048576, 1}},
     {"LeadingBlanks", Source::kFile, 20481, {"$D/source", "$D/PART", " \t 10"}, 0, "", {10240, 10240, 1}},
     {"PlusSign", Source::kFile, 4097, {"$D/source", "$D/PART", "+2"}, 0, "", {2048, 2048, 1}},
-    {"DigitsUpToAPoint", Source::kFile, 4097, {"$D/source", "$D/PART", "2.5"}, 0, "", {2048, 2048, 1}},
+    {"DecimalKB", Source::kFile, 5121, {"$D/source", "$D/PART", "2.5"}, 0, "", {2560, 2560, 1}},
     {"TwoGiBPieceAccepted", Source::kFile, 100, {"$D/source", "$D/PART", "2097152"}, 0, "", {100}},
     {"LargestSizeThatFits", Source::kFile, 100, {"$D/source", "$D/PART", "9007199254740991"}, 0, "", {100}},
     {"WordsAfterTheThirdIgnored", Source::kFile, 1500, {"$D/source", "$D/PART", "1", "7", "x"}, 0, "", {1024, 476}},
@@ -81,6 +90,11 @@ const SplitCase kSplitCases[] = {
      {}},
     {"SizePastAnyWord", Source::kFile, 10, {"$D/source", "$D/PART", "99999999999999999999999"}, 1, kSizeMessage, {}},
     {"SizeCheckedBeforeSource", Source::kMissing, 0, {"$D/source", "$D/PART", "0"}, 1, kSizeMessage, {}},
+    {"SizeWithJunkAfterTheNumber", Source::kFile, 10, {"$D/source", "$D/PART", "10X"}, 1, kSizeMessage, {}},
+    {"SizeWithAnUnknownUnit", Source::kFile, 10, {"$D/source", "$D/PART", "1T"}, 1, kSizeMessage, {}},
+    {"SizeNotWholeBytes", Source::kFile, 10, {"$D/source", "$D/PART", "1.0001"}, 1, kSizeMessage, {}},
+    {"SizeJustPastInt64InGiB", Source::kFile, 10, {"$D/source", "$D/PART", "8589934592G"}, 1, kSizeMessage, {}},
+    {"JunkCheckedBeforeSource", Source::kMissing, 0, {"$D/source", "$D/PART", "1M5"}, 1, kSizeMessage, {}},
 };
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
@@ -117,6 +131,12 @@ TEST_P(SplitTest, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Kestro, SplitTest, testing::ValuesIn(kSplitCases),
                          [](const auto& test) { return test.param.name; });
+
+TEST(KestroSize, ReadsEveryUnitAndRefusesEverythingElse) {
+  for (const size_cases::SizeCase& c : size_cases::kSizeCases) {
+    EXPECT_EQ(PieceSizeOf(c.text), c.bytes) << '"' << c.text << '"';
+  }
+}
 
 TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   TempFolder dir;
