@@ -16,6 +16,8 @@ struct CREATESTRUCT;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_COMMAND = 0x0111;
 inline constexpr UINT BN_CLICKED = 0;
+inline constexpr UINT CBN_SELCHANGE = 1;
+inline constexpr UINT EN_CHANGE = 0x0300;
 inline constexpr UINT CN_COMMAND = 0;
 inline constexpr UINT CN_UPDATE_COMMAND_UI = static_cast<UINT>(-1);
 
@@ -55,6 +57,28 @@ MessageMapEntry ON_COMMAND(UINT id, void (T::*handler)()) {
 template <class T>
 MessageMapEntry ON_BN_CLICKED(UINT id, void (T::*handler)()) {
   return ON_COMMAND(id, handler);
+}
+
+/// Notification code from control id (EN_CHANGE, CBN_SELCHANGE, ...) to a
+/// member void T::f().
+template <class T>
+MessageMapEntry ON_CONTROL(UINT code, UINT id, void (T::*handler)()) {
+  return {WM_COMMAND, code, id, [handler](CCmdTarget& t, UINT, void*) -> LRESULT {
+            (static_cast<T&>(t).*handler)();
+            return 1;
+          }};
+}
+
+/// A change of edit id's text, typed or set by the program, to void T::f().
+template <class T>
+MessageMapEntry ON_EN_CHANGE(UINT id, void (T::*handler)()) {
+  return ON_CONTROL(EN_CHANGE, id, handler);
+}
+
+/// The user's choice of an item in combo box id to void T::f().
+template <class T>
+MessageMapEntry ON_CBN_SELCHANGE(UINT id, void (T::*handler)()) {
+  return ON_CONTROL(CBN_SELCHANGE, id, handler);
 }
 
 /// A command to a member bool T::f(UINT id); false passes it on.

@@ -1,6 +1,7 @@
 #include "framework/cwnd.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVariant>
@@ -53,6 +54,7 @@ QString TextOf(HWND hwnd) {
   if (auto* edit = qobject_cast<QLineEdit*>(hwnd)) return edit->text();
   if (auto* button = qobject_cast<QAbstractButton*>(hwnd)) return button->text();
   if (auto* label = qobject_cast<QLabel*>(hwnd)) return label->text();
+  if (auto* combo = qobject_cast<QComboBox*>(hwnd)) return combo->currentText();
   return hwnd->windowTitle();
 }
 

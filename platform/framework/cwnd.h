@@ -71,7 +71,8 @@ class CWnd : public CCmdTarget {
   int GetDlgCtrlID() const { return GetWindowId(m_hWnd); }
 
   /// The whole text of the window (an edit's contents, a button's label, a
-  /// label's text, else the window title); empty without a window.
+  /// label's text, a combo box's chosen item, else the window title); empty
+  /// without a window.
   void GetWindowText(CString& text) const;
   void SetWindowText(const char* text);
 

@@ -17,6 +17,7 @@
 
 #include "framework/afx_globals.h"
 #include "framework/busy.h"
+#include "framework/combobox.h"
 #include "framework/dialog_window.h"
 #include "framework/progress.h"
 #include "framework/qt_text.h"
@@ -125,7 +126,16 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
         }
       });
     }
+    // Every change of the text, typed or set, is told as EN_CHANGE.
+    const int id = item.id;
+    QObject::connect(edit, &QLineEdit::textChanged, this, [this, id, edit] { Notify(id, EN_CHANGE, edit); });
     control = edit;
+  } else if (cls == "COMBOBOX") {
+    auto* combo = new ComboBoxWidget(this);
+    combo->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    const int id = item.id;
+    QObject::connect(combo, &QComboBox::activated, this, [this, id, combo] { Notify(id, CBN_SELCHANGE, combo); });
+    control = combo;
   } else if (cls == "STATIC") {
     auto* label = new QLabel(this);
     label->setFocusPolicy(Qt::NoFocus);
@@ -159,7 +169,13 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
       // this one: a one-line label grows to the right rather than clip.
       width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
     }
-    control->setFixedSize(width, PixelsY(item.cy));
+    int height = PixelsY(item.cy);
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      // A combo box's height is that of its list dropped; closed, it is as
+      // tall as its text needs.
+      height = std::min(height, combo->sizeHint().height());
+    }
+    control->setFixedSize(width, height);
   }
   control->setEnabled(!(item.style & WS_DISABLED));
   control->setVisible(item.style & WS_VISIBLE);
@@ -199,8 +215,10 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
   move(origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)) + unframed);
 }
 
-void DialogWindow::SendCommand(int id, QWidget* control) {
-  ::SendMessage(this, WM_COMMAND, (static_cast<WPARAM>(BN_CLICKED) << 16) | static_cast<WORD>(id),
+void DialogWindow::SendCommand(int id, QWidget* control) { Notify(id, BN_CLICKED, control); }
+
+void DialogWindow::Notify(int id, UINT code, QWidget* control) {
+  ::SendMessage(this, WM_COMMAND, (static_cast<WPARAM>(code) << 16) | static_cast<WORD>(id),
                 reinterpret_cast<LPARAM>(control));
 }
 
@@ -350,6 +368,9 @@ void CDialog::OnOK() { EndDialog(IDOK); }
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 bool CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+  // A control's notification (EN_CHANGE, CBN_SELCHANGE) tells of a change,
+  // often one that a running command made: it runs as it is.
+  if (HIWORD(wParam) != BN_CLICKED) return CWnd::OnCommand(wParam, lParam);
   BusyScope busy(m_hWnd);
   return CWnd::OnCommand(wParam, lParam);
 }

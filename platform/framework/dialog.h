@@ -48,7 +48,8 @@ class CDialog : public CWnd {
   /// IDCANCEL: ends with IDCANCEL.
   virtual void OnCancel();
 
-  /// A command runs with the dialog busy: it takes no input but keeps painting.
+  /// A command runs with the dialog busy: it takes no input but keeps
+  /// painting. A control's notification runs as it is.
   bool OnCommand(WPARAM wParam, LPARAM lParam) override;
 
   static const MessageMap& GetThisMessageMap();

@@ -27,6 +27,8 @@ class DialogWindow : public QDialog {
  private:
   QWidget* CreateControl(const DLGITEMTEMPLATE& item);
   void SendCommand(int id, QWidget* control);
+  /// Sends WM_COMMAND with id and code (BN_CLICKED, EN_CHANGE, ...) from control.
+  void Notify(int id, UINT code, QWidget* control);
   void MoveInGroup(QWidget* from, bool forward);
   /// Pixels of x (or y) dialog units in the dialog's font.
   int PixelsX(int units) const;

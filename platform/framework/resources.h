@@ -14,7 +14,7 @@
 
 /// One control of a dialog template; positions and sizes in dialog units.
 struct DLGITEMTEMPLATE {
-  const char* windowClass;  ///< "BUTTON", "EDIT", "STATIC" or "msctls_progress32"
+  const char* windowClass;  ///< "BUTTON", "EDIT", "STATIC", "COMBOBOX" or "msctls_progress32"
   DWORD style;
   DWORD exStyle;
   short x, y, cx, cy;
