@@ -1,10 +1,13 @@
 #include "dialogs/divide_dlg.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
+#include "dialogs/common_sizes.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
 #include "dialogs/size_text.h"
@@ -68,17 +71,61 @@ CDivideDlg::~CDivideDlg() = default;
 void CDivideDlg::DoDataExchange(CDataExchange* pDX) {
   CDialog::DoDataExchange(pDX);
   DDX_Control(pDX, IDC_PROGRESS, m_wndProgress);
+  DDX_Control(pDX, IDC_COMMON_SIZES, m_wndCommonSizes);
   DDX_Text(pDX, IDC_SOURCE, m_strSource);
   DDX_Text(pDX, IDC_TARGET, m_strTarget);
   DDX_Text(pDX, IDC_PIECE_SIZE, m_nPieceSize);
 }
 
 const MessageMap& CDivideDlg::GetThisMessageMap() {
-  static const MessageMap map(&CDialog::GetThisMessageMap(), {
-                                                                 ON_BN_CLICKED(IDOK, &CDivideDlg::OnOkClicked),
-                                                                 ON_BN_CLICKED(IDC_BROWSE, &CDivideDlg::OnBrowse),
-                                                             });
+  static const MessageMap map(&CDialog::GetThisMessageMap(),
+                              {
+                                  ON_BN_CLICKED(IDOK, &CDivideDlg::OnOkClicked),
+                                  ON_BN_CLICKED(IDC_BROWSE, &CDivideDlg::OnBrowse),
+                                  ON_EN_CHANGE(IDC_PIECE_SIZE, &CDivideDlg::OnSizeChanged),
+                                  ON_EN_CHANGE(IDC_SOURCE, &CDivideDlg::ShowPieceCount),
+                                  ON_CBN_SELCHANGE(IDC_COMMON_SIZES, &CDivideDlg::OnCommonSize),
+                              });
   return map;
+}
+
+bool CDivideDlg::OnInitDialog() {
+  const bool focusFirst = CDialog::OnInitDialog();
+  for (const CommonSize& size : kCommonSizes)
+    m_wndCommonSizes.AddString(size.name);
+  m_wndCommonSizes.SetCueBanner("Common sizes");
+  OnSizeChanged();
+  return focusFirst;
+}
+
+void CDivideDlg::OnSizeChanged() {
+  CString text;
+  GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
+  const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
+  int shown = -1;
+  for (int i = 0; i < static_cast<int>(std::size(kCommonSizes)); ++i) {
+    if (size == kCommonSizes[i].kb * 1024) shown = i;
+  }
+  m_wndCommonSizes.SetCurSel(shown);
+  ShowPieceCount();
+}
+
+void CDivideDlg::OnCommonSize() {
+  const int chosen = m_wndCommonSizes.GetCurSel();
+  if (chosen < 0 || chosen >= static_cast<int>(std::size(kCommonSizes))) return;
+  GetDlgItem(IDC_PIECE_SIZE)->SetWindowText(std::to_string(kCommonSizes[chosen].kb).c_str());
+}
+
+void CDivideDlg::ShowPieceCount() {
+  CString text;
+  GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
+  const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
+  FileStatus file;
+  CString count;
+  if (size && !m_strSource.IsEmpty() && LookUpFile(m_strSource, &file) && file.kind == FileKind::kRegular) {
+    count = PieceCountText(PieceCount(file.length, *size));
+  }
+  GetDlgItem(IDC_PIECE_COUNT)->SetWindowText(count);
 }
 
 void CDivideDlg::OnBrowse() {

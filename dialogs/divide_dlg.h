@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dialogs/dialog_files.h"
+#include "framework/combobox.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
 #include "winfile/winfile.h"
@@ -17,16 +18,28 @@ class CDivideDlg : public CDialog {
   CString m_strSource;               ///< the file chosen with Browse
   CString m_strTarget;               ///< the proposal after Browse; the piece base after OK
   std::int64_t m_nPieceSize = 1024;  ///< KB at first; the piece size in bytes after OK
+  CComboBox m_wndCommonSizes;        ///< the common sizes beside the size field
 
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
+  /// Fills the fields and the common sizes.
+  bool OnInitDialog() override;
   /// OK: divides the source into pieces named from the piece base.
   void OnOkClicked();
   /// Browse...: chooses the source and proposes the piece base.
   void OnBrowse();
+  /// The size field changed: the common size it holds, if any, shows as
+  /// chosen, and the count follows.
+  void OnSizeChanged();
+  /// A common size chosen: the size field takes its number of KB.
+  void OnCommonSize();
+  /// Shows beside the size how many pieces it makes of the chosen file,
+  /// measured by its length alone (nothing is opened); nothing while the
+  /// size or the file is not usable.
+  void ShowPieceCount();
   /// Divides source, measured as measured, into pieces of size bytes named
   /// from pieceBase, driving the bar. Handles closed by one piece may stay
   /// open for the next while it runs; none is open when it returns.

@@ -19,6 +19,10 @@ constexpr DLGITEMTEMPLATE kDivideItems[] = {
     {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 21, 54, 48, 8, IDC_STATIC, "File size (each)"},
     {"EDIT", kEdit, 0, 89, 52, 40, 14, IDC_PIECE_SIZE, ""},
     {"STATIC", kLabel, 0, 137, 56, 10, 8, IDC_STATIC, "KB"},
+    // The size row goes on right of "KB": the common sizes (a list that
+    // drops to 80 units), then the count of pieces the size makes.
+    {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 153, 52, 92, 80, IDC_COMMON_SIZES, ""},
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 91, 8, IDC_PIECE_COUNT, ""},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
     {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, "Progress"},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, "Browse..."},

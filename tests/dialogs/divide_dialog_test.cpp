@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,9 +8,12 @@
 #include <filesystem>
 
 #include "dialog_test.h"
+#include "dialogs/common_sizes.h"
 #include "dialogs/divide_dlg.h"
 #include "res/resource.h"
+#include "support/fault_winfile.h"
 #include "support/scripted_boxes.h"
+#include "support/size_cases.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +38,12 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
     EXPECT_EQ(dialog.m_hWnd->focusWidget(), d.Control(IDOK)) << "the first tab stop has the focus";
     // Tab order is template order over the tab stops.
     std::vector<int> order;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 7; ++i) {
       order.push_back(GetWindowId(dialog.m_hWnd->focusWidget()));
       d.Press(Qt::Key_Tab);
     }
-    EXPECT_EQ(order, (std::vector<int>{IDOK, IDCANCEL, IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE, IDC_BROWSE}));
+    EXPECT_EQ(order,
+              (std::vector<int>{IDOK, IDCANCEL, IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE, IDC_COMMON_SIZES, IDC_BROWSE}));
     EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0}));
     std::vector<std::string> labels;
     for (QLabel* label : dialog.m_hWnd->findChildren<QLabel*>()) {
@@ -48,6 +53,33 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
           << label->text().toStdString() << " is clipped";
     }
     EXPECT_EQ(labels, (std::vector<std::string>{"Divide file", "into", "File size (each)", "KB", "Progress"}));
+
+    // The common sizes, none chosen, and no count while no file is chosen.
+    auto* sizes = qobject_cast<QComboBox*>(d.Control(IDC_COMMON_SIZES));
+    ASSERT_NE(sizes, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < sizes->count(); ++i)
+      names.push_back(sizes->itemText(i).toStdString());
+    EXPECT_EQ(names, (std::vector<std::string>{"3.5-inch floppy", "E-mail, 10 MB", "E-mail, 25 MB", "CD-R, 700 MB",
+                                               "FAT32, largest file", "DVD, single layer"}));
+    EXPECT_EQ(sizes->currentIndex(), -1);
+    EXPECT_EQ(sizes->placeholderText().toStdString(), "Common sizes");
+    EXPECT_EQ(d.Text(IDC_PIECE_COUNT), "");
+    // On the size row, right of "KB", then the count, inside the dialog.
+    QWidget* field = d.Control(IDC_PIECE_SIZE);
+    QWidget* count = d.Control(IDC_PIECE_COUNT);
+    QLabel* kb = nullptr;
+    for (QLabel* label : dialog.m_hWnd->findChildren<QLabel*>()) {
+      if (label->text() == "KB") kb = label;
+    }
+    ASSERT_NE(kb, nullptr);
+    EXPECT_GT(sizes->geometry().left(), kb->geometry().right());
+    EXPECT_GT(count->geometry().left(), sizes->geometry().right());
+    EXPECT_LE(count->geometry().right(), dialog.m_hWnd->rect().right());
+    for (QWidget* control : {static_cast<QWidget*>(sizes), count}) {
+      EXPECT_LT(control->geometry().top(), field->geometry().bottom());
+      EXPECT_GT(control->geometry().bottom(), field->geometry().top());
+    }
   });
 }
 
@@ -80,25 +112,29 @@ TEST_F(DivideDialogTest, DividesIntoPiecesOfTheSizeAndReportsSuccess) {
   EXPECT_EQ(files_.requests().at(0).filter.str(), "All files|*.*||");
 }
 
-TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
-  struct Case {
-    const char* text;
-    std::size_t pieceSize;
-  } cases[] = {
-      {"12abc", 12 * 1024}, {"2.5", 2048}, {"   3", 3072}, {"+4", 4096}, {"0000000000000000000000000001", 1024},
-      {"2é", 2048},         {"3\t", 3072}};
-  const std::string source = Pattern(13 * 1024);
+TEST_F(DivideDialogTest, SizesAreReadWithTheirUnitsAndAnyOtherTextIsRefused) {
+  const std::string source = Pattern(2600);
   dir_.Write("source", source);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const size_cases::SizeCase& c : size_cases::kSizeCases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
     for (const auto& entry : fs::directory_iterator(dir_.path())) {
       if (entry.path().filename() != "source") fs::remove(entry.path());
     }
     boxes_.clear();
-    Divide(dir_.Path("source"), std::nullopt, c.text);
+    CDivideDlg dialog;
+    RunToOk(dialog, dir_.Path("source"), [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, c.text); }, {});
+    if (!c.bytes) {
+      EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{std::string("The piece size \"") + c.text +
+                                                            "\" cannot divide: type a whole number of KB, from 1 up",
+                                                        "Error", MB_OK, &dialog}}));
+      EXPECT_FALSE(dir_.Exists("result_1"));
+      continue;
+    }
     EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Successful"}));
-    EXPECT_EQ(dir_.Read("result_1"), source.substr(0, c.pieceSize));
-    const std::size_t pieces = (source.size() + c.pieceSize - 1) / c.pieceSize;
+    EXPECT_EQ(dialog.m_nPieceSize, *c.bytes);
+    const std::size_t pieceSize = static_cast<std::size_t>(std::min<std::int64_t>(*c.bytes, 1 << 20));
+    EXPECT_EQ(dir_.Read("result_1"), source.substr(0, pieceSize));
+    const std::size_t pieces = (source.size() + pieceSize - 1) / pieceSize;
     EXPECT_TRUE(dir_.Exists("result_" + std::to_string(pieces)));
     EXPECT_FALSE(dir_.Exists("result_" + std::to_string(pieces + 1)));
   }
@@ -106,7 +142,8 @@ TEST_F(DivideDialogTest, SizeTextsAreReadAsLeadingNumbers) {
 
 TEST_F(DivideDialogTest, RefusesSizesThatCannotDivideBeforeTouchingAnyFile) {
   dir_.Write("source", Pattern(3000));
-  for (const char* text : {"", "abc", "0", "-3", " - 3", "99999999999999999999", "9007199254740992", "é2", "\t"}) {
+  for (const char* text :
+       {"", "abc", "0", "-3", " - 3", "99999999999999999999", "9007199254740992", "é2", "\t", "12abc", "2é", "1M5"}) {
     SCOPED_TRACE(text);
     boxes_.clear();
     Divide(dir_.Path("source"), std::nullopt, text);
@@ -238,6 +275,131 @@ TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {
   EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{
                                 {"Error creating output file " + dir_.Path("missing/part_1"), "Error", MB_OK, &dialog},
                                 {"Error occured...", "Error", MB_OK, &dialog}}));
+}
+
+/// The count beside the size, as the dialog shows it now.
+std::string CountOf(DialogDriver& d) { return d.Text(IDC_PIECE_COUNT); }
+
+TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
+  dir_.Write("five", Pattern(5 * 1024 + 1));
+  dir_.Write("empty", "");
+  dir_.Write("gone", "soon");
+  winfile::FaultWinFile files;
+  winfile::ScopedFileInterface installed(&files);
+  CDivideDlg dialog;
+  RunModal(dialog, [&](DialogDriver& d) {
+    EXPECT_EQ(CountOf(d), "") << "no file chosen";
+    d.Type(IDC_PIECE_SIZE, "2");
+    EXPECT_EQ(CountOf(d), "") << "no file chosen";
+    files_.Choose(dir_.Path("five"));
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "= 3 pieces");
+    struct Edit {
+      const char* text;
+      const char* count;
+    } edits[] = {{"1", "= 6 pieces"},
+                 {"1K", "= 6 pieces"},
+                 {"0.5", "= 11 pieces"},
+                 {"1X", ""},
+                 {"", ""},
+                 {"6", "= 1 piece"},
+                 {"5.0001", ""},
+                 {"1 MiB", "= 1 piece"},
+                 {"-1", ""},
+                 {"0", ""},
+                 {"2.5", "= 3 pieces"},
+                 {"8589934592G", ""},
+                 {"0.0009765625", "= 5,121 pieces"}};
+    for (const Edit& edit : edits) {
+      d.Type(IDC_PIECE_SIZE, edit.text);
+      EXPECT_EQ(CountOf(d), edit.count) << "size \"" << edit.text << "\"";
+    }
+    d.Type(IDC_PIECE_SIZE, "1");
+    files_.Choose(dir_.Path("empty"));
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "= 0 pieces");
+    files_.Choose(std::nullopt);
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "= 0 pieces") << "a cancelled Browse changes nothing";
+    // A file that goes after Browse is no longer counted at the next edit.
+    files_.Choose(dir_.Path("gone"));
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "= 1 piece");
+    fs::remove(dir_.Path("gone"));
+    d.Type(IDC_PIECE_SIZE, "2");
+    EXPECT_EQ(CountOf(d), "");
+    // Nor is a folder.
+    files_.Choose(dir_.path().string());
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "");
+  });
+  EXPECT_GT(files.CountOf(winfile::FileCall::Op::kLookUp), 0);
+  EXPECT_EQ(files.CountOf(winfile::FileCall::Op::kOpen), 0) << "the count opens no file";
+  EXPECT_EQ(files.CountOf(winfile::FileCall::Op::kRead), 0);
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
+TEST_F(DivideDialogTest, TheCountGroupsItsDigitsAndShowsWholeForAFileChosenBeforeOpening) {
+  const struct {
+    std::int64_t length;
+    const char* atOpen;  ///< with the size it opens with, 1024 KB
+    const char* size;
+    const char* count;
+  } cases[] = {
+      {1748 * 1024, "= 2 pieces", "1", "= 1,748 pieces"},
+      {(std::int64_t{2} << 30) + 1, "= 2,049 pieces", "1", "= 2,097,153 pieces"},
+      {std::int64_t{1} << 40, "= 1,048,576 pieces", "1", "= 1,073,741,824 pieces"},
+  };
+  dir_.Write("big", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    fs::resize_file(dir_.Path("big"), static_cast<std::uintmax_t>(c.length));
+    // Chosen as quarnel -divide chooses it: before the dialog opens.
+    CDivideDlg dialog;
+    dialog.m_strSource = dir_.Path("big");
+    RunModal(dialog, [&](DialogDriver& d) {
+      EXPECT_EQ(CountOf(d), c.atOpen);
+      d.Type(IDC_PIECE_SIZE, c.size);
+      EXPECT_EQ(CountOf(d), c.count);
+      auto* label = qobject_cast<QLabel*>(d.Control(IDC_PIECE_COUNT));
+      ASSERT_NE(label, nullptr);
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "the count is clipped";
+    });
+  }
+}
+
+TEST_F(DivideDialogTest, ACommonSizeFillsTheFieldAndTheFieldShowsWhichOneItHolds) {
+  // 4 GiB: one byte past what FAT32 takes.
+  dir_.Write("image", "");
+  fs::resize_file(dir_.Path("image"), std::uintmax_t{4} << 30);
+  const std::vector<std::string> counts = {"= 2,948 pieces", "= 592 pieces", "= 236 pieces",
+                                           "= 6 pieces",     "= 2 pieces",   "= 1 piece"};
+  CDivideDlg dialog;
+  RunModal(dialog, [&](DialogDriver& d) {
+    files_.Choose(dir_.Path("image"));
+    d.Click(IDC_BROWSE);
+    EXPECT_EQ(CountOf(d), "= 4,096 pieces");
+    auto* sizes = qobject_cast<QComboBox*>(d.Control(IDC_COMMON_SIZES));
+    ASSERT_NE(sizes, nullptr);
+    ASSERT_EQ(sizes->count(), static_cast<int>(counts.size()));
+    sizes->setFocus();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      d.Press(Qt::Key_Down);  // the next one, as the user chooses it
+      EXPECT_EQ(d.Text(IDC_COMMON_SIZES), kCommonSizes[i].name);
+      EXPECT_EQ(d.Text(IDC_PIECE_SIZE), std::to_string(kCommonSizes[i].kb));
+      EXPECT_EQ(CountOf(d), counts[i]) << kCommonSizes[i].name;
+    }
+    // A size typed shows the common size it is, in any unit; any other none.
+    struct Typed {
+      const char* text;
+      int shown;
+    } typed[] = {{"4194303", 4}, {"1423", 0}, {"700 MiB", 3}, {"1400", -1}, {"1423X", -1}, {"", -1}};
+    for (const Typed& t : typed) {
+      d.Type(IDC_PIECE_SIZE, t.text);
+      EXPECT_EQ(sizes->currentIndex(), t.shown) << t.text;
+    }
+  });
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 }  // namespace
