@@ -527,8 +527,16 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
       EXPECT_EQ(source->text().toStdString(), demo + "/Videos/holiday.mkv");
       EXPECT_EQ(source->cursorPosition(), source->text().size());
     });
-    Press("shift+Tab ctrl+a");  // Browse... back to the size
+    Press("shift+Tab shift+Tab ctrl+a");  // Browse... back past the common sizes to the size
     TypeText("1400");
+    OnGui([&] {
+      // The count follows the size typed: 3,158,073 bytes in pieces of 1,433,600.
+      CWnd* count = CWnd::FromHandle(divide.window)->GetDlgItem(IDC_PIECE_COUNT);
+      ASSERT_NE(count, nullptr);
+      CString shown;
+      count->GetWindowText(shown);
+      EXPECT_EQ(shown.str(), "= 3 pieces");
+    });
     Picture(divide.window, "divide-dialog.png");
     Press("Return");
     const WaitingWindow divided = WaitForModal("Information");
