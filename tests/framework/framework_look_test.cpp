@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "framework/busy.h"
+#include "framework/combobox.h"
 #include "framework/dialog.h"
 #include "framework/filedialog.h"
 #include "framework/msgbox.h"
@@ -381,6 +383,94 @@ TEST(FileDialogLook, NameSizeAndDateColumnsShowTheirTextsWhole) {
     }
   }
   EXPECT_LE(dialog.frameGeometry().width(), dialog.screen()->availableGeometry().width());
+}
+
+// A dialog that records the notifications of an edit and a drop-down list.
+constexpr int kEdit = 1000, kList = 1001;
+const DLGITEMTEMPLATE kNotifyingItems[] = {
+    {"EDIT", kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0, 10, 10, 60, 14, kEdit, ""},
+    {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 80, 10, 80, 80, kList, ""},
+};
+const DLGTEMPLATE kNotifyingDialog{
+    WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 0, 200, 60, "Notes", 8, nullptr, kNotifyingItems};
+const NumberedResource<const DLGTEMPLATE*> kNotifyingDialogs[] = {{901, &kNotifyingDialog}};
+ResourceModule NotifyingModule() {
+  ResourceModule module;
+  module.dialogs = kNotifyingDialogs;
+  return module;
+}
+const ResourceModule kNotifyingModule = NotifyingModule();
+
+class NotifyingDialog : public CDialog {
+ public:
+  NotifyingDialog() : CDialog(901) {}
+  CComboBox m_list;
+  std::vector<std::string> notes;  ///< "change" per EN_CHANGE, "choice N" per CBN_SELCHANGE
+  bool busyInNote = false;
+
+  static const MessageMap& GetThisMessageMap() {
+    static const MessageMap map(&CDialog::GetThisMessageMap(), {
+                                                                   ON_EN_CHANGE(kEdit, &NotifyingDialog::OnChange),
+                                                                   ON_CBN_SELCHANGE(kList, &NotifyingDialog::OnChoice),
+                                                               });
+    return map;
+  }
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+ protected:
+  void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, kList, m_list); }
+  void OnChange() {
+    notes.push_back("change");
+    busyInNote = busyInNote || AfxIsBusy(m_hWnd);
+  }
+  void OnChoice() { notes.push_back("choice " + std::to_string(m_list.GetCurSel())); }
+};
+
+TEST(DialogNotifications, AnEditTellsEveryChangeAndAListOnlyTheUsersChoice) {
+  const ResourceModule* previous = AfxSetResourceModule(&kNotifyingModule);
+  NotifyingDialog dialog;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.m_hWnd));
+    CComboBox& list = dialog.m_list;
+    // Items added choose none; the program's own choice tells nothing.
+    EXPECT_EQ(list.AddString("first"), 0);
+    EXPECT_EQ(list.AddString("second"), 1);
+    EXPECT_EQ(list.AddString("third"), 2);
+    EXPECT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetCurSel(), CB_ERR);
+    EXPECT_EQ(list.SetCurSel(1), 1);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    CString text;
+    list.GetWindowText(text);
+    EXPECT_EQ(text.str(), "second");
+    list.GetLBText(2, text);
+    EXPECT_EQ(text.str(), "third");
+    list.GetLBText(3, text);
+    EXPECT_EQ(text.str(), "");
+    EXPECT_EQ(list.SetCurSel(3), CB_ERR);
+    EXPECT_EQ(list.GetCurSel(), CB_ERR) << "an index past the last chooses none";
+    EXPECT_EQ(list.SetCurSel(0), 0);
+    EXPECT_EQ(list.SetCurSel(-1), CB_ERR);
+    EXPECT_EQ(list.GetCurSel(), CB_ERR);
+    EXPECT_TRUE(list.SetCueBanner("Pick one"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(list.m_hWnd)->placeholderText().toStdString(), "Pick one");
+    EXPECT_TRUE(dialog.notes.empty());
+    // The user's choices, by the arrow keys.
+    list.m_hWnd->setFocus();
+    QTest::keyClick(list.m_hWnd, Qt::Key_Down);
+    QTest::keyClick(list.m_hWnd, Qt::Key_Down);
+    QTest::keyClick(list.m_hWnd, Qt::Key_Up);
+    // The edit: a key typed and a text set are both changes.
+    CWnd* edit = dialog.GetDlgItem(kEdit);
+    QTest::keyClick(edit->m_hWnd, Qt::Key_7);
+    edit->SetWindowText("12");
+    edit->SetWindowText("12");  // the same text again is no change
+    EXPECT_EQ(dialog.notes, (std::vector<std::string>{"choice 0", "choice 1", "choice 0", "change", "change"}));
+    EXPECT_FALSE(dialog.busyInNote) << "a notification does not make the dialog busy";
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  AfxSetResourceModule(previous);
 }
 
 }  // namespace
