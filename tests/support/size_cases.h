@@ -109,8 +109,8 @@ inline constexpr SizeCase kSizeCases[] = {
     {"++1", kRefused},
     {"K", kRefused},
     {"M1", kRefused},
-    {"2\xc3\xa9", kRefused},
-    {"\xc3\xa9" "2", kRefused},
+    {"2\303\251", kRefused},  // 2é
+    {"\303\2512", kRefused},  // é2
 };
 
 }  // namespace size_cases
