@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "dialog_test.h"
@@ -284,6 +286,8 @@ TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
   dir_.Write("five", Pattern(5 * 1024 + 1));
   dir_.Write("empty", "");
   dir_.Write("gone", "soon");
+  ASSERT_EQ(mkfifo(dir_.Path("fifo").c_str(), 0600), 0);
+  fs::create_symlink(dir_.Path("nothing"), dir_.Path("dangling"));
   winfile::FaultWinFile files;
   winfile::ScopedFileInterface installed(&files);
   CDivideDlg dialog;
@@ -328,10 +332,16 @@ TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
     fs::remove(dir_.Path("gone"));
     d.Type(IDC_PIECE_SIZE, "2");
     EXPECT_EQ(CountOf(d), "");
-    // Nor is a folder.
-    files_.Choose(dir_.path().string());
-    d.Click(IDC_BROWSE);
-    EXPECT_EQ(CountOf(d), "");
+    // Nor is a folder, a FIFO (which is not opened, so nothing waits) or a link to nothing.
+    for (const std::string& name : {std::string(), std::string("fifo"), std::string("dangling")}) {
+      d.Type(IDC_PIECE_SIZE, "1");
+      files_.Choose(dir_.Path("five"));
+      d.Click(IDC_BROWSE);
+      ASSERT_EQ(CountOf(d), "= 6 pieces");
+      files_.Choose(name.empty() ? dir_.path().string() : dir_.Path(name));
+      d.Click(IDC_BROWSE);
+      EXPECT_EQ(CountOf(d), "") << name;
+    }
   });
   EXPECT_GT(files.CountOf(winfile::FileCall::Op::kLookUp), 0);
   EXPECT_EQ(files.CountOf(winfile::FileCall::Op::kOpen), 0) << "the count opens no file";
