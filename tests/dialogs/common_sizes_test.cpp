@@ -2,10 +2,10 @@
 // they are for, and the manual page that lists them.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 
 #include "dialogs/common_sizes.h"
@@ -70,9 +70,14 @@ TEST(CommonSizes, KestrosManualPageListsEveryFigure) {
   std::ifstream page(KESTRO_MAN_PAGE);
   ASSERT_TRUE(page) << KESTRO_MAN_PAGE;
   const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  // A figure stands by itself: no digit or comma joins it on either side.
+  const auto joins = [&](std::size_t at) { return at < text.size() && (std::isdigit(text[at]) || text[at] == ','); };
   for (const CommonSize& size : kCommonSizes) {
-    const std::regex figure("(^|[^0-9,])" + std::to_string(size.kb) + "([^0-9,]|$)");
-    EXPECT_TRUE(std::regex_search(text, figure)) << size.name << ": " << size.kb << " is not in the page";
+    const std::string figure = std::to_string(size.kb);
+    bool found = false;
+    for (std::size_t at = text.find(figure); at != std::string::npos && !found; at = text.find(figure, at + 1))
+      found = (at == 0 || !joins(at - 1)) && !joins(at + figure.size());
+    EXPECT_TRUE(found) << size.name << ": " << size.kb << " is not in the page";
   }
 }
 
