@@ -1,6 +1,9 @@
 #include "dialogs/dialog_files.h"
 
+#include <string>
+
 #include "framework/filedialog.h"
+#include "text/format.h"
 
 using namespace winfile;
 
@@ -25,6 +28,24 @@ std::optional<CString> BrowseForFile(const char* title, const CString& initialPa
   return dialog.GetPathName();
 }
 
+std::optional<CString> TakeDroppedFile(const CWnd& owner, const std::vector<DroppedFile>& files) {
+  const auto refuse = [&](const CString& why) -> std::optional<CString> {
+    owner.MessageBox(why, "Error", MB_OK);
+    return std::nullopt;
+  };
+  if (files.size() != 1) {
+    return refuse(
+        wsprintfA("%s items were dropped: drop one file at a time", CString(std::to_string(files.size()).c_str())));
+  }
+  const DroppedFile& file = files.front();
+  if (!file.local) return refuse(wsprintfA("%s is not a file of this computer: drop a local file", file.path));
+  FileStatus there;
+  if (LookUpFile(file.path, &there) && there.kind == FileKind::kFolder) {
+    return refuse(wsprintfA("%s is a folder: drop a file", file.path));
+  }
+  return file.path;
+}
+
 void ReportFailure(const CWnd& dialog) { ShowRunEnd(dialog, RunEnd::Failed()); }
 
 void ReportFailure(const CWnd& dialog, const CString& why) { ShowRunEnd(dialog, RunEnd::Failed(why)); }
@@ -34,6 +55,10 @@ RunEnd RunEnd::Done(const CString& text) { return RunEnd{true, {{text, "Informat
 RunEnd RunEnd::Failed() { return RunEnd{false, {{"Error occured...", "Error"}}}; }
 
 RunEnd RunEnd::Failed(const CString& why) { return RunEnd{false, {{why, "Error"}, {"Error occured...", "Error"}}}; }
+
+RunEnd RunEnd::Stopped(const CString& text, bool cleaned) {
+  return RunEnd{false, {{text, cleaned ? "Information" : "Error"}}};
+}
 
 void ShowRunEnd(const CWnd& dialog, const RunEnd& end) {
   for (const RunEnd::Box& box : end.boxes)

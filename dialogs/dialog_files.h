@@ -18,6 +18,11 @@ bool MeasureFile(const CString& path, winfile::FileStatus* status);
 /// of initialPath. Returns the chosen full path, or nullopt when cancelled.
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath);
 
+/// The one file of a drop, taken as Browse takes a chosen file; nullopt
+/// after telling why the drop is refused, in a box owned by owner: more
+/// than one item, an address that is no file of this computer, a folder.
+std::optional<CString> TakeDroppedFile(const CWnd& owner, const std::vector<DroppedFile>& files);
+
 /// Tells the user that the run stopped: why (caption "Error", when given),
 /// then "Error occured...", both owned by dialog.
 void ReportFailure(const CWnd& dialog);
@@ -40,6 +45,10 @@ struct RunEnd {
   /// The run stopped: why (caption "Error", when given), then "Error occured...".
   static RunEnd Failed();
   static RunEnd Failed(const CString& why);
+  /// The user stopped the run: text in one box, with the caption
+  /// "Information", or "Error" when cleaned is false (a file that should
+  /// have gone is still there).
+  static RunEnd Stopped(const CString& text, bool cleaned);
 };
 
 /// Shows the boxes of end, in order, owned by dialog.

@@ -95,6 +95,7 @@ bool CDivideDlg::OnInitDialog() {
     m_wndCommonSizes.AddString(size.name);
   m_wndCommonSizes.SetCueBanner("Common sizes");
   OnSizeChanged();
+  DragAcceptFiles();
   return focusFirst;
 }
 
@@ -128,10 +129,25 @@ void CDivideDlg::ShowPieceCount() {
   GetDlgItem(IDC_PIECE_COUNT)->SetWindowText(count);
 }
 
+void CDivideDlg::OnCancel() {
+  if (m_stop.running()) {
+    m_stop.Ask(*this, "Stop dividing?");
+    return;
+  }
+  CDialog::OnCancel();
+}
+
 void CDivideDlg::OnBrowse() {
   const std::optional<CString> chosen = BrowseForFile("Open file", m_strSource);
-  if (!chosen) return;
-  m_strSource = *chosen;
+  if (chosen) Choose(*chosen);
+}
+
+void CDivideDlg::OnDropFiles(const std::vector<DroppedFile>& files) {
+  if (const std::optional<CString> dropped = TakeDroppedFile(*this, files)) Choose(*dropped);
+}
+
+void CDivideDlg::Choose(const CString& path) {
+  m_strSource = path;
   GetDlgItem(IDC_SOURCE)->SetWindowText(m_strSource);
   m_strTarget = DefaultTargetName(m_strSource);
   GetDlgItem(IDC_TARGET)->SetWindowText(m_strTarget);
@@ -187,12 +203,15 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   checks.notTargets = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
+  const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
+    if (m_stop.stopped()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
     checks.sourceUnchangedAfter = remaining <= size;
     const CString name = BuildPieceName(pieceBase, n);
-    CopyFound copy;
-    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy);
+    CopyFound copy;  // also the piece written, for a stop that cuts it short
+    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy, m_stop.Watch());
+    if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
     if (copied == -1 && copy.clash >= 0) {
       return RunEnd::Failed(wsprintfA("Pieces %s and %s are one file: choose another name",
                                       BuildPieceName(pieceBase, copy.clash + 1), name));
@@ -206,4 +225,26 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     m_wndProgress.SetPos(scale.Position(n));
   }
   return RunEnd::Done("Successful");
+}
+
+RunEnd CDivideDlg::StoppedDivide(const CString& pieceBase, std::int64_t kept,
+                                 const std::optional<FileIdentity>& unfinished) {
+  CString text = "Dividing stopped.\n";
+  if (kept == 0) {
+    text += "No piece was kept.";
+  } else if (kept == 1) {
+    text += wsprintfA("Kept: %s.", BuildPieceName(pieceBase, 1)).view();
+  } else {
+    text += wsprintfA("Kept: %s to %s.", BuildPieceName(pieceBase, 1), BuildPieceName(pieceBase, kept)).view();
+  }
+  if (!unfinished) return RunEnd::Stopped(text, true);
+  // The unfinished piece is one this run made or emptied after Yes: with
+  // only a part of its bytes it would pass for a whole piece. Only that
+  // file goes, not one put in its place meanwhile.
+  const CString name = BuildPieceName(pieceBase, kept + 1);
+  const bool removed = RemoveFile(name, *unfinished);
+  text += (removed ? wsprintfA("\nRemoved: %s, unfinished.", name)
+                   : wsprintfA("\nNot removed: %s, unfinished; remove it before the pieces are united.", name))
+              .view();
+  return RunEnd::Stopped(text, removed);
 }

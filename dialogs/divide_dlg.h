@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dialogs/dialog_files.h"
+#include "dialogs/run_stop.h"
 #include "framework/combobox.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
@@ -25,10 +27,18 @@ class CDivideDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
-  /// Fills the fields and the common sizes.
+  /// Fills the fields and the common sizes, and accepts dropped files.
   bool OnInitDialog() override;
+  /// Close, Esc, the close box: while a run goes, asks whether to stop it;
+  /// else ends the dialog.
+  void OnCancel() override;
   /// OK: divides the source into pieces named from the piece base.
   void OnOkClicked();
+  /// A file dropped on the dialog is chosen as Browse... chooses it; any
+  /// other drop is refused with a box.
+  void OnDropFiles(const std::vector<DroppedFile>& files) override;
+  /// Takes path as the chosen file, as Browse... takes it.
+  void Choose(const CString& path);
   /// Browse...: chooses the source and proposes the piece base.
   void OnBrowse();
   /// The size field changed: the common size it holds, if any, shows as
@@ -45,4 +55,12 @@ class CDivideDlg : public CDialog {
   /// open for the next while it runs; none is open when it returns.
   RunEnd RunDivide(const CString& source, const CString& pieceBase, std::int64_t size,
                    const winfile::FileStatus& measured);
+  /// The end of a run the user stopped: pieces 1 … kept stay, and piece
+  /// kept + 1, whose copy the stop cut short, is removed when it is still
+  /// the file unfinished (none: no copy was cut short).
+  RunEnd StoppedDivide(const CString& pieceBase, std::int64_t kept,
+                       const std::optional<winfile::FileIdentity>& unfinished);
+
+ private:
+  RunStop m_stop;
 };

@@ -30,10 +30,31 @@ const MessageMap& CUniteDlg::GetThisMessageMap() {
   return map;
 }
 
+void CUniteDlg::OnCancel() {
+  if (m_stop.running()) {
+    m_stop.Ask(*this, "Stop uniting?");
+    return;
+  }
+  CDialog::OnCancel();
+}
+
 void CUniteDlg::OnBrowse() {
   const std::optional<CString> chosen = BrowseForFile("Select file", m_strSource);
-  if (!chosen) return;
-  m_strSource = *chosen;
+  if (chosen) Choose(*chosen);
+}
+
+bool CUniteDlg::OnInitDialog() {
+  const bool focus = CDialog::OnInitDialog();
+  DragAcceptFiles();
+  return focus;
+}
+
+void CUniteDlg::OnDropFiles(const std::vector<DroppedFile>& files) {
+  if (const std::optional<CString> dropped = TakeDroppedFile(*this, files)) Choose(*dropped);
+}
+
+void CUniteDlg::Choose(const CString& path) {
+  m_strSource = path;
   GetDlgItem(IDC_SOURCE)->SetWindowText(m_strSource);
   GetDlgItem(IDC_TARGET)->SetWindowText(DefaultTargetName(m_strSource));
 }
@@ -151,9 +172,13 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     checks.target = emptied->identity;
     checks.targetVersion = emptied->version;
   }
+  std::optional<FileIdentity> written;
+  if (emptied) written = emptied->identity;
   std::int64_t offset = 0;
+  const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
+    if (m_stop.stopped()) return StoppedUnite(output, written);
     const CString name = BuildPieceName(pieceBase, n);
     if (n > count) {
       // Past the count, the pieces go on as long as they are there.
@@ -163,14 +188,32 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA("Error opening file %s", name));
     }
     CopyFound copy;
-    const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy);
+    const std::int64_t copied =
+        CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy, m_stop.Watch());
+    if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
     if (copied == -1) return RunEnd::Failed();
     // The piece changed while it was read: the next one would land in the wrong place.
     if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA("Error reading file %s", name));
     checks.targetRule = CopyChecks::Target::kSame;
     checks.target = copy.target;
     checks.targetVersion = copy.targetVersion;
+    written = copy.target;
     offset += copied;
     m_wndProgress.SetPos(scale.Position(n));
   }
+}
+
+RunEnd CUniteDlg::StoppedUnite(const CString& output, const std::optional<FileIdentity>& written) {
+  if (!written) return RunEnd::Stopped("Uniting stopped.\nNo output was written; the pieces are untouched.", true);
+  // Not a descriptor of it stays open behind the name that goes.
+  CloseKeptHandles();
+  const bool removed = RemoveFile(output, *written);
+  return RunEnd::Stopped(
+      removed ? wsprintfA("Uniting stopped.\nRemoved: %s, which held only a part of the pieces.\nThe pieces are "
+                          "untouched.",
+                          output)
+              : wsprintfA("Uniting stopped.\nNot removed: %s, which holds only a part of the pieces; remove it "
+                          "yourself.\nThe pieces are untouched.",
+                          output),
+      removed);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogs/dialog_files.h"
+#include "dialogs/run_stop.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
 #include "winfile/winfile.h"
@@ -23,8 +24,18 @@ class CUniteDlg : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* pDX) override;
+  /// Close, Esc, the close box: while a run goes, asks whether to stop it;
+  /// else ends the dialog.
+  void OnCancel() override;
   /// OK: copies piece 1, 2, 3, … into the output until a piece is missing.
   void OnOkClicked();
+  /// Accepts dropped files.
+  bool OnInitDialog() override;
+  /// A file dropped on the dialog is chosen as Browse... chooses it; any
+  /// other drop is refused with a box.
+  void OnDropFiles(const std::vector<DroppedFile>& files) override;
+  /// Takes path as the chosen file, as Browse... takes it.
+  void Choose(const CString& path);
   /// Browse...: chooses a piece and proposes the output.
   void OnBrowse();
   /// Counts the consecutive pieces of pieceBase from piece 1, none of them
@@ -44,4 +55,10 @@ class CUniteDlg : public CDialog {
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
                   const std::optional<winfile::FileStatus>& emptied);
+  /// The end of a run the user stopped: the output, the file written (none
+  /// when nothing was), is removed, as it holds only a part of the pieces.
+  RunEnd StoppedUnite(const CString& output, const std::optional<winfile::FileIdentity>& written);
+
+ private:
+  RunStop m_stop;
 };

@@ -243,8 +243,9 @@ std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, s
 
 /// Makes the empty piece number: a new file, or after the question the
 /// emptied file that is there, which is neither the source nor a piece
-/// known before the run nor one of the pieces made already. Returns the
-/// file made; nullopt after a refusal or failure it has reported.
+/// known before the run nor one of the pieces made already; a break removes
+/// it from then on. Returns the file made; nullopt after a refusal or
+/// failure it has reported.
 std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_t number,
                                          const dosrt::FileStat& source_file, const std::vector<Known>& known,
                                          const std::vector<dosrt::FileStat>& made) {
@@ -283,12 +284,31 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
     }
   }
   dosrt::FileStat piece;
-  if (!created.valid() || dosrt::fstat(created.get(), &piece) != 0 || !created.Close()) {
+  if (!created.valid() || dosrt::fstat(created.get(), &piece) != 0) {
+    std::printf("\nError creating file %s...", name.c_str());
+    return std::nullopt;
+  }
+  // Made or emptied by this run: from now on a break removes it.
+  dosrt::removeonbreak(name.c_str(), &piece);
+  if (!created.Close()) {
     std::printf("\nError creating file %s...", name.c_str());
     return std::nullopt;
   }
   return piece;
 }
+
+/// While alive, a break (SIGINT, SIGTERM) removes the piece that MakePiece
+/// made last, until Finished says that piece is whole.
+class UnfinishedPiece {
+ public:
+  UnfinishedPiece() = default;
+  ~UnfinishedPiece() { Finished(); }
+  UnfinishedPiece(const UnfinishedPiece&) = delete;
+  UnfinishedPiece& operator=(const UnfinishedPiece&) = delete;
+
+  /// The piece is whole, or stays as a failure left it: a break leaves it.
+  void Finished() { dosrt::removeonbreak(nullptr, nullptr); }
+};
 
 /// Copies up to piece_size bytes from source at its position to piece.
 /// Returns the count written, or -1 after a reported failure.
@@ -407,6 +427,7 @@ int kestro_main(int argc, char** argv) {
   std::int64_t last_count = piece_size;
   std::vector<dosrt::FileStat> made;  // Every piece of this run, in order.
   made.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+  UnfinishedPiece unfinished;
   while (last_count >= piece_size) {
     const std::optional<dosrt::FileStat> piece_file =
         MakePiece(dest_file_name, piece_number, source_file, *known, made);
@@ -416,6 +437,7 @@ int kestro_main(int argc, char** argv) {
     last_count =
         copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file);
     if (last_count < 0) return 1;
+    unfinished.Finished();
     source_offset += last_count;  // Never past the source's own length.
     ++piece_number;
   }

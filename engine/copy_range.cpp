@@ -270,6 +270,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
   std::int64_t total = 0;
   if (const Failure failed = CopyBlocks(files.source, files.target, byteCount, watch, &total);
       failed != Failure::kNone) {
+    // A copy the watch ended has written into this file, which the caller may undo.
+    if (failed == Failure::kStopped && found) found->target = target.written.identity;
     return fail(failed);
   }
   if (checks.sourceUnchangedAfter) {

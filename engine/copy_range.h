@@ -63,7 +63,7 @@ struct CopyFound {
 /// Watches a copy: called with each block just written to the target, in
 /// order. Returning false ends the copy there: both files are closed and
 /// the copy returns -1 without a message, the target keeping what was
-/// written.
+/// written; found->target, when found is given, names the file written.
 using CopyWatch = std::function<bool(const char* bytes, std::int64_t count)>;
 
 /// Copies byteCount bytes (-1: up to the end) of sourcePath from

@@ -1,5 +1,8 @@
 #include "shell/main_frame.h"
 
+#include <optional>
+
+#include "dialogs/dialog_files.h"
 #include "dialogs/divide_dlg.h"
 #include "dialogs/unite_dlg.h"
 #include "engine/piece_names.h"
@@ -40,6 +43,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
   m_wndToolBar.EnableDocking(CBRS_ALIGN_ANY);
   EnableDocking(CBRS_ALIGN_ANY);
   DockControlBar(&m_wndToolBar);
+  DragAcceptFiles();
   return 0;
 }
 
@@ -56,6 +60,10 @@ void CMainFrame::DivideFile(const CString& source) {
     dialog.m_strTarget = DefaultTargetName(source);
   }
   dialog.DoModal();
+}
+
+void CMainFrame::OnDropFiles(const std::vector<DroppedFile>& files) {
+  if (const std::optional<CString> dropped = TakeDroppedFile(*this, files)) DivideFile(*dropped);
 }
 
 void CMainFrame::UniteFile(const CString& piece) {

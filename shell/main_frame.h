@@ -27,6 +27,10 @@ class CMainFrame : public CFrameWnd {
   /// piece and the proposed output filled in. An empty piece chooses nothing.
   void UniteFile(const CString& piece);
 
+  /// A file dropped on the main window opens the divide dialog with it, as
+  /// DivideFile does; any other drop is refused with a box.
+  void OnDropFiles(const std::vector<DroppedFile>& files) override;
+
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
 

@@ -79,6 +79,8 @@ int stat(const char* path, FileStat* status) { return CurrentDosFiles().Stat(pat
 
 int chsize(int handle, std::int64_t size) { return CurrentDosFiles().Chsize(handle, size); }
 
+int removeonbreak(const char* path, const FileStat* file) { return CurrentDosFiles().RemoveOnBreak(path, file); }
+
 int listfolder(const char* folder, const std::function<void(const char* name)>& each) {
   return CurrentDosFiles().ListFolder(folder, each);
 }

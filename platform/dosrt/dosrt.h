@@ -124,6 +124,11 @@ class DosFiles {
 
   /// Gives back a block of FarMalloc; null is ignored.
   virtual void FarFree(void* block) = 0;
+
+  /// Names the file that SIGINT and SIGTERM remove, when the name still is
+  /// that file, before they end the run as they would have; nullptr: none.
+  /// Returns 0, or -1 when the name cannot be held.
+  virtual int RemoveOnBreak(const char* path, const FileStat* file) = 0;
 };
 
 /// The console service below the BIOS keyboard call and the console
@@ -286,6 +291,14 @@ Console console();
 /// of the run time does whatever standard output is. Returns 0, or -1
 /// when there is no controlling terminal or the text could not be shown.
 int cputs(const char* text);
+
+/// From now on, until the next call, SIGINT and SIGTERM remove path, when
+/// it still names the file `file` itself (as fstat told it), before they
+/// end the run as they would have: the file a run is filling, which the
+/// signal would leave unfinished. nullptr for path: nothing is removed.
+/// Safe from the signal's side: the handler only looks the name up and
+/// unlinks it. Returns 0, or -1 when path is too long to be held.
+int removeonbreak(const char* path, const FileStat* file);
 
 /// The start-up code's job, done first by a program's main: handles 0 to 2
 /// that are closed are reopened on /dev/null so that no file lands there

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "dosrt/break_removal.h"
 #include "dosrt/dosrt.h"
 #include "dosrt/retry.h"
 #include "posix/file_checks.h"
@@ -296,6 +297,8 @@ class PosixFiles : public DosFiles {
   void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }
 
   void FarFree(void* block) override { std::free(block); }
+
+  int RemoveOnBreak(const char* path, const FileStat* file) override { return SetBreakRemoval(path, file); }
 
   void KeepClosedHandles(bool keep) {
     keeping_ = keep;

@@ -3,6 +3,8 @@
 #include <time.h>
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
@@ -11,7 +13,33 @@
 #include <chrono>
 #include <vector>
 
+#include "framework/blocked_close.h"
+#include "framework/cwnd.h"
+
 namespace {
+
+bool TakesCancelWhileBusy(const QWidget* window);
+
+/// True when event, aimed at widget of window, asks to close window: its
+/// close box, Esc, or the mouse on its IDCANCEL button.
+bool IsCancelRequest(const QWidget* widget, const QWidget* window, const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Close:
+      return widget == window;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride: {
+      const auto* key = static_cast<const QKeyEvent*>(event);
+      return key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return widget != window && GetWindowId(const_cast<QWidget*>(widget)) == IDCANCEL;
+    default:
+      return false;
+  }
+}
 
 /// Drops user input aimed at busy windows.
 class InputBlocker : public QObject {
@@ -29,9 +57,21 @@ class InputBlocker : public QObject {
             break;
           }
         }
+        // A click goes on to the control under the pointer.
+        if (widget && IsMouseButton(event->type())) {
+          if (QWidget* under = widget->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            widget = under;
+          }
+        }
       }
     }
-    return widget && AfxIsBusy(widget->window());
+    if (!widget || !AfxIsBusy(widget->window())) return false;
+    return !(TakesCancelWhileBusy(widget->window()) && IsCancelRequest(widget, widget->window(), event));
+  }
+
+  static bool IsMouseButton(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
   }
 
   static bool IsUserInput(QEvent::Type type) {
@@ -51,6 +91,9 @@ class InputBlocker : public QObject {
       case QEvent::TabletPress:
       case QEvent::TabletRelease:
       case QEvent::Close:
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
         return true;
       default:
         return false;
@@ -73,6 +116,7 @@ std::chrono::nanoseconds MonotonicNow() {
 
 struct BusyState {
   std::vector<QPointer<QWidget>> windows;
+  std::vector<QPointer<QWidget>> cancelling;  ///< busy windows that take their Close
   InputBlocker* blocker = nullptr;
   std::chrono::nanoseconds lastPump{};  ///< MonotonicNow of the last pump.
   bool pumping = false;
@@ -99,6 +143,12 @@ void UpdateWaitCursor() {
     QApplication::restoreOverrideCursor();
   }
   state.cursorShown = wanted;
+}
+
+bool TakesCancelWhileBusy(const QWidget* window) {
+  const auto& cancelling = State().cancelling;
+  return std::any_of(cancelling.begin(), cancelling.end(),
+                     [window](const QPointer<QWidget>& w) { return w == window; });
 }
 
 }  // namespace
@@ -140,6 +190,19 @@ UserWaitScope::~UserWaitScope() {
   scopes.resize(std::min(scopes.size(), cursorDepth_));
   UpdateWaitCursor();
 }
+
+CancelWhileBusyScope::CancelWhileBusyScope(HWND window) : window_(window) {
+  State().cancelling.emplace_back(window);
+  AfxWatchBlockedCloses();
+}
+
+CancelWhileBusyScope::~CancelWhileBusyScope() {
+  auto& cancelling = State().cancelling;
+  auto it = std::find(cancelling.begin(), cancelling.end(), QPointer<QWidget>(window_));
+  if (it != cancelling.end()) cancelling.erase(it);
+}
+
+bool AfxTakesCloseWhileBusy(HWND window) { return AfxIsBusy(window) && TakesCancelWhileBusy(window); }
 
 bool AfxIsBusy(HWND window) {
   if (!window) return false;

@@ -36,6 +36,23 @@ class UserWaitScope {
   std::size_t cursorDepth_;
 };
 
+/// While alive, the busy window takes the requests to close it, as when it
+/// is not busy: a click on its IDCANCEL button, the Esc key, and the close
+/// box of its frame. All other input to it stays dropped. Scopes nest.
+class CancelWhileBusyScope {
+ public:
+  explicit CancelWhileBusyScope(HWND window);
+  ~CancelWhileBusyScope();
+  CancelWhileBusyScope(const CancelWhileBusyScope&) = delete;
+  CancelWhileBusyScope& operator=(const CancelWhileBusyScope&) = delete;
+
+ private:
+  HWND window_;
+};
+
+/// True while window is busy and takes its close (a CancelWhileBusyScope).
+bool AfxTakesCloseWhileBusy(HWND window);
+
 /// True while window is inside a BusyScope.
 bool AfxIsBusy(HWND window);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <vector>
 
 #include "framework/afx_types.h"
 #include "framework/cmdtarget.h"
@@ -11,6 +12,12 @@
 // ShowWindow commands.
 inline constexpr int SW_HIDE = 0;
 inline constexpr int SW_SHOW = 5;
+
+/// One item of a drop on a window that accepts files.
+struct DroppedFile {
+  CString path;        ///< the local path, or the whole address when not local
+  bool local = false;  ///< a file of this computer (a file: address)
+};
 
 /// Creation parameters handed to PreCreateWindow and OnCreate.
 struct CREATESTRUCT {
@@ -84,6 +91,13 @@ class CWnd : public CCmdTarget {
   /// Shows (any command but SW_HIDE) or hides the window; returns whether
   /// it was visible.
   bool ShowWindow(int command) const;
+
+  /// From now on, addresses dragged anywhere onto the window go to
+  /// OnDropFiles when dropped; a field that takes dragged text still takes
+  /// text. A busy window takes no drop.
+  void DragAcceptFiles();
+  /// The items dropped on a window that accepts files, in their order.
+  virtual void OnDropFiles(const std::vector<DroppedFile>& files);
 
   /// The window procedure: the message map first, then DefWindowProc.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -155,6 +155,9 @@ int QtMessageBox(const MessageBoxRequest& request) {
     case MB_YESNOCANCEL:
       choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
       break;
+    case MB_YESNO:
+      choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+      break;
     default:
       choices = {{QMessageBox::Ok, IDOK}};
       break;
@@ -166,9 +169,12 @@ int QtMessageBox(const MessageBoxRequest& request) {
     buttons.push_back(button);
   }
   box.setDefaultButton(qobject_cast<QPushButton*>(buttons.front()));
-  // Escape and the close box answer Cancel where there is one, else OK.
+  // Escape and the close box answer Cancel where there is one, No where
+  // that is the other choice, else OK.
   for (std::size_t i = 0; i < choices.size(); ++i) {
-    if (choices[i].result == IDCANCEL) box.setEscapeButton(buttons[i]);
+    if (choices[i].result == IDCANCEL || (choices[i].result == IDNO && choices.size() == 2)) {
+      box.setEscapeButton(buttons[i]);
+    }
   }
   if (choices.size() == 1) box.setEscapeButton(buttons.front());
 
@@ -197,5 +203,12 @@ int QtMessageBox(const MessageBoxRequest& request) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (buttons[i] == clicked) return choices[i].result;
   }
-  return (request.type & MB_TYPEMASK) == MB_OK ? IDOK : IDCANCEL;
+  switch (request.type & MB_TYPEMASK) {
+    case MB_OK:
+      return IDOK;
+    case MB_YESNO:
+      return IDNO;
+    default:
+      return IDCANCEL;
+  }
 }

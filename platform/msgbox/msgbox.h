@@ -15,6 +15,7 @@ using UINT = unsigned int;
 // Buttons. The program's boxes show no icon.
 inline constexpr UINT MB_OK = 0x0;
 inline constexpr UINT MB_YESNOCANCEL = 0x3;
+inline constexpr UINT MB_YESNO = 0x4;
 inline constexpr UINT MB_TYPEMASK = 0xF;
 
 // Answers: the button chosen. A dialog ends with IDOK or IDCANCEL as well.

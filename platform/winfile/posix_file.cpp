@@ -719,4 +719,21 @@ bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool reada
   return true;
 }
 
+bool PosixFileInterface::Remove(const char* path, const FileIdentity& file) {
+  if (!path) {
+    errno = EFAULT;
+    return false;
+  }
+  struct stat found {};
+  if (Retrying([&] { return ::lstat(path, &found); }) != 0) return false;
+  FileStatus named;
+  Describe(found, &named);
+  if (named.kind != FileKind::kRegular || named.identity != file) {
+    errno = ESTALE;
+    return false;
+  }
+  GiveIoPulse();
+  return ::unlink(path) == 0;
+}
+
 }  // namespace winfile

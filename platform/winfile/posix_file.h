@@ -84,6 +84,7 @@ class PosixFileInterface : public FileInterface {
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
+  bool Remove(const char* path, const FileIdentity& file) override;
 
   /// With keep true, closed handles may be kept as the class says; with
   /// keep false, every kept one is closed and none is kept any more.

@@ -64,6 +64,8 @@ bool LookUpFile(const char* path, FileStatus* status, bool readable) {
   return CurrentFileInterface().LookUp(path, status, readable);
 }
 
+bool RemoveFile(const char* path, const FileIdentity& file) { return CurrentFileInterface().Remove(path, file); }
+
 ScopedHandleKeeping::ScopedHandleKeeping() { RealFiles().KeepClosedHandles(true); }
 
 ScopedHandleKeeping::~ScopedHandleKeeping() { RealFiles().KeepClosedHandles(false); }

@@ -108,6 +108,12 @@ class FileInterface {
   /// something is, false (errno) when that cannot be told. With readable,
   /// a regular file's readable tells whether it may be opened for reading.
   virtual bool LookUp(const char* path, FileStatus* status, bool readable) = 0;
+
+  /// Removes the name path when it is the regular file `file` itself (not
+  /// a link to it): a name that leads elsewhere now is left alone. Returns
+  /// true when the name was removed, false (errno; ESTALE for a name that
+  /// leads elsewhere or nowhere) when it was not.
+  virtual bool Remove(const char* path, const FileIdentity& file) = 0;
 };
 
 /// The implementation over POSIX.
@@ -142,6 +148,7 @@ HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
 bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
+bool RemoveFile(const char* path, const FileIdentity& file);
 
 /// Keeps closed handles open for a run of copies that opens the same files
 /// again and again, from its making to its end; one at a time. Meanwhile

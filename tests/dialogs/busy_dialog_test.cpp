@@ -8,6 +8,7 @@
 
 #include "dialogs/divide_dlg.h"
 #include "res/resource.h"
+#include "support/hooked_files.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
@@ -15,37 +16,13 @@
 
 namespace {
 
-using winfile::FileInterface;
-using winfile::HFILE;
+using winfile::HookedFiles;
 
-/// The real file layer, with a hook at every write.
-class HookedFiles : public FileInterface {
- public:
-  explicit HookedFiles(std::function<void()> onWrite)
-      : real_(winfile::RealFileInterface()), onWrite_(std::move(onWrite)) {}
-  HFILE Open(const char* p, int m) override { return real_.Open(p, m); }
-  std::int64_t Read(HFILE f, void* b, std::int64_t n) override { return real_.Read(f, b, n); }
-  std::int64_t Write(HFILE f, const void* b, std::int64_t n) override {
-    onWrite_();
-    return real_.Write(f, b, n);
-  }
-  std::int64_t Seek(HFILE f, std::int64_t o, int origin) override { return real_.Seek(f, o, origin); }
-  HFILE Close(HFILE f) override { return real_.Close(f); }
-  HFILE OpenRegular(const char* p, int m, winfile::FileStatus* s) override { return real_.OpenRegular(p, m, s); }
-  HFILE CreateNew(const char* p, winfile::FileStatus* s) override { return real_.CreateNew(p, s); }
-  bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
-  bool Status(HFILE f, winfile::FileStatus* s) override { return real_.Status(f, s); }
-  bool LookUp(const char* p, winfile::FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
-
- private:
-  FileInterface& real_;
-  std::function<void()> onWrite_;
-  winfile::ScopedFileInterface installed_{this};  ///< last, so that it goes first
-};
-
-TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
+TEST(BusyDialog, WhileOkRunsTheDialogTakesOnlyItsCloseButKeepsHandlingEvents) {
   TempFolder dir;
   ScriptedMessageBoxes boxes;
+  boxes.Answer(IDNO);  // to the question of the click on Close
+  boxes.Answer(IDNO);  // to that of Esc
   ScriptedFileDialogs files;
   dir.Write("source", Pattern(4 * 1024 * 1024));
 
@@ -56,7 +33,8 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
   HookedFiles hooked([&] {
     ++writes;
     if (writes == 1) {
-      // The user tries to close the dialog and to type while it divides.
+      // The user tries to close the dialog and to type while it divides:
+      // Close and Esc ask whether to stop, the typing is dropped.
       QTimer::singleShot(0, [&] { eventRan = true; });
       DialogDriver d = CheckedDriver(dialog);
       QTest::mouseClick(d.Control(IDCANCEL), Qt::LeftButton);
@@ -80,8 +58,9 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesNoInputButKeepsHandlingEvents) {
     targetAfter = d.Text(IDC_TARGET);
     runningAfter = d.Running();
   });
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Successful"}));
-  EXPECT_TRUE(runningAfter) << "the click on Close during the run was dropped";
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Stop dividing?", "Stop dividing?", "Successful"}));
+  EXPECT_EQ(boxes.unused_answers(), 0U);
+  EXPECT_TRUE(runningAfter) << "No to the question kept the dialog open";
   EXPECT_EQ(targetAfter, dir.Path("result")) << "typing during the run was dropped";
   EXPECT_TRUE(eventRan);
   EXPECT_GT(writesUntilEvent, 0) << "events were handled while the copy ran, not only after it";

@@ -48,6 +48,8 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   std::vector<int> keys;
   /// Runs before each key is read.
   std::function<void()> before_key;
+  /// Runs before each write to a piece with its name and the count it holds.
+  std::function<void(const std::string&, std::int64_t)> before_piece_write;
 
   // What was seen.
   struct Piece {
@@ -60,6 +62,7 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   std::size_t block_size = 0;
   std::int64_t largest_read = 0;
   std::int64_t largest_write = 0;
+  std::string removed_on_break;  ///< The name a break would remove now ("": none).
 
   int Open(const char* path, int access) override {
     const bool source = path == source_;
@@ -100,6 +103,7 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   std::int64_t Write(int handle, const void* buffer, std::int64_t count) override {
     largest_write = std::max(largest_write, count);
     Piece& piece = pieces[names_[handle]];
+    if (before_piece_write && !names_[handle].empty()) before_piece_write(names_[handle], piece.size);
     std::int64_t allowed = count;
     if (write_fails_from >= 0) allowed = std::clamp<std::int64_t>(write_fails_from - piece.size, 0, count);
     if (disk_room >= 0) allowed = std::min(allowed, disk_room - written_);
@@ -168,6 +172,11 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   dosrt::Console FindConsole() override { return keys.empty() ? dosrt::Console::kNone : dosrt::Console::kStdout; }
 
   int ShowOnConsole(const char*) override { return -1; }
+
+  int RemoveOnBreak(const char* path, const dosrt::FileStat* file) override {
+    removed_on_break = path ? path : "";
+    return real_.RemoveOnBreak(path, file);
+  }
 
  private:
   int Track(int handle, const std::string& piece_name) {

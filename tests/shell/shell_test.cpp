@@ -22,6 +22,7 @@
 #include "res/resource.h"
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/drops.h"
 #include "support/expected_resources.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
@@ -417,6 +418,49 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
     ASSERT_FALSE(switched.fields.empty());
     EXPECT_EQ(switched.fields[0], c.chosen);
     EXPECT_EQ(c.pressOk, !switched.boxesAtOk.empty());
+  }
+}
+
+TEST_F(ShellTest, AFileDroppedOnTheMainWindowOpensTheDivideDialogWithIt) {
+  dir_.Write("big.bin", "0123456789");
+  dir_.Write("other.bin", "9876543210");
+  fs::create_directory(dir_.Path("folder"));
+  ASSERT_TRUE(Start());
+  struct Case {
+    std::vector<std::string> addresses;
+    std::vector<std::string> fields;  ///< of the dialog that opens; none when it does not
+    std::string refusal;              ///< the box, when the drop is refused
+  } cases[] = {
+      {{"file://" + dir_.Path("big.bin")}, {dir_.Path("big.bin"), dir_.Path("result"), "1024"}, ""},
+      {{"file://" + dir_.Path("folder")}, {}, dir_.Path("folder") + " is a folder: drop a file"},
+      {{"file://" + dir_.Path("big.bin"), "file://" + dir_.Path("other.bin")},
+       {},
+       "2 items were dropped: drop one file at a time"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.addresses.front());
+    boxes_.clear();
+    std::string title;
+    std::vector<std::string> fields;
+    bool looked = false;
+    QTimer::singleShot(100, [&] {
+      looked = true;
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      title = modal->windowTitle().toStdString();
+      for (QLineEdit* edit : modal->findChildren<QLineEdit*>())
+        fields.push_back(edit->text().toStdString());
+      static_cast<QDialog*>(modal)->done(IDCANCEL);
+    });
+    EXPECT_TRUE(DropOn(Window(), c.addresses));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return looked; }, 5000));
+    EXPECT_EQ(title, c.fields.empty() ? "" : "Divide file");
+    EXPECT_EQ(fields, c.fields);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(boxes_.shown().empty());
+    } else {
+      EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{c.refusal, "Error", MB_OK, Frame()}}));
+    }
   }
 }
 

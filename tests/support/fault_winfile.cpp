@@ -152,4 +152,15 @@ bool FaultWinFile::LookUp(const char* path, FileStatus* status, bool readable) {
   return result;
 }
 
+bool FaultWinFile::Remove(const char* path, const FileIdentity& file) {
+  bool result = false;
+  if (Refused(path)) {
+    errno = EACCES;
+  } else {
+    result = inner_.Remove(path, file);
+  }
+  Record(FileCall{FileCall::Op::kRemove, HFILE_ERROR, path ? path : "", 0, result ? 1 : 0});
+  return result;
+}
+
 }  // namespace winfile

@@ -15,7 +15,7 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
   std::string path;    ///< The path the handle was opened with.
@@ -69,6 +69,7 @@ class FaultWinFile : public FileInterface {
   bool Status(HFILE file, FileStatus* status) override;
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
+  bool Remove(const char* path, const FileIdentity& file) override;
 
  private:
   struct Handle {

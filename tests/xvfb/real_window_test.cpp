@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -22,6 +23,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +632,121 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
   // What the user was told, and the result.
   EXPECT_EQ(boxes_.shown().size(), 0u) << "the real boxes were shown, not scripted ones";
   EXPECT_EQ(std::filesystem::file_size(demo + "/Videos/result"), 3u * 1400 * 1024);
+}
+
+/// The text of the message box window without its line breaks.
+std::string BoxText(const QPointer<QWidget>& window) {
+  std::string text;
+  OnGui([&] {
+    if (auto* box = qobject_cast<QMessageBox*>(window.data())) text = box->text().toStdString();
+  });
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
+}
+
+TEST_F(RealWindowTest, ARealCloseEscAndMainWindowCloseStopALongDivide) {
+  ASSERT_TRUE(Start());
+  // Long enough in 1 KB pieces that each request comes while it runs; sparse,
+  // so that making it costs nothing.
+  const std::string source = dir_.Path("big.iso");
+  { std::ofstream out(source, std::ios::binary); }
+  std::filesystem::resize_file(source, 512 * 1024 * 1024);
+  const ScopedMessageBoxService real(&RealMessageBoxService());
+
+  QPointer<QWidget> main = Window();
+  std::atomic<bool> done = false;
+  struct Round {
+    std::string base;
+    std::string question;
+    std::string told;
+  };
+  std::vector<Round> rounds;
+  std::thread script([&] {
+    QMetaObject::invokeMethod(
+        qApp, [&] { Frame()->DivideFile(CString(source.c_str())); }, Qt::QueuedConnection);
+    const WaitingWindow divide = WaitForModal("Divide file");
+    for (const char* how : {"click", "escape", "main window"}) {
+      SCOPED_TRACE(how);
+      const std::string base = dir_.Path(std::string("piece ") + how);
+      QPoint close;
+      OnGui([&] {
+        CWnd* dialog = CWnd::FromHandle(divide.window);
+        dialog->GetDlgItem(IDC_TARGET)->SetWindowText(base.c_str());
+        dialog->GetDlgItem(IDC_PIECE_SIZE)->SetWindowText("1");
+        QWidget* button = dialog->GetDlgItem(IDCANCEL)->m_hWnd;
+        close = button->mapToGlobal(button->rect().center());
+        dialog->GetDlgItem(IDOK)->m_hWnd->setFocus();  // not Close, clicked the round before
+      });
+      FocusOn(divide.window);
+      Press("Return");  // OK: the division runs
+      // Some pieces are written: the run goes.
+      EXPECT_TRUE(WaitOnGui([&] { return std::filesystem::exists(base + "_20"); }));
+      if (std::string(how) == "click") {
+        const XdoResult clicked =
+            Xdo({"mousemove", "--sync", std::to_string(close.x()), std::to_string(close.y()), "click", "1"});
+        EXPECT_TRUE(clicked.ok()) << clicked.errors;
+      } else if (std::string(how) == "escape") {
+        Press("Escape");
+      } else {
+        WId id = 0;
+        OnGui([&] { id = main ? main->winId() : 0; });
+        EXPECT_TRUE(RequestClose(id));
+      }
+      const WaitingWindow question = WaitForModal("Warning");
+      ExpectWaitingBox(question);
+      const std::string asked = BoxText(question.window);
+      FocusOn(question.window);
+      Press("Return");  // Yes, the default
+      WaitGone(question);
+      const WaitingWindow stopped = WaitForModal("Information");
+      ExpectWaitingBox(stopped);
+      rounds.push_back({base, asked, BoxText(stopped.window)});
+      FocusOn(stopped.window);
+      Press("Return");
+      WaitGone(stopped);
+    }
+    // After the run, Close ends the dialog as before.
+    FocusOn(divide.window);
+    Press("Escape");
+    WaitGone(divide);
+    done = true;
+  });
+  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20 * kWaitMs);
+  if (!finished) {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QCoreApplication::processEvents();
+    }
+  }
+  while (!done && script.joinable()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
+  }
+  script.join();
+  EXPECT_TRUE(finished) << "the script did not end";
+  EXPECT_TRUE(main) << "the main window stays";
+  ASSERT_EQ(rounds.size(), 3u);
+  for (const Round& round : rounds) {
+    SCOPED_TRACE(round.base);
+    EXPECT_EQ(round.question, "Stop dividing?");
+    EXPECT_EQ(round.told.rfind("Dividing stopped.", 0), 0u) << round.told;
+    // The pieces left are 1 … n, each whole; the unfinished one is gone.
+    std::int64_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().string();
+      if (name.rfind(round.base + "_", 0) != 0) continue;
+      ++count;
+      EXPECT_EQ(entry.file_size(), 1024u) << name;
+    }
+    EXPECT_GE(count, 20);
+    EXPECT_LT(count, 512 * 1024) << "stopped before the end";
+    EXPECT_TRUE(std::filesystem::exists(round.base + "_" + std::to_string(count)));
+    // Stopped in a piece, which went; or between two, with none to remove.
+    const std::string kept =
+        "Dividing stopped.Kept: " + round.base + "_1 to " + round.base + "_" + std::to_string(count) + ".";
+    const std::string removed = "Removed: " + round.base + "_" + std::to_string(count + 1) + ", unfinished.";
+    EXPECT_TRUE(round.told == kept || round.told == kept + removed) << round.told;
+  }
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ struct ScreenRect {
 };
 ScreenRect FramedRect(unsigned long window);
 
+/// Asks top-level window to close as a window manager does: the
+/// WM_DELETE_WINDOW message of its close box. Returns false when it could
+/// not be sent.
+bool RequestClose(unsigned long window);
+
 /// True when an openbox program is on the PATH.
 bool OpenboxInstalled();
 

@@ -1,0 +1,46 @@
+// Stopping a run at the user's word: while a run goes, the dialog's Close,
+// Esc and close box ask, and Yes ends the run's copy at the next block.
+#pragma once
+
+#include "engine/copy_range.h"
+#include "framework/busy.h"
+#include "framework/cwnd.h"
+
+class RunStop {
+ public:
+  /// While alive, a run of dialog goes: its Close, Esc and close box reach
+  /// the dialog's IDCANCEL handler although it is busy, which asks.
+  class Running {
+   public:
+    Running(RunStop& stop, const CWnd& dialog);
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+   private:
+    RunStop& stop_;
+    CancelWhileBusyScope cancel_;
+  };
+
+  /// True while a run goes.
+  bool running() const { return running_; }
+  /// True once the user answered Yes during the run that goes or went last.
+  bool stopped() const { return stopped_; }
+  /// True when the watch ended a copy of that run.
+  bool endedCopy() const { return endedCopy_; }
+
+  /// Asks question (Yes and No, caption "Warning") in a box owned by
+  /// dialog; Yes stops the run. Asks nothing while a question is up, once
+  /// the run is stopped, or when no run goes.
+  void Ask(const CWnd& dialog, const char* question);
+
+  /// The watch for every copy of the run: it ends the copy at the first
+  /// block written after Yes.
+  CopyWatch Watch();
+
+ private:
+  bool running_ = false;
+  bool asking_ = false;
+  bool stopped_ = false;
+  bool endedCopy_ = false;
+};

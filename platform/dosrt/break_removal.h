@@ -1,0 +1,18 @@
+// The unfinished file that a break (SIGINT or SIGTERM) removes before the
+// run ends as that signal ends it.
+#pragma once
+
+#include "dosrt/dosrt.h"
+
+namespace dosrt {
+
+/// From now on, until the next call, SIGINT and SIGTERM remove path when
+/// it still names the file `file` itself, then end the run as they would
+/// have (their handler before, or the system's action); nullptr for path:
+/// nothing is removed. The handlers are installed at the first path, except
+/// for a signal that is ignored, and stay. Returns 0, or -1 (errno
+/// ENAMETOOLONG, nothing to remove then) for a path longer than the system's
+/// longest.
+int SetBreakRemoval(const char* path, const FileStat* file);
+
+}  // namespace dosrt

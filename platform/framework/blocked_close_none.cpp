@@ -1,0 +1,3 @@
+#include "framework/blocked_close.h"
+
+void AfxWatchBlockedCloses() {}

@@ -1,0 +1,298 @@
+// Stop while a divide or a unite runs: Close, Esc and the close box ask,
+// Yes ends the run at the next block, No lets it go on to its end.
+#include <gtest/gtest.h>
+#include <QTest>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "dialog_test.h"
+#include "support/hooked_files.h"
+
+namespace {
+
+/// How the user asks to close the dialog while it runs.
+enum class Request {
+  kCloseButton,  ///< a click on Close
+  kEscape,       ///< the Esc key
+  kCloseBox,     ///< the frame's close box, as the window manager asks
+};
+
+/// Pieces of 8 KB: four blocks each.
+constexpr std::size_t kPiece = 8 * 1024;
+constexpr int kBlocksPerPiece = 4;
+
+class StopTest : public DialogTest {
+ protected:
+  /// Makes the request at write number `at` of the run (1 is the first),
+  /// and counts every write.
+  void RequestAt(int at, Request request) {
+    hooked_.emplace([this, at, request] {
+      if (++writes_ != at) return;
+      CDialog& dialog = *dialog_;
+      switch (request) {
+        case Request::kCloseButton:
+          QTest::mouseClick(CheckedDriver(dialog).Control(IDCANCEL), Qt::LeftButton);
+          break;
+        case Request::kEscape:
+          QTest::keyClick(dialog.m_hWnd, Qt::Key_Escape);
+          break;
+        case Request::kCloseBox:
+          dialog.m_hWnd->close();
+          break;
+      }
+    });
+  }
+
+  /// Runs dialog up to OK through fill; after the run, notes whether it is
+  /// open, then clicks Close once and notes whether that ended it.
+  void Run(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& fill) {
+    dialog_ = &dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      files_.Choose(chosen);
+      d.Click(IDC_BROWSE);
+      fill(d);
+      d.Click(IDOK);
+      openAfterRun_ = d.Running();
+      d.Click(IDCANCEL);
+      closedBySecondClose_ = !d.Running();
+    });
+    dialog_ = nullptr;
+  }
+
+  ShownBox Question(CDialog& dialog, const char* text) const { return {text, "Warning", MB_YESNO, &dialog}; }
+  ShownBox Told(CDialog& dialog, const std::string& text, const char* caption = "Information") const {
+    return {dir_.Expand(text), caption, MB_OK, &dialog};
+  }
+
+  std::optional<winfile::HookedFiles> hooked_;
+  int writes_ = 0;
+  bool openAfterRun_ = false;
+  bool closedBySecondClose_ = false;
+};
+
+struct DivideStop {
+  const char* name;
+  Request request;
+  int at;                         ///< the write during which the user asks
+  bool pieceThereBefore;          ///< the piece the stop cuts short existed, and Yes replaced it
+  std::vector<std::string> kept;  ///< pieces left whole
+  const char* told;               ///< the box after the run
+};
+
+void PrintTo(const DivideStop& c, std::ostream* os) { *os << c.name; }
+
+class DivideStopTest : public StopTest, public ::testing::WithParamInterface<DivideStop> {};
+
+TEST_P(DivideStopTest, YesKeepsTheWholePiecesAndRemovesTheUnfinishedOne) {
+  const DivideStop& c = GetParam();
+  const std::string source = Pattern(5 * kPiece);
+  dir_.Write("source", source);
+  dir_.Write("result_5", "a piece of another division, never reached");
+  const int cut = (c.at - 1) / kBlocksPerPiece + 1;  // the piece being written
+  const std::string cutName = "result_" + std::to_string(cut);
+  if (c.pieceThereBefore) {
+    dir_.Write(cutName, "an old piece");
+    boxes_.Answer(IDYES);  // to the overwrite question
+  }
+  boxes_.Answer(IDYES);  // Stop dividing? Yes
+  RequestAt(c.at, c.request);
+
+  CDivideDlg dialog;
+  Run(dialog, dir_.Path("source"), [](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "8"); });
+
+  std::vector<ShownBox> expected;
+  if (c.pieceThereBefore) {
+    expected.push_back(
+        {"File " + dir_.Path(cutName) + " alread exists, overwrite it ?", "Warning", MB_YESNOCANCEL, &dialog});
+  }
+  expected.push_back(Question(dialog, "Stop dividing?"));
+  expected.push_back(Told(dialog, c.told));
+  EXPECT_EQ(boxes_.shown(), expected);
+  EXPECT_EQ(writes_, c.at) << "the copy stopped at the block after Yes";
+  for (std::size_t i = 0; i < c.kept.size(); ++i) {
+    EXPECT_EQ(dir_.Read(c.kept[i]), source.substr(i * kPiece, kPiece)) << c.kept[i];
+  }
+  EXPECT_FALSE(dir_.Exists(cutName)) << "the unfinished piece is removed";
+  for (int n = cut + 1; n <= 4; ++n)
+    EXPECT_FALSE(dir_.Exists("result_" + std::to_string(n)));
+  EXPECT_EQ(dir_.Read("result_5"), "a piece of another division, never reached");
+  EXPECT_TRUE(openAfterRun_) << "a stopped run leaves the dialog open";
+  EXPECT_TRUE(closedBySecondClose_) << "Close after the run ends the dialog";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, DivideStopTest,
+    ::testing::Values(
+        DivideStop{"CloseInPieceThree",
+                   Request::kCloseButton,
+                   2 * kBlocksPerPiece + 2,
+                   false,
+                   {"result_1", "result_2"},
+                   "Dividing stopped.\nKept: $D/result_1 to $D/result_2.\nRemoved: $D/result_3, unfinished."},
+        DivideStop{"EscapeInAReplacedPiece",
+                   Request::kEscape,
+                   2 * kBlocksPerPiece + 1,
+                   true,
+                   {"result_1", "result_2"},
+                   "Dividing stopped.\nKept: $D/result_1 to $D/result_2.\nRemoved: $D/result_3, unfinished."},
+        DivideStop{"CloseBoxInPieceTwo",
+                   Request::kCloseBox,
+                   kBlocksPerPiece + 3,
+                   false,
+                   {"result_1"},
+                   "Dividing stopped.\nKept: $D/result_1.\nRemoved: $D/result_2, unfinished."},
+        DivideStop{"CloseInTheFirstPiece",
+                   Request::kCloseButton,
+                   1,
+                   false,
+                   {},
+                   "Dividing stopped.\nNo piece was kept.\nRemoved: $D/result_1, unfinished."},
+        DivideStop{"CloseAtTheLastBlockOfAPiece",
+                   Request::kCloseButton,
+                   2 * kBlocksPerPiece,
+                   false,
+                   {"result_1"},
+                   "Dividing stopped.\nKept: $D/result_1.\nRemoved: $D/result_2, unfinished."}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StopTest, AFileRenamedOverTheUnfinishedPieceOrOutputWhileAskedIsNotRemoved) {
+  // While the question waits, another file takes the name being written.
+  const auto renameOverWhenAsked = [this](const std::string& question, const std::string& name) {
+    boxes_.OnEachBox([this, question, name](const ShownBox& box) {
+      if (box.text == question) std::filesystem::rename(dir_.Path("intruder"), dir_.Path(name));
+    });
+  };
+  {
+    SCOPED_TRACE("divide");
+    const std::string source = Pattern(5 * kPiece);
+    dir_.Write("source", source);
+    dir_.Write("intruder", "someone else's file");
+    boxes_.Answer(IDYES);
+    renameOverWhenAsked("Stop dividing?", "result_3");
+    RequestAt(2 * kBlocksPerPiece + 2, Request::kCloseButton);
+    CDivideDlg dialog;
+    Run(dialog, dir_.Path("source"), [](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "8"); });
+    EXPECT_EQ(boxes_.shown(),
+              (std::vector<ShownBox>{Question(dialog, "Stop dividing?"),
+                                     Told(dialog,
+                                          "Dividing stopped.\nKept: $D/result_1 to $D/result_2.\nNot removed: "
+                                          "$D/result_3, unfinished; remove it before the pieces are united.",
+                                          "Error")}));
+    EXPECT_EQ(dir_.Read("result_3"), "someone else's file");
+    EXPECT_EQ(dir_.Read("result_2"), source.substr(kPiece, kPiece));
+  }
+  boxes_.clear();
+  writes_ = 0;
+  {
+    SCOPED_TRACE("unite");
+    for (int n = 1; n <= 3; ++n)
+      dir_.Write("data_" + std::to_string(n), Pattern(kPiece, static_cast<unsigned>(n)));
+    dir_.Write("intruder", "someone else's file");
+    boxes_.Answer(IDYES);
+    renameOverWhenAsked("Stop uniting?", "output");
+    RequestAt(kBlocksPerPiece + 2, Request::kEscape);
+    CUniteDlg dialog;
+    Run(dialog, dir_.Path("data_1"), [this](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("output")); });
+    EXPECT_EQ(boxes_.shown(),
+              (std::vector<ShownBox>{Question(dialog, "Stop uniting?"),
+                                     Told(dialog,
+                                          "Uniting stopped.\nNot removed: $D/output, which holds only a part of the "
+                                          "pieces; remove it yourself.\nThe pieces are untouched.",
+                                          "Error")}));
+    EXPECT_EQ(dir_.Read("output"), "someone else's file");
+  }
+}
+
+TEST_F(StopTest, NoToStopDividingLetsTheRunGoOnToItsEnd) {
+  const std::string source = Pattern(5 * kPiece);
+  dir_.Write("source", source);
+  boxes_.Answer(IDNO);
+  RequestAt(2 * kBlocksPerPiece + 2, Request::kCloseButton);
+
+  CDivideDlg dialog;
+  Run(dialog, dir_.Path("source"), [](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "8"); });
+
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{Question(dialog, "Stop dividing?"), Told(dialog, "Successful")}));
+  for (int n = 1; n <= 5; ++n) {
+    EXPECT_EQ(dir_.Read("result_" + std::to_string(n)), source.substr((n - 1) * kPiece, kPiece)) << n;
+  }
+  EXPECT_TRUE(openAfterRun_);
+  EXPECT_TRUE(closedBySecondClose_);
+}
+
+struct UniteStop {
+  const char* name;
+  Request request;
+  int at;
+  bool outputThereBefore;  ///< the output existed, and Yes to the question emptied it
+};
+
+void PrintTo(const UniteStop& c, std::ostream* os) { *os << c.name; }
+
+class UniteStopTest : public StopTest, public ::testing::WithParamInterface<UniteStop> {};
+
+TEST_P(UniteStopTest, YesRemovesTheOutputAndLeavesThePieces) {
+  const UniteStop& c = GetParam();
+  std::vector<std::string> pieces;
+  for (int n = 1; n <= 5; ++n) {
+    pieces.push_back(Pattern(kPiece, static_cast<unsigned>(n)));
+    dir_.Write("data_" + std::to_string(n), pieces.back());
+  }
+  if (c.outputThereBefore) {
+    dir_.Write("result", "an older output");
+    boxes_.Answer(IDYES);  // to the overwrite question
+  }
+  boxes_.Answer(IDYES);  // Stop uniting? Yes
+  RequestAt(c.at, c.request);
+
+  CUniteDlg dialog;
+  Run(dialog, dir_.Path("data_2"), [](DialogDriver&) {});
+
+  std::vector<ShownBox> expected;
+  if (c.outputThereBefore) {
+    expected.push_back(
+        {"File " + dir_.Path("result") + " alread exists, overwrite it ?", "Warning", MB_YESNOCANCEL, &dialog});
+  }
+  expected.push_back(Question(dialog, "Stop uniting?"));
+  expected.push_back(Told(dialog,
+                          "Uniting stopped.\nRemoved: $D/result, which held only a part of the pieces.\nThe pieces "
+                          "are untouched."));
+  EXPECT_EQ(boxes_.shown(), expected);
+  EXPECT_EQ(writes_, c.at) << "the copy stopped at the block after Yes";
+  EXPECT_FALSE(dir_.Exists("result")) << "the output holds only a part of the pieces";
+  for (int n = 1; n <= 5; ++n)
+    EXPECT_EQ(dir_.Read("data_" + std::to_string(n)), pieces[n - 1]) << n;
+  EXPECT_TRUE(openAfterRun_);
+  EXPECT_TRUE(closedBySecondClose_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, UniteStopTest,
+    ::testing::Values(UniteStop{"CloseInPieceThree", Request::kCloseButton, 2 * kBlocksPerPiece + 2, false},
+                      UniteStop{"EscapeIntoAConfirmedOutput", Request::kEscape, 3 * kBlocksPerPiece + 1, true},
+                      UniteStop{"CloseBoxInTheFirstPiece", Request::kCloseBox, 1, false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StopTest, NoToStopUnitingLetsTheRunGoOnToItsEnd) {
+  std::string all;
+  for (int n = 1; n <= 5; ++n) {
+    const std::string bytes = Pattern(kPiece, static_cast<unsigned>(n));
+    dir_.Write("data_" + std::to_string(n), bytes);
+    all += bytes;
+  }
+  boxes_.Answer(IDNO);
+  RequestAt(kBlocksPerPiece + 1, Request::kEscape);
+
+  CUniteDlg dialog;
+  Run(dialog, dir_.Path("data_1"), [](DialogDriver&) {});
+
+  EXPECT_EQ(boxes_.shown(),
+            (std::vector<ShownBox>{Question(dialog, "Stop uniting?"), Told(dialog, "Uniting files finished...")}));
+  EXPECT_EQ(dir_.Read("result"), all);
+  EXPECT_TRUE(openAfterRun_);
+  EXPECT_TRUE(closedBySecondClose_);
+}
+
+}  // namespace
