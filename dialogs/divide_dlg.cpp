@@ -206,7 +206,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
-    if (m_stop.stopped()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
+    if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
     checks.sourceUnchangedAfter = remaining <= size;
     const CString name = BuildPieceName(pieceBase, n);
     CopyFound copy;  // also the piece written, for a stop that cuts it short

@@ -30,17 +30,25 @@ class RunStop {
   bool endedCopy() const { return endedCopy_; }
 
   /// Asks question (Yes and No, caption "Warning") in a box owned by
-  /// dialog; Yes stops the run. Asks nothing while a question is up, once
-  /// the run is stopped, or when no run goes.
+  /// dialog at the next block the run writes, or before its next piece,
+  /// whichever comes first: there, outside the file layer, the handles kept
+  /// for later copies are closed before the box shows. Yes stops the run.
+  /// Asks nothing while a question is up, once the run is stopped, or when
+  /// no run goes.
   void Ask(const CWnd& dialog, const char* question);
 
-  /// The watch for every copy of the run: it ends the copy at the first
-  /// block written after Yes.
+  /// Asks the question that Ask left, if any. Returns stopped().
+  bool AskIfAsked();
+
+  /// The watch for every copy of the run: it asks the question that Ask
+  /// left, and ends the copy at the first block written after Yes.
   CopyWatch Watch();
 
  private:
   bool running_ = false;
   bool asking_ = false;
+  const CWnd* dialog_ = nullptr;
+  const char* question_ = nullptr;  ///< Left by Ask, not yet asked.
   bool stopped_ = false;
   bool endedCopy_ = false;
 };

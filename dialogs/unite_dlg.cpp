@@ -178,7 +178,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
-    if (m_stop.stopped()) return StoppedUnite(output, written);
+    if (m_stop.AskIfAsked()) return StoppedUnite(output, written);
     const CString name = BuildPieceName(pieceBase, n);
     if (n > count) {
       // Past the count, the pieces go on as long as they are there.

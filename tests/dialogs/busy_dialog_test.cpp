@@ -21,8 +21,7 @@ using winfile::HookedFiles;
 TEST(BusyDialog, WhileOkRunsTheDialogTakesOnlyItsCloseButKeepsHandlingEvents) {
   TempFolder dir;
   ScriptedMessageBoxes boxes;
-  boxes.Answer(IDNO);  // to the question of the click on Close
-  boxes.Answer(IDNO);  // to that of Esc
+  boxes.Answer(IDNO);  // to the one question of the click on Close and of Esc
   ScriptedFileDialogs files;
   dir.Write("source", Pattern(4 * 1024 * 1024));
 
@@ -34,7 +33,8 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesOnlyItsCloseButKeepsHandlingEvents) {
     ++writes;
     if (writes == 1) {
       // The user tries to close the dialog and to type while it divides:
-      // Close and Esc ask whether to stop, the typing is dropped.
+      // Close and Esc, both before the copy comes out of the file layer,
+      // ask once whether to stop; the typing is dropped.
       QTimer::singleShot(0, [&] { eventRan = true; });
       DialogDriver d = CheckedDriver(dialog);
       QTest::mouseClick(d.Control(IDCANCEL), Qt::LeftButton);
@@ -58,7 +58,7 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesOnlyItsCloseButKeepsHandlingEvents) {
     targetAfter = d.Text(IDC_TARGET);
     runningAfter = d.Running();
   });
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Stop dividing?", "Stop dividing?", "Successful"}));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Stop dividing?", "Successful"}));
   EXPECT_EQ(boxes.unused_answers(), 0U);
   EXPECT_TRUE(runningAfter) << "No to the question kept the dialog open";
   EXPECT_EQ(targetAfter, dir.Path("result")) << "typing during the run was dropped";

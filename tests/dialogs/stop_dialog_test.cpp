@@ -157,6 +157,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "Dividing stopped.\nKept: $D/result_1.\nRemoved: $D/result_2, unfinished."}),
     [](const auto& row) { return std::string(row.param.name); });
 
+/// The descriptors this process has open now.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count - 1;  // the iterator's own
+}
+
+TEST_F(StopTest, WhileTheQuestionWaitsOnlyTheCopysOwnTwoFilesAreOpen) {
+  for (int n = 1; n <= 4; ++n)
+    dir_.Write("data_" + std::to_string(n), Pattern(kPiece, static_cast<unsigned>(n)));
+  boxes_.Answer(IDNO);
+  int atQuestion = -1;
+  boxes_.OnEachBox([&](const ShownBox& box) {
+    if (box.text == "Stop uniting?") atQuestion = OpenDescriptors();
+  });
+  RequestAt(2 * kBlocksPerPiece + 2, Request::kCloseButton);
+  int before = -1;
+  CUniteDlg dialog;
+  Run(dialog, dir_.Path("data_1"), [&](DialogDriver& d) {
+    d.Type(IDC_TARGET, dir_.Path("output"));
+    before = OpenDescriptors();
+  });
+  // Pieces 1 and 2 were read, and their handles may be kept for a later
+  // open; none of them is open while the user thinks.
+  EXPECT_EQ(atQuestion, before + 2) << "piece 3 and the output, and nothing kept";
+  EXPECT_EQ(dir_.Read("output").size(), 4 * kPiece) << "No lets the run go on";
+}
+
 TEST_F(StopTest, AFileRenamedOverTheUnfinishedPieceOrOutputWhileAskedIsNotRemoved) {
   // While the question waits, another file takes the name being written.
   const auto renameOverWhenAsked = [this](const std::string& question, const std::string& name) {
