@@ -5,11 +5,24 @@ foreach(program quarnel kestro)
   install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/docs/man/${program}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-# The entry that starts quarnel, and two that only file managers offer
-# (Open With) to divide or unite the file at hand.
+# The entry that starts quarnel, and two hidden ones that run its -divide and
+# -unite switches. None names a file type, so none can become the default
+# program of a file.
 install(FILES ${PROJECT_SOURCE_DIR}/res/quarnel.desktop ${PROJECT_SOURCE_DIR}/res/quarnel-divide.desktop
               ${PROJECT_SOURCE_DIR}/res/quarnel-unite.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# Divide and Unite on every file, in the context menus of the file managers,
+# through their own action files, which never choose a program to open with:
+# the shared file-manager actions (PCManFM, Caja), Nemo's actions and
+# Dolphin's service menu.
+install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel-divide.desktop ${PROJECT_SOURCE_DIR}/res/actions/quarnel-unite.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
+install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel-divide.nemo_action
+              ${PROJECT_SOURCE_DIR}/res/actions/quarnel-unite.nemo_action
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
+install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel.servicemenu.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
+        RENAME quarnel.desktop)
 install(FILES ${PROJECT_SOURCE_DIR}/res/quarnel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME example.quarnel.Quarnel.metainfo.xml)

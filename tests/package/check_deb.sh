@@ -24,6 +24,11 @@ expected=(
   /usr/share/applications/quarnel-unite.desktop
   /usr/share/applications/quarnel.desktop
   /usr/share/doc/quarnel/changelog.Debian.gz
+  /usr/share/file-manager/actions/quarnel-divide.desktop
+  /usr/share/file-manager/actions/quarnel-unite.desktop
+  /usr/share/kio/servicemenus/quarnel.desktop
+  /usr/share/nemo/actions/quarnel-divide.nemo_action
+  /usr/share/nemo/actions/quarnel-unite.nemo_action
   /usr/share/doc/quarnel/copyright
   /usr/share/lintian/overrides/quarnel
   /usr/share/man/man1/kestro.1.gz

@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Installs the build into a scratch prefix with `cmake --install` and
 checks the tree: exactly the expected files, executable programs, icons of
-the size their folder names, and a metainfo file whose screenshots are the
-README's, at their real sizes.
+the size their folder names, and a metainfo file that names no address.
 
     check_install.py BUILD_DIR SOURCE_DIR
 """
@@ -24,6 +23,11 @@ EXPECTED = {
     'share/applications/quarnel.desktop',
     'share/applications/quarnel-divide.desktop',
     'share/applications/quarnel-unite.desktop',
+    'share/file-manager/actions/quarnel-divide.desktop',
+    'share/file-manager/actions/quarnel-unite.desktop',
+    'share/nemo/actions/quarnel-divide.nemo_action',
+    'share/nemo/actions/quarnel-unite.nemo_action',
+    'share/kio/servicemenus/quarnel.desktop',
     METAINFO,
 } | {'share/icons/hicolor/%dx%d/apps/quarnel.png' % (s, s) for s in ICON_SIZES}
 
@@ -76,25 +80,21 @@ def main(build, source):
 
 
 def check_metainfo(metainfo, source):
-    """The screenshots are the README's, named and sized as the files in
-    docs/screenshots; the launchable is an installed desktop entry."""
+    """No address that cannot be reached: no screenshots or links until the
+    program has a real home (the README keeps the pictures); the launchable
+    is an installed desktop entry."""
     root = ET.parse(metainfo).getroot()
+    for element in root.iter():
+        text = (element.text or '').strip()
+        if element.tag in ('screenshots', 'url') or re.match(r'[a-z]+://', text):
+            fail('metainfo names an address: <%s> %s' % (element.tag, text))
     with open(os.path.join(source, 'README.md'), encoding='utf-8') as f:
         readme = re.findall(r'!\[[^\]]*\]\((docs/screenshots/[^)]+)\)', f.read())
     if not readme:
         fail('README.md shows no screenshots')
-    images = root.findall('./screenshots/screenshot/image')
-    listed = [re.sub(r'^https?://[^/]+/', '', image.text.strip()) for image in images]
-    if listed != readme:
-        fail('metainfo screenshots %s are not the README\'s %s' % (listed, readme))
-    for image, relative in zip(images, listed):
-        local = os.path.join(source, relative)
-        if not os.path.exists(local):
-            fail('metainfo screenshot %s is not in the source' % relative)
-            continue
-        size = (int(image.get('width', 0)), int(image.get('height', 0)))
-        if png_size(local) != size:
-            fail('metainfo gives %s as %dx%d; it is %s' % (relative, size[0], size[1], png_size(local)))
+    for relative in readme:
+        if not os.path.exists(os.path.join(source, relative)):
+            fail('README.md shows %s, which is not in the source' % relative)
     launchable = root.findtext('launchable')
     if launchable not in ('quarnel.desktop',):
         fail('metainfo launches %s, not quarnel.desktop' % launchable)
