@@ -23,7 +23,7 @@ expected=(
   /usr/share/applications/quarnel-divide.desktop
   /usr/share/applications/quarnel-unite.desktop
   /usr/share/applications/quarnel.desktop
-  /usr/share/doc/quarnel/changelog.Debian.gz
+  /usr/share/doc/quarnel/changelog.gz
   /usr/share/file-manager/actions/quarnel-divide.desktop
   /usr/share/file-manager/actions/quarnel-unite.desktop
   /usr/share/kio/servicemenus/quarnel.desktop
