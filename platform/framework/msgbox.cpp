@@ -7,9 +7,11 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -45,7 +47,52 @@ QMargins AfxFrameMargins() {
           frame.bottom() - inside.bottom()};
 }
 
+namespace {
+
+/// Whether the window manager has put its frame round window yet. Before
+/// that, the window stands where Qt asked and not where it will be shown.
+bool Framed(const QWidget* window) { return window->frameGeometry() != window->geometry(); }
+
+/// Centres a window again once its owner's window has been framed and placed
+/// by the window manager. It lives as the window's child and ends after that
+/// one move.
+class CentreWhenPlaced : public QObject {
+ public:
+  static constexpr const char* kName = "afx_centre_when_placed";
+  CentreWhenPlaced(QWidget* window, const QWidget* owner) : QObject(window), window_(window), owner_(owner->window()) {
+    setObjectName(QString::fromLatin1(kName));
+    const_cast<QWidget*>(owner_.data())->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!placed_ && watched == owner_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        Framed(owner_)) {
+      placed_ = true;
+      QTimer::singleShot(0, this, [this] { Recentre(); });  // once the move is over
+    }
+    return false;
+  }
+
+ private:
+  void Recentre() {
+    if (owner_ && window_->isVisible()) AfxCentreWindow(window_, owner_);
+    deleteLater();
+  }
+
+  bool placed_ = false;
+  QWidget* window_;
+  QPointer<const QWidget> owner_;
+};
+
+}  // namespace
+
 void AfxCentreWindow(QWidget* window, const QWidget* owner) {
+  // Only a window manager of X frames windows; elsewhere a window is placed as asked.
+  if (owner && owner->isVisible() && !Framed(owner->window()) &&
+      QGuiApplication::platformName() == QLatin1String("xcb") &&
+      !window->findChild<QObject*>(QString::fromLatin1(CentreWhenPlaced::kName), Qt::FindDirectChildrenOnly)) {
+    new CentreWhenPlaced(window, owner);
+  }
   const QMargins frame = AfxFrameMargins();
   QRect area;
   if (owner && owner->isVisible()) {

@@ -38,7 +38,9 @@ int QtMessageBox(const MessageBoxRequest& request);
 QMargins AfxFrameMargins();
 
 /// Moves window so that, frame and all, it stands centred on owner's window
-/// when owner is shown, else on the screen, and never off the screen.
+/// when owner is shown, else on the screen, and never off the screen. When
+/// the window manager has not yet framed and placed owner's window, window
+/// is centred again once it has, unless it was moved meanwhile.
 void AfxCentreWindow(QWidget* window, const QWidget* owner);
 
 /// The width in pixels that a window needs to show caption whole in its title

@@ -330,6 +330,61 @@ TEST_F(RealWindowTest, AltXEndsTheProgram) {
   EXPECT_TRUE(boxes_.shown().empty()) << "no question first";
 }
 
+/// The window's frame as the server shows it.
+QRect Framed(const QWidget* window) {
+  const ScreenRect framed = FramedRect(window->winId());
+  return QRect(framed.x, framed.y, framed.width, framed.height);
+}
+
+TEST_F(RealWindowTest, ADialogOpenedFromTheCommandLineStandsCentredOnTheMainWindow) {
+  // Started from a shell or a file manager, the dialog comes up before the
+  // window manager has placed the main window.
+  const std::string file = dir_.Path("a.bin");
+  std::ofstream(file) << "some bytes";
+  for (const char* option : {"-divide", "-unite"}) {
+    SCOPED_TRACE(option);
+    theApp.m_arguments =
+        QStringList{QStringLiteral("quarnel"), QString::fromLatin1(option), QString::fromStdString(file)};
+    QRect dialog, main;
+    std::string title;
+    bool centred = false;
+    QElapsedTimer clock;
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->windowHandle() || !modal->windowHandle()->isExposed() || !Window()) return;
+      title = modal->windowTitle().toStdString();
+      dialog = Framed(modal);
+      main = Framed(Window());
+      const bool decorated = !g_windowManager || (dialog.top() < modal->mapToGlobal(QPoint(0, 0)).y() &&
+                                                  main.top() < Window()->mapToGlobal(QPoint(0, 0)).y());
+      centred = decorated && (dialog.center() - main.center()).manhattanLength() <= 4;
+      // Settled: centred, or not after a while.
+      if (centred || clock.elapsed() > 5000) {
+        const QByteArray dir = qgetenv("QUARNEL_SCREENSHOTS_DIR");
+        if (centred && !dir.isEmpty()) {
+          const QString path = QString::fromUtf8(dir) + QStringLiteral("/command-line") + QString::fromLatin1(option) +
+                               QStringLiteral(".png");
+          EXPECT_TRUE(modal->screen()->grabWindow(0, main.x(), main.y(), main.width(), main.height()).save(path))
+              << "cannot write " << path.toStdString();
+        }
+        if (auto* box = qobject_cast<QDialog*>(modal)) box->done(IDCANCEL);
+      }
+    });
+    clock.start();
+    poll.start();
+    ASSERT_TRUE(theApp.InitInstance());  // runs the dialog
+    poll.stop();
+    EXPECT_EQ(title, std::string(option) == "-divide" ? "Divide file" : "Unite File");
+    EXPECT_TRUE(centred) << "the dialog at " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x"
+                         << dialog.height() << ", the main window at " << main.x() << "," << main.y() << " "
+                         << main.width() << "x" << main.height();
+    theApp.CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // --- a script of real input, run beside the modal loops ---------------------
 
 /// Runs fn on the user-interface thread and waits until it has run.
