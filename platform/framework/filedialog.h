@@ -60,8 +60,9 @@ class ScopedFileDialogService {
 FileDialogResult QtFileDialog(const FileDialogRequest& request);
 
 /// Sizes the columns of the file dialog's detail view for their longest
-/// texts at the dialog's font (names, sizes, dates), and widens the dialog,
-/// up to the screen's width, so that they all show.
+/// texts at the dialog's font (names, sizes, dates, and the types of the
+/// folder shown, as they arrive), and widens the dialog, up to the screen's
+/// width, so that they all show.
 void AfxFitFileDialogColumns(QFileDialog& dialog);
 
 /// The Qt name filters of a filter in the framework's bar-separated form:

@@ -473,4 +473,43 @@ TEST(DialogNotifications, AnEditTellsEveryChangeAndAListOnlyTheUsersChoice) {
   AfxSetResourceModule(previous);
 }
 
+// The types come from the system's file types once the folder is read; the
+// column grows to the longest of them.
+TEST(FileDialogLook, TheTypeColumnShowsTheTypesOfTheFolderWhole) {
+  TempFolder dir;
+  for (const char* name : {"pictures.zip", "backup.tar.gz", "disc.iso", "holiday.mp4", "notes.txt"})
+    dir.Write(name, "some bytes");
+  QFileDialog dialog(nullptr, QStringLiteral("Open file"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setDirectory(QString::fromStdString(dir.Path("")));
+  AfxFitFileDialogColumns(dialog);
+  dialog.show();
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_NE(tree, nullptr);
+  QAbstractItemModel* model = tree->model();
+  constexpr int kType = 2;
+  const QFontMetrics metrics(tree->font());
+  QStringList types;
+  int needed = 0;
+  // Every type known, and the column as wide as the widest.
+  const bool fitted = QTest::qWaitFor(
+      [&] {
+        types.clear();
+        needed = 0;
+        for (int row = 0; row < model->rowCount(tree->rootIndex()); ++row) {
+          const QString text = model->index(row, kType, tree->rootIndex()).data().toString();
+          types << text;
+          needed = std::max(needed, metrics.horizontalAdvance(text) + 8);
+        }
+        return types.size() == 5 && !types.contains(QString()) && tree->header()->sectionSize(kType) >= needed;
+      },
+      10000);
+  EXPECT_TRUE(fitted) << "types " << types.join(QStringLiteral(", ")).toStdString() << " need " << needed
+                      << " pixels; the column has " << tree->header()->sectionSize(kType);
+  EXPECT_GT(needed, metrics.horizontalAdvance(QStringLiteral("Folder")) + 8) << "a type longer than the sample";
+  EXPECT_LE(tree->header()->sectionViewportPosition(kType) + tree->header()->sectionSize(kType),
+            tree->viewport()->width())
+      << "the column is in view";
+}
+
 }  // namespace

@@ -51,7 +51,8 @@ std::vector<std::string> Examples(const std::string& page) {
 /// the PATH. Returns the exit status.
 int Shell(const std::string& command, const fs::path& folder) {
   const std::string path = std::string(QUARNEL_BIN_DIR) + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-  const std::string line = "cd '" + folder.string() + "' && PATH='" + path + "' /bin/sh -c '" + command + "' </dev/null";
+  const std::string line =
+      "cd '" + folder.string() + "' && PATH='" + path + "' /bin/sh -c '" + command + "' </dev/null";
   return system(line.c_str());
 }
 
@@ -230,7 +231,8 @@ TEST_F(ManExamplesTest, FilesNamesWhatTheProgramKeeps) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   const std::string rendered = Rendered(std::string(QUARNEL_MAN_DIR) + "/quarnel.1");
-  const std::string section = rendered.substr(rendered.find(" FILES "), rendered.find(" EXAMPLES ") - rendered.find(" FILES "));
+  const std::string section =
+      rendered.substr(rendered.find(" FILES "), rendered.find(" EXAMPLES ") - rendered.find(" FILES "));
   std::vector<std::string> kept;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.Path("config"))) {
     if (!entry.is_regular_file()) continue;
