@@ -3,17 +3,22 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 #include "framework/afx_ids.h"
 #include "framework/command_items.h"
 #include "framework/frame.h"
 #include "framework/lock_keys.h"
+#include "framework/msgbox.h"
 #include "framework/qt_text.h"
 #include "framework/resources.h"
 
@@ -110,6 +115,57 @@ class StatusTipForwarder : public QObject {
   QPointer<QWidget> frame_;
 };
 
+/// Gives a floating bar the small frame of a tool window: the window
+/// manager's caption with the bar's title and a close button, and edges to
+/// reshape it by. Qt floats a bar as a bare window, with no frame at all,
+/// each time it comes off the frame or has been dragged; the frame is put
+/// back once the drag is over. Reshaped through its frame, the bar stands its
+/// buttons in a column when taller than wide, else in a row.
+class FloatingFrame : public QObject {
+ public:
+  explicit FloatingFrame(QToolBar* bar) : QObject(bar), bar_(bar) { bar->installEventFilter(this); }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show && Bare()) {
+      QTimer::singleShot(0, this, [this] { Frame(); });  // once Qt has done with the bar
+    } else if (type == QEvent::Resize && bar_->isWindow() && !Bare() && !reframing_) {
+      const QSize size = static_cast<QResizeEvent*>(event)->size();
+      const Qt::Orientation wanted = size.height() > size.width() ? Qt::Vertical : Qt::Horizontal;
+      if (wanted != bar_->orientation()) bar_->setOrientation(wanted);
+    }
+    return false;
+  }
+
+ private:
+  /// A floating bar as Qt leaves it: without the window manager's frame.
+  bool Bare() const { return bar_->isWindow() && (bar_->windowFlags() & Qt::FramelessWindowHint); }
+
+  void Frame() {
+    // Not while a drag is moving the bar: Qt floats it bare until the drop.
+    if (!Bare() || !bar_->isVisible() || QGuiApplication::mouseButtons() != Qt::NoButton) return;
+    reframing_ = true;
+    bar_->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    bar_->setMinimumSize(0, 0);
+    bar_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // Wide enough for its buttons, and for the caption in its title bar.
+    const QSize hint = bar_->sizeHint();
+    const QSize size(std::max(hint.width(), AfxTitleBarWidth(bar_->windowTitle())), hint.height());
+    QPoint at = bar_->pos();
+    if (QScreen* screen = bar_->screen()) {  // on the screen, caption and all
+      const QRect room = screen->availableGeometry().marginsRemoved(AfxFrameMargins());
+      at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - size.width() + 1)));
+      at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - size.height() + 1)));
+    }
+    bar_->setGeometry(QRect(at, size));
+    bar_->show();
+    reframing_ = false;
+  }
+
+  QToolBar* bar_;
+  bool reframing_ = false;
+};
+
 }  // namespace
 
 // --- CControlBar -------------------------------------------------------------
@@ -137,6 +193,8 @@ bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!window) return false;
   auto* bar = new QToolBar(window);
   bar->setObjectName(QStringLiteral("toolbar%1").arg(id));
+  bar->setWindowTitle(QStringLiteral("Toolbar"));  // the caption it has when floating
+  new FloatingFrame(bar);
   window->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
   new StatusTipForwarder(bar, window);
   AttachBar(bar, style, id);

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
+#include <QStyleOptionToolBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -330,6 +331,14 @@ TEST_F(RealWindowTest, AltXEndsTheProgram) {
   EXPECT_TRUE(boxes_.shown().empty()) << "no question first";
 }
 
+/// The caption's width in openbox's default title font (sans, 8 points, bold).
+int WindowManagerTextWidthHere(const std::string& caption) {
+  QFont font(QStringLiteral("Sans"));
+  font.setPointSize(8);
+  font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(QString::fromStdString(caption));
+}
+
 /// The window's frame as the server shows it.
 QRect Framed(const QWidget* window) {
   const ScreenRect framed = FramedRect(window->winId());
@@ -383,6 +392,73 @@ TEST_F(RealWindowTest, ADialogOpenedFromTheCommandLineStandsCentredOnTheMainWind
     theApp.CloseAllDocuments();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
+}
+
+TEST_F(RealWindowTest, AToolbarDraggedOffTheFrameFloatsWithACaptionACloseBoxAndEdges) {
+  ASSERT_TRUE(Start());
+  Window()->resize(560, 360);
+  Window()->move(20, 20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(Window()).right() < 620; }, kWaitMs));
+  FocusMain();
+  QToolBar* bar = Frame()->m_wndToolBar.toolBar();
+  QStyleOptionToolBar option;
+  option.initFrom(bar);
+  option.features = QStyleOptionToolBar::Movable;
+  if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+  const QRect handle = bar->style()->subElementRect(QStyle::SE_ToolBarHandle, &option, bar);
+  ASSERT_FALSE(handle.isEmpty());
+  // A real drag by the handle, off the frame and down into the screen.
+  const QPoint from = bar->mapToGlobal(handle.center());
+  const QRect main = Framed(Window());
+  const QPoint to(main.right() + 100, main.bottom() + 80);
+  ASSERT_FALSE(main.contains(to)) << "no room beside the main window";
+  ASSERT_TRUE(MovePointer(from));
+  ASSERT_TRUE(Xdo({"mousedown", "1"}).ok());
+  for (int step = 1; step <= 10; ++step) {
+    QTest::qWait(30);
+    ASSERT_TRUE(MovePointer(from + (to - from) * step / 10));
+  }
+  QTest::qWait(30);
+  ASSERT_TRUE(Xdo({"mouseup", "1"}).ok());
+  const auto framed = [&] {
+    if (!bar->isWindow() || !bar->isVisible() || !bar->windowHandle() || !bar->windowHandle()->isExposed())
+      return false;
+    if (bar->windowFlags() & Qt::FramelessWindowHint) return false;
+    return !g_windowManager || Framed(bar).top() < bar->mapToGlobal(QPoint(0, 0)).y();
+  };
+  ASSERT_TRUE(QTest::qWaitFor(framed, kWaitMs))
+      << "floating " << bar->isWindow() << ", flags " << std::hex << bar->windowFlags().toInt();
+  // The caption names the bar; the close box and the edges are the window manager's.
+  EXPECT_EQ(bar->windowTitle().toStdString(), "Toolbar");
+  const XdoResult name = Xdo({"getwindowname", WindowId(bar)});
+  EXPECT_EQ(name.output, "Toolbar\n");
+  EXPECT_TRUE(bar->windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_NE(bar->minimumSize(), bar->maximumSize()) << "a bar of one fixed size cannot be reshaped at its edges";
+  if (g_windowManager) {
+    const QRect frame = Framed(bar);
+    const int titleBar = bar->mapToGlobal(QPoint(0, 0)).y() - frame.top();
+    EXPECT_GT(titleBar, 8) << "no caption";
+    EXPECT_GE(frame.width(), WindowManagerTextWidthHere("Toolbar") + 3 * titleBar) << "no room for the caption";
+    EXPECT_TRUE(bar->screen()->availableGeometry().contains(frame)) << "off the screen";
+    const QByteArray dir = qgetenv("QUARNEL_SCREENSHOTS_DIR");
+    if (!dir.isEmpty()) {
+      const QRect around = frame.united(Framed(Window()));
+      bar->screen()
+          ->grabWindow(0, around.x(), around.y(), around.width(), around.height())
+          .save(QString::fromUtf8(dir) + QStringLiteral("/floating-toolbar.png"));
+    }
+  }
+  // Taller than wide through its frame, its buttons stand in a column.
+  ASSERT_TRUE(Xdo({"windowsize", WindowId(bar), "40", "160"}).ok());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->orientation() == Qt::Vertical; }, kWaitMs));
+  // The close box hides it, and View > Toolbar shows that.
+  std::string problem;
+  if (g_windowManager) {
+    ASSERT_TRUE(Focus(bar, problem)) << problem;
+    Keys("alt+F4");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kWaitMs)) << "the close box left it";
+  }
+  EXPECT_NE(theApp.m_pMainWnd, nullptr) << "closing the bar closes nothing else";
 }
 
 // --- a script of real input, run beside the modal loops ---------------------
