@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
+#include <filesystem>
+#include <string>
 
 #include "framework/busy.h"
 #include "framework/qt_text.h"
@@ -131,6 +133,26 @@ void AfxFitFileDialogColumns(QFileDialog& dialog) {
   QObject::connect(model, &QAbstractItemModel::modelReset, refit, start);
 }
 
+CString AfxFileDialogFolder(const CString& initial) {
+  if (initial.IsEmpty()) return CString();
+  std::error_code error;
+  std::filesystem::path at = std::filesystem::absolute(std::filesystem::path(initial.str()), error);
+  if (error) return CString();
+  // Qt lists, enters and returns only names that are UTF-8.
+  const auto shown = [](const std::string& bytes) {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toUtf8().toStdString() == bytes;
+  };
+  at = at.lexically_normal();
+  for (;;) {
+    std::string bytes = at.string();
+    while (bytes.size() > 1 && bytes.back() == '/')
+      bytes.pop_back();
+    if (shown(bytes) && std::filesystem::is_directory(bytes, error)) return CString(bytes);
+    if (!at.has_relative_path()) return CString();
+    at = std::filesystem::path(bytes).parent_path();
+  }
+}
+
 FileDialogService& RealFileDialogService() {
   static QtFileDialogService real;
   return real;
@@ -169,14 +191,10 @@ FileDialogResult QtFileDialog(const FileDialogRequest& request) {
   if (!ext.isEmpty() && !ext.contains(QLatin1Char('*')) && !ext.contains(QLatin1Char('?'))) {
     dialog.setDefaultSuffix(ext);
   }
-  // The initial folder: the one named, or the folder of a file named.
-  const QFileInfo initial(ToQString(request.initialDir));
-  if (!request.initialDir.IsEmpty()) {
-    if (initial.isDir()) {
-      dialog.setDirectory(initial.absoluteFilePath());
-    } else if (initial.dir().exists()) {
-      dialog.setDirectory(initial.dir().absolutePath());
-    }
+  // The initial folder: the one named, or the folder of a file named, or
+  // the nearest folder above them that the dialog can show.
+  if (const CString folder = AfxFileDialogFolder(request.initialDir); !folder.IsEmpty()) {
+    dialog.setDirectory(ToQString(folder));
   }
   if (!request.fileName.IsEmpty()) dialog.selectFile(ToQString(request.fileName));
   AfxFitFileDialogColumns(dialog);

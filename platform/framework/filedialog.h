@@ -56,6 +56,12 @@ class ScopedFileDialogService {
   FileDialogService* previous_;
 };
 
+/// The folder a file dialog opens in for initial, a folder or a file whose
+/// folder is meant: the deepest folder on its way that is there and that the
+/// dialog can show, which Qt's can only when its path is UTF-8; empty when
+/// initial is empty or no such folder is found.
+CString AfxFileDialogFolder(const CString& initial);
+
 /// The real service's dialog: a modal Qt file dialog.
 FileDialogResult QtFileDialog(const FileDialogRequest& request);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "framework/qt_text.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
+#include "support/temp_folder.h"
 
 TEST(QtText, AnyByteSequenceRoundTrips) {
   const std::string samples[] = {
@@ -87,4 +89,39 @@ TEST(RecentFileList, KeepsTheNewestFirstWithoutCopiesUpToItsSize) {
   again.ReadList(settings);
   EXPECT_EQ(again.files().size(), 4u);
   EXPECT_EQ(again.files().front().str(), "/e");
+}
+
+// The file dialog opens in the chosen file's folder, or in the nearest one
+// above it that the dialog can show: Qt lists and enters only UTF-8 names.
+TEST(FileDialogFolder, IsTheNearestFolderTheDialogCanShow) {
+  const TempFolder dir;
+  const std::string latin1Folder = "d\xe9p\xf4t";
+  std::filesystem::create_directories(dir.Path(latin1Folder + "/inner"));
+  std::filesystem::create_directories(dir.Path("caf\xc3\xa9"));
+  dir.Write("plain.bin", "x");
+  dir.Write(latin1Folder + "/caf\xe9.bin", "x");
+  dir.Write("caf\xc3\xa9/caf\xe9.bin", "x");
+  const struct Case {
+    std::string initial;
+    std::string folder;
+  } cases[] = {
+      {"$D/plain.bin", "$D"},                            // a file: its folder
+      {"$D/caf\xc3\xa9", "$D/caf\xc3\xa9"},              // a folder: itself, UTF-8 beyond ASCII
+      {"$D/caf\xc3\xa9/caf\xe9.bin", "$D/caf\xc3\xa9"},  // a file the dialog cannot list, in a folder it can
+      {"$D/" + latin1Folder + "/caf\xe9.bin", "$D"},     // a folder the dialog cannot enter: the one above
+      {"$D/" + latin1Folder + "/inner", "$D"},
+      {"$D/gone/away.bin", "$D"},  // a folder that is not there
+      {"$D/plain.bin/", "$D"},
+      {"$D/./caf\xc3\xa9/../plain.bin", "$D"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.initial);
+    EXPECT_EQ(AfxFileDialogFolder(dir.Expand(c.initial).c_str()).str(), dir.Expand(c.folder));
+  }
+  // A relative name is taken from the current folder.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  EXPECT_EQ(AfxFileDialogFolder((latin1Folder + "/caf\xe9.bin").c_str()).str(), dir.path().string());
+  std::filesystem::current_path(before);
 }

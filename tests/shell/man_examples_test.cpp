@@ -18,6 +18,7 @@
 #include "framework/cwnd.h"
 #include "framework/dialog.h"
 #include "framework/filedialog.h"
+#include "framework/qt_text.h"
 #include "res/resource.h"
 #include "shell/tarvex_app.h"
 #include "support/dialog_driver.h"
@@ -54,6 +55,22 @@ int Shell(const std::string& command, const fs::path& folder) {
   const std::string line =
       "cd '" + folder.string() + "' && PATH='" + path + "' /bin/sh -c '" + command + "' </dev/null";
   return system(line.c_str());
+}
+
+/// words as the shell in folder makes them, patterns expanded.
+std::vector<std::string> ShellWords(const std::string& words, const fs::path& folder) {
+  const std::string command = "cd '" + folder.string() + "' && set -- " + words + " && printf '%s\\0' \"$@\"";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << command;
+  }
+  std::vector<std::string> args;
+  for (std::size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1)
+    args.push_back(out.substr(at, end - at));
+  return args;
 }
 
 /// The page as man shows it, on one line, with single blanks.
@@ -105,17 +122,18 @@ class ManExamplesTest : public ::testing::Test {
     fs::current_path(folder);
     theApp.m_arguments = QStringList{QStringLiteral("quarnel")};
     for (const std::string& arg : args)
-      theApp.m_arguments << QString::fromStdString(arg);
+      theApp.m_arguments << ToQString(arg);  // as main takes its words, byte for byte
     bool ran = false;
     QTimer::singleShot(0, [&] {
       auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandlePermanent(QApplication::activeModalWidget()));
       if (!dialog) return;
       ran = true;
       DialogDriver driver(*dialog, [](const std::string& what) { ADD_FAILURE() << what; });
+      EXPECT_EQ(driver.Text(IDC_SOURCE), (folder / args.back()).string()) << "the file named, byte for byte";
       const std::string proposed = driver.Text(IDC_TARGET);
       const std::string result = (folder / "result").string();
       EXPECT_EQ(proposed, result) << "the page says the dialog proposes result";
-      if (proposed.size() >= 6 && proposed.ends_with("result")) {
+      if (!steps.name.empty() && proposed.size() >= 6 && proposed.ends_with("result")) {
         driver.Type(IDC_TARGET, proposed.substr(0, proposed.size() - 6) + steps.name);
       }
       if (!steps.size.empty()) driver.Type(IDC_PIECE_SIZE, steps.size);
@@ -129,8 +147,8 @@ class ManExamplesTest : public ::testing::Test {
     EXPECT_TRUE(ran) << "no dialog came up";
   }
 
-  /// Runs every example of page: a line that starts "quarnel -divide" or
-  /// "quarnel -unite" through the program with the steps for that switch,
+  /// Runs every example of page: a quarnel line through the program, with
+  /// its words as the shell makes them and the steps given for that line,
   /// any other through the shell. The examples name the mount points of
   /// /media and /mnt, which stand for folders under media/ and mnt/ here.
   void RunPage(const std::string& page, const std::map<std::string, DialogSteps>& steps,
@@ -138,7 +156,7 @@ class ManExamplesTest : public ::testing::Test {
     const std::vector<std::string> examples = Examples(std::string(QUARNEL_MAN_DIR) + "/" + page);
     EXPECT_EQ(examples, expected) << "the page's examples changed; so must this test";
     const std::string rendered = Rendered(std::string(QUARNEL_MAN_DIR) + "/" + page);
-    for (const auto& [option, step] : steps) {
+    for (const auto& [line, step] : steps) {
       for (const std::string& words : step.words)
         EXPECT_NE(rendered.find(words), std::string::npos) << page << " does not say \"" << words << "\"";
     }
@@ -146,14 +164,12 @@ class ManExamplesTest : public ::testing::Test {
     fs::create_directories(dir_.Path("mnt/stick"));
     for (const std::string& example : examples) {
       SCOPED_TRACE(example);
-      std::istringstream words(example);
-      std::vector<std::string> args;
-      for (std::string word; words >> word;)
-        args.push_back(word);
-      if (args.size() >= 2 && args[0] == "quarnel" && steps.contains(args[1])) {
+      if (example.starts_with("quarnel ")) {
+        ASSERT_TRUE(steps.contains(example)) << "no steps for this example";
+        const DialogSteps& step = steps.at(example);
         // An output that is there already is replaced after a Yes.
-        if (fs::exists(dir_.Path("home/" + steps.at(args[1]).name))) boxes_.Answer(IDYES);
-        RunQuarnel({args.begin() + 1, args.end()}, steps.at(args[1]), dir_.Path("home"));
+        if (!step.name.empty() && fs::exists(dir_.Path("home/" + step.name))) boxes_.Answer(IDYES);
+        RunQuarnel(ShellWords(example.substr(8), dir_.Path("home")), step, dir_.Path("home"));
       } else {
         EXPECT_EQ(Shell(Replace(Replace(example, "/media/", dir_.Path("media/")), "/mnt/", dir_.Path("mnt/")),
                         dir_.Path("home")),
@@ -179,10 +195,14 @@ constexpr std::int64_t kFloppyPiece = 1423 * 1024;
 constexpr std::int64_t kFloppy = 1'457'664;
 
 TEST_F(ManExamplesTest, QuarnelPage) {
+  dir_.Write("home/caf\xe9.bin", "named in Latin-1");
   RunPage("quarnel.1",
-          {{"-divide", {"backup", "1423", {"replace result by backup,", "Then type 1423 as the size", "and press OK"}}},
-           {"-unite", {"backup.tar", "", {"replace result by backup.tar and press OK"}}}},
-          {"quarnel -divide backup.tar", "quarnel -unite backup_1", "cat $(ls -v backup_*) > backup.tar"});
+          {{"quarnel -divide backup.tar",
+            {"backup", "1423", {"replace result by backup,", "Then type 1423 as the size", "and press OK"}}},
+           {"quarnel -unite backup_1", {"backup.tar", "", {"replace result by backup.tar and press OK"}}},
+           {"quarnel -divide caf*.bin", {"", "", {"Name such a file on the command line"}}}},
+          {"quarnel -divide backup.tar", "quarnel -unite backup_1", "cat $(ls -v backup_*) > backup.tar",
+           "quarnel -divide caf*.bin"});
   // Pieces for the floppies, each fitting one, that give the file back.
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
@@ -193,13 +213,18 @@ TEST_F(ManExamplesTest, QuarnelPage) {
   std::vector<std::string> texts;
   for (const ShownBox& box : boxes_.shown())
     texts.push_back(box.text);
-  ASSERT_EQ(texts.size(), 3u) << "Successful, the question before replacing backup.tar, the end of uniting";
+  ASSERT_EQ(texts.size(), 4u) << "Successful, the question before replacing backup.tar, the end of uniting, "
+                                 "Successful";
   EXPECT_EQ(texts[0], "Successful");
   EXPECT_EQ(texts[2], "Uniting files finished...");
+  EXPECT_EQ(texts[3], "Successful");
+  // The file whose name is not UTF-8, divided from the command line.
+  EXPECT_EQ(dir_.Read("home/result_1"), "named in Latin-1");
 }
 
 TEST_F(ManExamplesTest, KestroPage) {
-  RunPage("kestro.1", {{"-unite", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
+  RunPage("kestro.1",
+          {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
           {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303",
            "kestro big.iso /mnt/stick/big 700M", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
