@@ -413,12 +413,15 @@ TEST_F(RealWindowTest, AToolbarDraggedOffTheFrameFloatsWithACaptionACloseBoxAndE
   const QPoint to(main.right() + 100, main.bottom() + 80);
   ASSERT_FALSE(main.contains(to)) << "no room beside the main window";
   ASSERT_TRUE(MovePointer(from));
+  QTest::qWait(100);
   ASSERT_TRUE(Xdo({"mousedown", "1"}).ok());
+  QTest::qWait(100);  // the press reaches the bar before the pointer moves
   for (int step = 1; step <= 10; ++step) {
-    QTest::qWait(30);
     ASSERT_TRUE(MovePointer(from + (to - from) * step / 10));
+    QTest::qWait(60);
   }
-  QTest::qWait(30);
+  // Off the frame, Qt floats the bar under the pointer; then the drop.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bar->isWindow(); }, kWaitMs)) << "the drag did not take the bar off";
   ASSERT_TRUE(Xdo({"mouseup", "1"}).ok());
   const auto framed = [&] {
     if (!bar->isWindow() || !bar->isVisible() || !bar->windowHandle() || !bar->windowHandle()->isExposed())
