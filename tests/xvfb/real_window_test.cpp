@@ -454,7 +454,7 @@ TEST_F(RealWindowTest, AToolbarDraggedOffTheFrameFloatsWithACaptionACloseBoxAndE
   // Taller than wide through its frame, its buttons stand in a column.
   ASSERT_TRUE(Xdo({"windowsize", WindowId(bar), "40", "160"}).ok());
   EXPECT_TRUE(QTest::qWaitFor([&] { return bar->orientation() == Qt::Vertical; }, kWaitMs));
-  // The close box hides it, and View > Toolbar shows that.
+  // The close box hides it, as View > Toolbar does.
   std::string problem;
   if (g_windowManager) {
     ASSERT_TRUE(Focus(bar, problem)) << problem;
@@ -462,6 +462,27 @@ TEST_F(RealWindowTest, AToolbarDraggedOffTheFrameFloatsWithACaptionACloseBoxAndE
     EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isVisible(); }, kWaitMs)) << "the close box left it";
   }
   EXPECT_NE(theApp.m_pMainWnd, nullptr) << "closing the bar closes nothing else";
+  // Shown again, it floats framed, and its handle drags it back onto the frame.
+  bar->show();
+  ASSERT_TRUE(QTest::qWaitFor(framed, kWaitMs));
+  QStyleOptionToolBar floating;
+  floating.initFrom(bar);
+  floating.features = QStyleOptionToolBar::Movable;
+  if (bar->orientation() == Qt::Horizontal) floating.state |= QStyle::State_Horizontal;
+  const QPoint back = bar->mapToGlobal(bar->style()->subElementRect(QStyle::SE_ToolBarHandle, &floating, bar).center());
+  const QPoint dock =
+      Window()->mapToGlobal(QPoint(Window()->width() / 2, Window()->menuBar()->geometry().bottom() + 6));
+  ASSERT_TRUE(MovePointer(back));
+  QTest::qWait(100);
+  ASSERT_TRUE(Xdo({"mousedown", "1"}).ok());
+  QTest::qWait(100);
+  for (int step = 1; step <= 10; ++step) {
+    ASSERT_TRUE(MovePointer(back + (dock - back) * step / 10));
+    QTest::qWait(60);
+  }
+  ASSERT_TRUE(Xdo({"mouseup", "1"}).ok());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->isWindow(); }, kWaitMs)) << "the bar stayed afloat";
+  EXPECT_EQ(Window()->toolBarArea(bar), Qt::TopToolBarArea);
 }
 
 // --- a script of real input, run beside the modal loops ---------------------
