@@ -3,10 +3,13 @@
 //
 //   bench_peers [--bin DIR] [--quick] [--repeats N] [--folders LIST]
 //               [--cases LIST] [--small BYTES] [--big BYTES] [--many BYTES]
-//               [--warm-mib MIB] [--only divide|unite|kestro] [--verbose]
+//               [--warm-mib MIB] [--only divide|unite|kestro] [--base DIR]
+//               [--verbose]
 //
 // --bin: where quarnel-bench and kestro are (default: this program's own
-// folder). --folders: a comma list of folders to work in (default /dev/shm
+// folder). --base: where another build of them is, for example one of an
+// earlier commit; then divide and kestro run against that build's own
+// instead of against split, each output compared piece by piece. --folders: a comma list of folders to work in (default /dev/shm
 // and /var/tmp: tmpfs and the root file system). --cases: a comma list of
 //   tiny    1 byte in 1200 KB pieces (the start-up cost)
 //   small   --small bytes (512 MiB) in 1200 KB pieces
@@ -50,6 +53,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "file_system.h"
@@ -72,6 +76,7 @@ struct Options {
   std::vector<std::string> folders{"/dev/shm", "/var/tmp"};
   std::vector<std::string> cases{"tiny", "small", "big", "big100", "many"};
   std::string only;
+  std::string base;  ///< the other build's folder, or none
   bool verbose = false;
 };
 
@@ -365,6 +370,24 @@ bool ComparePieces(const std::vector<std::string>& ours, const std::string& spli
   return true;
 }
 
+/// Compares the numbered pieces of two folders. Returns false on a
+/// difference (printed).
+bool SamePieces(const std::string& folderA, const std::string& folderB) {
+  const std::vector<std::string> a = NumberedPieces(folderA, "p_");
+  const std::vector<std::string> b = NumberedPieces(folderB, "p_");
+  if (a.size() != b.size()) {
+    std::fprintf(stderr, "bench_peers: %zu pieces against the base's %zu\n", a.size(), b.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameBytes(a[i], b[i])) {
+      std::fprintf(stderr, "bench_peers: %s differs from %s\n", a[i].c_str(), b[i].c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
 void Remove(const std::string& path) {
   std::error_code error;
   fs::remove_all(path, error);
@@ -491,6 +514,8 @@ Options Parse(int argc, char** argv) {
       options.cases = SplitList(value(i));
     else if (arg == "--only")
       options.only = value(i);
+    else if (arg == "--base")
+      options.base = value(i);
     else if (arg == "--verbose")
       options.verbose = true;
     else
@@ -597,11 +622,14 @@ std::string PrintMachine() {
 struct Programs {
   std::string quarnel;  ///< quarnel-bench
   std::string kestro;
+  /// With --base: the other build's, which divide and kestro run against
+  /// instead of split.
+  std::optional<std::pair<std::string, std::string>> base;
 };
 
 /// Runs the pairs that options ask for on case c in the work folder work
-/// (on the file system fsName): divide and kestro against split, unite
-/// against cat. Appends a result per pair to results. Returns false when a
+/// (on the file system fsName): divide and kestro against split (or the
+/// base build's own), unite against cat. Appends a result per pair to results. Returns false when a
 /// run failed or an output differed from its peer's (reported).
 bool RunCase(const Case& c, const std::string& work, const std::string& fsName, const Options& options,
              const Programs& programs, std::vector<PairResult>& results) {
@@ -665,22 +693,33 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
     results.push_back(r);
   };
 
-  const auto againstSplit = [&](const char* pair, const std::string& name,
-                                const std::function<std::vector<std::string>()>& command) {
+  // command(program, folder): the run of program into folder.
+  using Command = std::function<std::vector<std::string>(const std::string& program, const std::string& folder)>;
+  const auto againstSplit = [&](const char* pair, const std::string& name, const std::string& program,
+                                const std::string& baseProgram, const Command& command) {
+    if (programs.base) {
+      timePair(
+          {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {name + " (base)", {}}},
+          [&] { return Run(command(program, dirA), "", log); },
+          [&] { return Run(command(baseProgram, dirB), "", log); }, [&] { return SamePieces(dirA, dirB); });
+      return;
+    }
     timePair(
         {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split -b", {}}},
-        [&] { return Run(command(), "", log); }, [&] { return runSplit(dirB); },
+        [&] { return Run(command(program, dirA), "", log); }, [&] { return runSplit(dirB); },
         [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
   };
   if (want("divide")) {
-    againstSplit(kDivide, "quarnel-bench divide", [&] {
-      return std::vector<std::string>{programs.quarnel, "divide", src, dirA + "/p", pieceKb};
-    });
+    againstSplit(kDivide, "quarnel-bench divide", programs.quarnel, programs.base ? programs.base->first : "",
+                 [&](const std::string& program, const std::string& folder) {
+                   return std::vector<std::string>{program, "divide", src, folder + "/p", pieceKb};
+                 });
   }
   if (want("kestro") && ok) {
-    againstSplit(kKestro, "kestro", [&] {
-      return std::vector<std::string>{programs.kestro, src, dirA + "/p", pieceKb};
-    });
+    againstSplit(kKestro, "kestro", programs.kestro, programs.base ? programs.base->second : "",
+                 [&](const std::string& program, const std::string& folder) {
+                   return std::vector<std::string>{program, src, folder + "/p", pieceKb};
+                 });
   }
   if (want("unite") && ok) {
     // The pieces both sides unite, made by split and given kestro's
@@ -729,7 +768,7 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                r.pair.c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.runs.size(),
+                (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.runs.size(),
                 r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu),
                 r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
                 r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
@@ -740,15 +779,16 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
       "|\n|---|---|---|---|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    std::printf("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.3f |\n", r.pair.c_str(), r.fs.c_str(),
+    std::printf("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.3f |\n", (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(),
                 SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.MedianOf(&Cost::user),
                 r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
   }
 }
 
 /// Prints the CPU ratios by case, one column a pair.
-void PrintRatioTable(const std::vector<PairResult>& results) {
-  std::printf("\nCPU ratio A/B (medians):\n\n| fs | file | pieces | divide/split | kestro/split | unite/cat |\n");
+void PrintRatioTable(const std::vector<PairResult>& results, bool againstBase) {
+  std::printf("\nCPU ratio A/B (medians):\n\n| fs | file | pieces | %s | unite/cat |\n",
+              againstBase ? "divide/base | kestro/base" : "divide/split | kestro/split");
   std::printf("|---|---|---|--:|--:|--:|\n");
   std::vector<std::pair<std::string, std::string>> rows;
   for (const PairResult& r : results) {
@@ -817,9 +857,18 @@ int main(int argc, char** argv) {
   g_launcher.Start();
   const Options options = Parse(argc, argv);
   const std::string machine = PrintMachine();
-  const Programs programs{options.bin + "/quarnel-bench", options.bin + "/kestro"};
+  Programs programs{options.bin + "/quarnel-bench", options.bin + "/kestro", std::nullopt};
+  if (!options.base.empty()) {
+    programs.base.emplace(options.base + "/quarnel-bench", options.base + "/kestro");
+    std::printf("divide and kestro against the build in %s\n", options.base.c_str());
+  }
   for (const std::string& program : {programs.quarnel, programs.kestro}) {
     if (::access(program.c_str(), X_OK) != 0) Die(Errno(program));
+  }
+  if (programs.base) {
+    for (const std::string& program : {programs.base->first, programs.base->second}) {
+      if (::access(program.c_str(), X_OK) != 0) Die(Errno(program));
+    }
   }
   std::printf("%d runs per side, A B A B ...; %lld MiB taken and given back before each run\n", options.repeats,
               static_cast<long long>(options.warmMiB));
@@ -852,7 +901,7 @@ int main(int argc, char** argv) {
     Remove(work);
 
   PrintCostTables(machine, fileSystems, results);
-  PrintRatioTable(results);
+  PrintRatioTable(results, programs.base.has_value());
   PrintPerByteTable(results, options);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");

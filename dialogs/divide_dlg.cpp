@@ -1,18 +1,21 @@
 #include "dialogs/divide_dlg.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "dialogs/check_files.h"
 #include "dialogs/common_sizes.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
 #include "dialogs/size_text.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
+#include "msgbox/msgbox.h"
 #include "res/resource.h"
 #include "text/format.h"
 
@@ -27,14 +30,18 @@ namespace {
 std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
   struct Existing {
     FileIdentity identity;
-    std::int64_t number;
+    std::int64_t number;  ///< 0: the check file
   };
   std::vector<Existing> existing;
-  for (std::int64_t n = 1; n <= count; ++n) {
-    const CString name = BuildPieceName(pieceBase, n);
+  // The check file first, when the pieces have one: it is written with them.
+  for (std::int64_t n = count > 0 ? 0 : 1; n <= count; ++n) {
+    const CString name = n == 0 ? CheckFileNameOf(pieceBase) : BuildPieceName(pieceBase, n);
     FileStatus there;
     // A name that cannot be looked up fails when its piece is created.
     if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) continue;
+    if (there.identity == source && n == 0) {
+      return wsprintfA("The check file %s would be the file being divided itself: choose another name", name);
+    }
     if (there.identity == source) {
       return wsprintfA("Piece %s would be the file being divided itself: choose another name", name);
     }
@@ -58,8 +65,33 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
     }
   }
   if (!second) return std::nullopt;
+  if (first->number == 0) {
+    return wsprintfA("Piece %s and the check file %s are one file: choose another name",
+                     BuildPieceName(pieceBase, second->number), CheckFileNameOf(pieceBase));
+  }
   return wsprintfA("Pieces %s and %s are one file: choose another name", BuildPieceName(pieceBase, first->number),
                    BuildPieceName(pieceBase, second->number));
+}
+
+/// Before piece 1: the check file's name must be one a check file can have,
+/// and an existing check file is asked about as a piece is, then removed
+/// after Yes, so that an older one never vouches for a mix of old and new
+/// pieces. Returns how the run ends when it may not go on, else nullopt.
+std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase) {
+  const CString name = CheckFileNameOf(pieceBase);
+  const RunEnd cannot = RunEnd::Failed(wsprintfA("Error creating output file %s", name));
+  // A line has no room for a newline in a name.
+  if (!checkfile::FitsLine(checkfile::FileNameOf(pieceBase.view()))) return cannot;
+  FileStatus there;
+  if (!LookUpFile(name, &there) || there.kind == FileKind::kFolder || there.kind == FileKind::kOther) return cannot;
+  if (there.kind == FileKind::kMissing) return std::nullopt;
+  CloseKeptHandles();
+  if (ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", name), "Warning", MB_YESNOCANCEL) !=
+      IDYES) {
+    return RunEnd::Failed();
+  }
+  if (!RemoveFile(name, there.identity) && errno != ENOENT) return cannot;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -203,6 +235,13 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   checks.notTargets = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
+  // No pieces, no check file.
+  if (total > 0) {
+    if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase)) return *refused;
+  }
+  CheckFileWriter checkFile(pieceBase);
+  checkfile::PieceHash hash;
+  const CopyWatch watch = HashingWatch(hash, m_stop.Watch());
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
@@ -210,7 +249,8 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     checks.sourceUnchangedAfter = remaining <= size;
     const CString name = BuildPieceName(pieceBase, n);
     CopyFound copy;  // also the piece written, for a stop that cuts it short
-    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy, m_stop.Watch());
+    hash.Restart();
+    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy, watch);
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
     if (copied == -1 && copy.clash >= 0) {
       return RunEnd::Failed(wsprintfA("Pieces %s and %s are one file: choose another name",
@@ -220,9 +260,13 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     made.push_back(copy.target);
     // The source shrank while it was read: these pieces would not give it back.
     if (copied != std::min(size, remaining)) return RunEnd::Failed(wsprintfA("Error reading file %s", source));
+    if (const std::optional<CString> failed = checkFile.Add(hash.Result(), name)) return RunEnd::Failed(*failed);
     offset += size;
     remaining -= size;
     m_wndProgress.SetPos(scale.Position(n));
+  }
+  if (total > 0) {
+    if (const std::optional<CString> failed = checkFile.Commit()) return RunEnd::Failed(*failed);
   }
   return RunEnd::Done("Successful");
 }

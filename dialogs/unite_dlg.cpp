@@ -74,6 +74,20 @@ Piece LookAtPiece(const CString& name, FileStatus* status) {
   return status->kind == FileKind::kRegular && status->readable ? Piece::kPiece : Piece::kUnreadable;
 }
 
+/// Whether the folder of pieceBase holds a piece numbered above count, found
+/// in one listing. False when the folder cannot be listed.
+bool PieceAbove(const CString& pieceBase, std::int64_t count) {
+  const int slash = pieceBase.ReverseFind('/');
+  const CString folder = slash < 0 ? CString(".") : pieceBase.Left(slash + 1);
+  const CString base = pieceBase.Mid(slash + 1);
+  bool found = false;
+  ListFolder(folder, [&](const char* name) {
+    const std::optional<std::int64_t> number = PieceNumberOf(name, base);
+    if (number && *number > count) found = true;
+  });
+  return found;
+}
+
 }  // namespace
 
 void CUniteDlg::OnOkClicked() {
@@ -94,7 +108,14 @@ void CUniteDlg::OnOkClicked() {
     ReportFailure(*this, wsprintfA("Error creating output file %s", output));
     return;
   }
-  const std::optional<std::int64_t> count = CountPieces(pieceBase, chosen, output, existing);
+  const CheckFileIn check = ReadCheckFile(pieceBase);
+  if (check.status == CheckFileIn::Status::kFailed) {
+    ReportFailure(*this, check.failure);
+    return;
+  }
+  const bool listed = check.status == CheckFileIn::Status::kListed;
+  const std::optional<std::int64_t> count = listed ? CountListedPieces(pieceBase, output, existing, check.digests)
+                                                   : CountPieces(pieceBase, chosen, output, existing);
   if (!count) return;
 
   std::optional<FileStatus> emptied;
@@ -105,7 +126,7 @@ void CUniteDlg::OnOkClicked() {
     emptied = EmptyConfirmedOutput(output, existing);
     if (!emptied) return;
   }
-  const RunEnd end = RunUnite(pieceBase, output, *count, emptied);
+  const RunEnd end = RunUnite(pieceBase, output, *count, emptied, listed ? &check.digests : nullptr);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -133,9 +154,31 @@ std::optional<std::int64_t> CUniteDlg::CountPieces(const CString& pieceBase, con
   // Without piece 1, or without the pieces up to the chosen one, the output
   // could never be the divided file.
   const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
-  if (count == 0 || (number && *number > count)) {
+  // A gap: the pieces go on past the missing one, which the output would lack.
+  if (count == 0 || (number && *number > count) || PieceAbove(pieceBase, count + 1)) {
     ReportFailure(*this, wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
     return std::nullopt;
+  }
+  return count;
+}
+
+std::optional<std::int64_t> CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
+                                                         const FileStatus& existing,
+                                                         const std::vector<checkfile::Digest>& digests) {
+  const auto count = static_cast<std::int64_t>(digests.size());
+  for (std::int64_t n = 1; n <= count; ++n) {
+    const CString name = BuildPieceName(pieceBase, n);
+    FileStatus piece;
+    // A listed piece that is not there, or cannot be read, leaves the set incomplete.
+    if (LookAtPiece(name, &piece) != Piece::kPiece) {
+      ReportFailure(*this, wsprintfA("Error opening file %s", name));
+      return std::nullopt;
+    }
+    if (existing.kind == FileKind::kRegular && piece.identity == existing.identity) {
+      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error",
+                 MB_OK);
+      return std::nullopt;
+    }
   }
   return count;
 }
@@ -155,7 +198,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                           const std::optional<FileStatus>& emptied) {
+                           const std::optional<FileStatus>& emptied, const std::vector<checkfile::Digest>* listed) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -175,11 +218,15 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   std::optional<FileIdentity> written;
   if (emptied) written = emptied->identity;
   std::int64_t offset = 0;
+  checkfile::PieceHash hash;
+  const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
     if (m_stop.AskIfAsked()) return StoppedUnite(output, written);
     const CString name = BuildPieceName(pieceBase, n);
+    // A check file's pieces are exactly those it lists: a later one is stale.
+    if (listed && n > count) return RunEnd::Done("Uniting files finished...");
     if (n > count) {
       // Past the count, the pieces go on as long as they are there.
       FileStatus piece;
@@ -188,12 +235,16 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA("Error opening file %s", name));
     }
     CopyFound copy;
-    const std::int64_t copied =
-        CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy, m_stop.Watch());
+    hash.Restart();
+    const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy, watch);
     if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
     if (copied == -1) return RunEnd::Failed();
     // The piece changed while it was read: the next one would land in the wrong place.
     if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA("Error reading file %s", name));
+    // Not the bytes the check file vouches for: changed, cut short or grown.
+    if (listed && hash.Result() != (*listed)[static_cast<std::size_t>(n - 1)]) {
+      return RunEnd::Failed(wsprintfA("Error reading file %s", name));
+    }
     checks.targetRule = CopyChecks::Target::kSame;
     checks.target = copy.target;
     checks.targetVersion = copy.targetVersion;

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "checkfile/check_file.h"
 #include "dosrt/dosrt.h"
 
 namespace {
@@ -122,6 +123,16 @@ bool SameVersion(const dosrt::FileStat& a, const dosrt::FileStat& b) {
   return a == b && a.modified_ns == b.modified_ns && a.changed_ns == b.changed_ns;
 }
 
+/// The check file's name for the pieces of dest_file_name.
+std::string CheckFileName(const char* dest_file_name) {
+  return checkfile::CheckFileName(std::string(dest_file_name) + "_");
+}
+
+/// The name kestro writes as number: the piece name, or for 0 the check file's.
+std::string NameOf(const char* dest_file_name, std::int64_t number) {
+  return number == 0 ? CheckFileName(dest_file_name) : PieceName(dest_file_name, number);
+}
+
 /// Tells why the file at the piece name number, found as file, may not be
 /// overwritten, on standard output: it is the source, or another piece
 /// among those known before the run or made by it (made[k] is piece k + 1).
@@ -131,7 +142,7 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
              const std::vector<dosrt::FileStat>& made = {}) {
   if (file == source_file) {
     // Emptying it would destroy what is being divided.
-    std::printf("\nFile %s is the file being divided, not overwritten\n", PieceName(dest_file_name, number).c_str());
+    std::printf("\nFile %s is the file being divided, not overwritten\n", NameOf(dest_file_name, number).c_str());
     return true;
   }
   const Known key{file, number};
@@ -140,8 +151,8 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
     if (it->number != number) {
       // Both pieces would land in one file: the later would overwrite the earlier.
       std::printf("\nFile %s is the same file as %s, not overwritten\n",
-                  PieceName(dest_file_name, std::max(number, it->number)).c_str(),
-                  PieceName(dest_file_name, std::min(number, it->number)).c_str());
+                  NameOf(dest_file_name, std::max(number, it->number)).c_str(),
+                  NameOf(dest_file_name, std::min(number, it->number)).c_str());
       return true;
     }
   }
@@ -211,17 +222,18 @@ std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_fil
 
 /// Looks at the piece names 1 to count before anything is written: those
 /// that the folder's listing does not rule out, or every one when it
-/// cannot be listed. Returns the existing files among them, sorted by
-/// identity; nullopt after a refusal it has reported: a name that is the
-/// source, two names of one file, or a name that no piece can be made at.
+/// cannot be listed; and at the check file's name, as number 0. Returns
+/// the existing files among them, sorted by identity; nullopt after a
+/// refusal it has reported: a name that is the source, two names of one
+/// file, or a name that no piece can be made at.
 std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
                                                    const dosrt::FileStat& source_file) {
   const std::optional<std::vector<std::int64_t>> listed = ListedPieceNumbers(dest_file_name, count);
   std::vector<Known> known;
   const std::int64_t looks = listed ? static_cast<std::int64_t>(listed->size()) : count;
-  for (std::int64_t look = 0; look < looks; ++look) {
-    const std::int64_t number = listed ? (*listed)[static_cast<std::size_t>(look)] : look + 1;
-    const std::string name = PieceName(dest_file_name, number);
+  for (std::int64_t look = -1; look < looks; ++look) {
+    const std::int64_t number = look < 0 ? 0 : listed ? (*listed)[static_cast<std::size_t>(look)] : look + 1;
+    const std::string name = NameOf(dest_file_name, number);
     dosrt::FileStat file;
     switch (Look(name, &file)) {
       case Found::kNothing:
@@ -313,7 +325,7 @@ class UnfinishedPiece {
 /// Copies up to piece_size bytes from source at its position to piece.
 /// Returns the count written, or -1 after a reported failure.
 std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_size, const char* source_file_name,
-                       const char* piece_name) {
+                       const char* piece_name, checkfile::PieceHash* hash) {
   std::int64_t copied = 0;
   while (copied < piece_size) {
     const std::int64_t got = dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
@@ -326,16 +338,110 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
       std::printf("Error writing file %s", piece_name);
       return -1;
     }
+    if (hash) hash->Add(buffer, static_cast<std::size_t>(got));
     copied += got;
   }
   return copied;
 }
 
+/// Before piece 1: an existing check file, looked at with the piece names,
+/// is asked about as a piece is, and after Y removed, so that an older one
+/// never vouches for a mix of old and new pieces; known forgets it then.
+/// Returns false after a failure it has reported, or N.
+bool ClearCheckFile(const char* dest_file_name, std::vector<Known>* known) {
+  const std::string name = CheckFileName(dest_file_name);
+  dosrt::FileStat file;
+  // Nothing there, or a name that cannot be: its creation tells.
+  if (dosrt::stat(name.c_str(), &file) != 0) return true;
+  if (!MayOverwrite(name)) return false;
+  if (dosrt::unlink(name.c_str()) != 0 && errno != ENOENT) {
+    std::printf("\nError creating file %s...", name.c_str());
+    return false;
+  }
+  // Its file is gone, and its number may come back as a piece's.
+  known->erase(std::remove_if(known->begin(), known->end(), [](const Known& each) { return each.number == 0; }),
+               known->end());
+  return true;
+}
+
+/// The check file while the pieces are made: their lines are gathered and
+/// written a block at a time to a new file under a temporary name beside
+/// it (the first of NAME.tmp, NAME.tmp1, … that does not exist, made with
+/// the first block), which takes the check file's name only at Commit.
+/// Until then, and when anything failed, the temporary file is removed
+/// when this goes.
+class CheckFileOut {
+ public:
+  explicit CheckFileOut(const char* dest_file_name) : name_(CheckFileName(dest_file_name)) {}
+  ~CheckFileOut() {
+    temp_ = Handle(-1);
+    if (!temp_name_.empty()) dosrt::unlink(temp_name_.c_str());
+  }
+  CheckFileOut(const CheckFileOut&) = delete;
+  CheckFileOut& operator=(const CheckFileOut&) = delete;
+
+  /// Adds the line of one piece. Returns false after reporting a failure.
+  bool Add(const checkfile::Digest& digest, const std::string& piece_name) {
+    pending_ += checkfile::Line(digest, checkfile::FileNameOf(piece_name));
+    return pending_.size() < kBlockSize || Flush();
+  }
+
+  /// Writes what is left and gives the file the check file's name. Returns
+  /// false after reporting a failure.
+  bool Commit() {
+    if (!Flush()) return false;
+    if (!temp_.Close()) {
+      std::printf("Error writing file %s", name_.c_str());
+      return false;
+    }
+    if (dosrt::rename(temp_name_.c_str(), name_.c_str()) != 0) {
+      std::printf("\nError creating file %s...", name_.c_str());
+      return false;
+    }
+    temp_name_.clear();
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+  static constexpr int kAttempts = 100;
+
+  bool Flush() {
+    if (!temp_.valid() && !Create()) return false;
+    const auto size = static_cast<std::int64_t>(pending_.size());
+    if (dosrt::write(temp_.get(), pending_.data(), size) < size) {
+      std::printf("Error writing file %s", name_.c_str());
+      return false;
+    }
+    pending_.clear();
+    return true;
+  }
+
+  bool Create() {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+      std::string temp = name_ + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+      temp_ = Handle(dosrt::creatnew(temp.c_str(), S_IREAD | S_IWRITE));
+      if (temp_.valid()) {
+        temp_name_ = std::move(temp);
+        return true;
+      }
+      if (errno != EEXIST) break;
+    }
+    std::printf("\nError creating file %s...", name_.c_str());
+    return false;
+  }
+
+  std::string name_;
+  std::string temp_name_;  ///< while the temporary file is there
+  std::string pending_;    ///< lines not written yet
+  Handle temp_{-1};
+};
+
 }  // namespace
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
-                        std::int64_t piece_size, const dosrt::FileStat* source_file,
-                        const dosrt::FileStat* piece_file) {
+                        std::int64_t piece_size, const dosrt::FileStat* source_file, const dosrt::FileStat* piece_file,
+                        checkfile::PieceHash* hash) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
@@ -358,8 +464,8 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     std::printf("Error writing file %s", piece_name);
     return -1;
   }
-  const std::int64_t copied =
-      CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()), piece_size, source_file_name, piece_name);
+  const std::int64_t copied = CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()), piece_size,
+                                        source_file_name, piece_name, hash);
   if (copied < 0) return -1;
   if (copied < piece_size) {
     // An end before the bytes already copied: the source was shortened
@@ -418,8 +524,15 @@ int kestro_main(int argc, char** argv) {
   // Every name the measured length asks for; a source that reads past it
   // makes more, each looked at when it comes.
   const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
-  const std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
-  if (!known) return 1;
+  // A line has no room for a newline in a name.
+  if (!checkfile::FitsLine(checkfile::FileNameOf(dest_file_name))) {
+    std::printf("\nError creating file %s...", CheckFileName(dest_file_name).c_str());
+    return 1;
+  }
+  std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
+  if (!known || !ClearCheckFile(dest_file_name, &*known)) return 1;
+  CheckFileOut check_file(dest_file_name);
+  checkfile::PieceHash hash;
   // The source and each new piece are opened again for every piece.
   const dosrt::ScopedHandleKeeping keeping;
   std::int64_t piece_number = 1;
@@ -434,12 +547,14 @@ int kestro_main(int argc, char** argv) {
     if (!piece_file) return 1;
     made.push_back(*piece_file);
     const std::string piece_name = PieceName(dest_file_name, piece_number);
+    hash.Restart();
     last_count =
-        copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file);
+        copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file, &hash);
     if (last_count < 0) return 1;
     unfinished.Finished();
+    if (!check_file.Add(hash.Result(), piece_name)) return 1;
     source_offset += last_count;  // Never past the source's own length.
     ++piece_number;
   }
-  return 0;
+  return check_file.Commit() ? 0 : 1;
 }

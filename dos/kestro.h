@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "checkfile/check_file.h"
 #include "dos/size_argument.h"
 #include "dosrt/dosrt.h"
 
@@ -16,12 +17,17 @@
 /// the count, or that is no longer the file source_file (when given), is a
 /// failure to read it; unless source_file was measured shorter than that,
 /// as a file whose length does not tell is. A piece that is no longer the
-/// file piece_file (when given) is a failure to write it.
+/// file piece_file (when given) is a failure to write it. Every block
+/// written is added to hash (when given), in order.
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file = nullptr,
-                        const dosrt::FileStat* piece_file = nullptr);
+                        const dosrt::FileStat* piece_file = nullptr, checkfile::PieceHash* hash = nullptr);
 
-/// The whole run of `KESTRO source_file_name dest_file_name [size]`.
-/// Returns the exit status: 0 after the last piece, 1 after any refusal or
-/// failure, which it has reported on standard output.
+/// The whole run of `KESTRO source_file_name dest_file_name [size]`: the
+/// pieces, then their check file dest_file_name.xxh128 (one xxh128sum line
+/// per piece), written under a temporary name beside it and renamed into
+/// place after the last piece. An existing check file is asked about before
+/// piece 1 and removed after Y. Returns the exit status: 0 after the check
+/// file, 1 after any refusal or failure, which it has reported on standard
+/// output; then no check file is there.
 int kestro_main(int argc, char** argv);

@@ -85,6 +85,10 @@ int listfolder(const char* folder, const std::function<void(const char* name)>& 
   return CurrentDosFiles().ListFolder(folder, each);
 }
 
+int unlink(const char* path) { return CurrentDosFiles().Unlink(path); }
+
+int rename(const char* from, const char* to) { return CurrentDosFiles().Rename(from, to); }
+
 void* farmalloc(std::size_t size) { return CurrentDosFiles().FarMalloc(size); }
 
 void farfree(void* block) { CurrentDosFiles().FarFree(block); }

@@ -119,6 +119,14 @@ class DosFiles {
   /// when every entry was told, or -1 with errno set.
   virtual int ListFolder(const char* folder, const std::function<void(const char* name)>& each) = 0;
 
+  /// Removes the name path (a link itself, not what it leads to; never a
+  /// folder). Returns 0, or -1 with errno set.
+  virtual int Unlink(const char* path) = 0;
+
+  /// Gives the file named from the name to, in one step, replacing what to
+  /// named (a link itself, not what it leads to). Returns 0, or -1 with errno set.
+  virtual int Rename(const char* from, const char* to) = 0;
+
   /// Returns a block of size bytes, or null when no memory is left.
   virtual void* FarMalloc(std::size_t size) = 0;
 
@@ -262,6 +270,12 @@ int chsize(int handle, std::int64_t size);
 /// among them), without opening any of them. Returns 0 when every entry was
 /// told, or -1 with errno set (ENOTDIR when folder is no folder).
 int listfolder(const char* folder, const std::function<void(const char* name)>& each);
+
+/// Removes the file name path. Returns 0, or -1 with errno set.
+int unlink(const char* path);
+
+/// Renames from to to, replacing a file named to. Returns 0, or -1 with errno set.
+int rename(const char* from, const char* to);
 
 /// Returns a block of size bytes, or null when no memory is left.
 void* farmalloc(std::size_t size);

@@ -267,6 +267,16 @@ class PosixFiles : public DosFiles {
     return written && closed ? 0 : -1;
   }
 
+  int Unlink(const char* path) override {
+    Changed();
+    return RetryOnEintr([&] { return ::unlink(path); });
+  }
+
+  int Rename(const char* from, const char* to) override {
+    Changed();
+    return RetryOnEintr([&] { return ::rename(from, to); });
+  }
+
   int ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
     const int handle =
         RetryOnEintr([&] { return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });

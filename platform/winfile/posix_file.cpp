@@ -1,5 +1,6 @@
 #include "winfile/posix_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -734,6 +735,43 @@ bool PosixFileInterface::Remove(const char* path, const FileIdentity& file) {
   }
   GiveIoPulse();
   return ::unlink(path) == 0;
+}
+
+bool PosixFileInterface::Rename(const char* from, const char* to) {
+  if (!from || !to) {
+    errno = EFAULT;
+    return false;
+  }
+  return Retrying([&] { return ::rename(from, to); }) == 0;
+}
+
+bool PosixFileInterface::ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+  if (!folder) {
+    errno = EFAULT;
+    return false;
+  }
+  const int fd = SysOpen(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
+  if (fd < 0) return false;
+  DIR* entries = ::fdopendir(fd);
+  if (!entries) {
+    CloseAfterFailure(fd);
+    return false;
+  }
+  bool told = true;
+  for (;;) {
+    GiveIoPulse();
+    errno = 0;
+    const dirent* entry = ::readdir(entries);
+    if (!entry) {
+      told = errno == 0;
+      break;
+    }
+    each(entry->d_name);
+  }
+  const int error = errno;
+  ::closedir(entries);
+  errno = error;
+  return told;
 }
 
 }  // namespace winfile

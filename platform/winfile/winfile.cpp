@@ -66,6 +66,12 @@ bool LookUpFile(const char* path, FileStatus* status, bool readable) {
 
 bool RemoveFile(const char* path, const FileIdentity& file) { return CurrentFileInterface().Remove(path, file); }
 
+bool RenameFile(const char* from, const char* to) { return CurrentFileInterface().Rename(from, to); }
+
+bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+  return CurrentFileInterface().ListFolder(folder, each);
+}
+
 ScopedHandleKeeping::ScopedHandleKeeping() { RealFiles().KeepClosedHandles(true); }
 
 ScopedHandleKeeping::~ScopedHandleKeeping() { RealFiles().KeepClosedHandles(false); }

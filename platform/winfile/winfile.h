@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace winfile {
 
@@ -114,6 +115,16 @@ class FileInterface {
   /// true when the name was removed, false (errno; ESTALE for a name that
   /// leads elsewhere or nowhere) when it was not.
   virtual bool Remove(const char* path, const FileIdentity& file) = 0;
+
+  /// Gives the file named from the name to, in one step, replacing what to
+  /// named (a link itself, not what it leads to). Returns false (errno) on error.
+  virtual bool Rename(const char* from, const char* to) = 0;
+
+  /// Calls each with the name of every entry of folder ("." and ".." may
+  /// be among them), without opening any of them. Never waits: what is not
+  /// a folder is refused. Returns false (errno) when not every entry could
+  /// be told.
+  virtual bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) = 0;
 };
 
 /// The implementation over POSIX.
@@ -149,6 +160,8 @@ bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 bool RemoveFile(const char* path, const FileIdentity& file);
+bool RenameFile(const char* from, const char* to);
+bool ListFolder(const char* folder, const std::function<void(const char* name)>& each);
 
 /// Keeps closed handles open for a run of copies that opens the same files
 /// again and again, from its making to its end; one at a time. Meanwhile

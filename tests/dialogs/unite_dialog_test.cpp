@@ -47,9 +47,20 @@ TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {
   EXPECT_EQ(files_.requests().at(0).title.str(), "Select file");
 }
 
-TEST_F(UniteDialogTest, AGapEndsTheUniting) {
-  const std::string first = MakePieces("data_", {1, 2});
+TEST_F(UniteDialogTest, AGapBeforeALaterPieceIsToldAndNothingIsWritten) {
+  MakePieces("data_", {1, 2});
   MakePieces("data_", {4});
+  WatchProgress();
+  Unite(dir_.Path("data_1"), std::nullopt);
+  EXPECT_EQ(boxes_.texts(),
+            (std::vector<std::string>{"Error opening file " + dir_.Path("data_3"), "Error occured..."}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{0, 100, 0}, {0, 100, 0}})) << "bar untouched";
+  EXPECT_FALSE(dir_.Exists("result"));
+}
+
+TEST_F(UniteDialogTest, TheLastPieceEndsTheUniting) {
+  const std::string first = MakePieces("data_", {1, 2});
+  dir_.Write("data_x", "not a piece");
   WatchProgress();
   Unite(dir_.Path("data_1"), std::nullopt);
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished..."}));

@@ -34,6 +34,7 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   bool discard_writes = false;         ///< Piece bytes are only recorded in pieces.
   bool source_length_reads_0 = false;  ///< fstat and a seek to the end tell 0 for the source.
   bool listing_fails = false;          ///< No folder can be listed.
+  bool rename_fails = false;           ///< Every rename fails.
 
   // Changes to the source while it is divided.
   /// Runs before each open of the source with the open's number; 1 is the check.
@@ -44,6 +45,8 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   std::function<void(const std::string&)> before_create;
   /// Runs before each open of a piece for writing with its path.
   std::function<void(const std::string&)> before_piece_open;
+  /// Runs before each rename with its two names.
+  std::function<void(const std::string&, const std::string&)> before_rename;
   /// The key words typed, over and over; none: there is no terminal.
   std::vector<int> keys;
   /// Runs before each key is read.
@@ -162,6 +165,13 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
       return -1;
     }
     return real_.ListFolder(folder, each);
+  }
+
+  int Unlink(const char* path) override { return real_.Unlink(path); }
+
+  int Rename(const char* from, const char* to) override {
+    if (before_rename) before_rename(from, to);
+    return rename_fails ? -1 : real_.Rename(from, to);
   }
 
   int ReadKey() override {

@@ -23,6 +23,7 @@
 
 #include "fake_runtime.h"
 #include "support/casefold_mount.h"
+#include "support/check_lines.h"
 #include "support/folder_snapshot.h"
 #include "support/small_disk.h"
 #include "test_support.h"
@@ -315,9 +316,13 @@ const Row kRows[] = {
     Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)},
         {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART_5",
         Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    // The pieces fill the disk: no room is left for the check file.
     Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
-        {"$D/source", "$D/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
+        {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART.xxh128", Pieces(4, 16 * kKiB, 0)}
         .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+    Row{"DiskFullAtTheEndOfTheCheckFile", {File("source", 64 * kKiB)},
+        {"$D/source", "$D/small/PART", "16"}, 0, "", Pieces(4, 16 * kKiB, 0)}
+        .Full(FullDisk::kTmpfs, 68 * kKiB, FullDisk::kFake),
     // The file-size limit of a shell, which kills a program that writes past it.
     Row{"ShellFileSizeLimitInsideACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
         1, "Error writing file $D/PART_1", {30000}}
@@ -327,6 +332,33 @@ const Row kRows[] = {
         .Full(FullDisk::kShellFileSizeLimit, 48 * kKiB),
     Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1000}}
         .Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
+
+    // The check file's name: asked about before piece 1, refused as a piece name is.
+    Row{"CheckFileKept", {kSource, File("PART.xxh128", 100)}, kArgs, 1,
+        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {}},
+    Row{"CheckFileOverwrittenAfterY", {kSource, File("PART.xxh128", 100)}, kArgs, 0,
+        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?...", {1024, 1024, 952}}
+        .Altering({"PART.xxh128"}).Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
+    Row{"CheckFileIsTheSource", {File("PART.xxh128", 3000)}, {"$D/PART.xxh128", "$D/PART", "1"}, 1,
+        "\nFile $D/PART.xxh128" + kCollision, {}},
+    Row{"CheckFileLinkedToAPiece", {kSource, File("PART_2", 100), HardLink("PART.xxh128", "PART_2")}, kArgs, 1,
+        "\nFile $D/PART_2 is the same file as $D/PART.xxh128, not overwritten\n", {}},
+    Row{"CheckFileIsAFifo", {kSource, Fifo("PART.xxh128")}, kArgs, 1, "\nError creating file $D/PART.xxh128...", {}},
+    Row{"CheckFileIsALinkToADevice", {kSource, Symlink("PART.xxh128", "/dev/null")}, kArgs, 1,
+        "\nError creating file $D/PART.xxh128...", {}},
+    Row{"CheckFileCannotTakeItsName", {kSource}, kArgs, 1, "\nError creating file $D/PART.xxh128...",
+        {1024, 1024, 952}}.Fake(Arrange([](FakeRuntime& f) { f.rename_fails = true; })),
+    Row{"CheckFileFolderGoneBeforeItIsWritten", {kSource, Folder("out")}, {"$D/source", "$D/out/PART", "1"}, 1,
+        "\nError creating file $D/out/PART.xxh128...", {}}
+        .Altering({"out", "out/PART_1", "out/PART_2", "out/PART_3"})
+        .Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.before_create = [folder](const std::string& path) {
+            if (path.find(".xxh128") != std::string::npos) std::filesystem::remove_all(folder + "/out");
+          };
+        }),
+    Row{"NewlineInThePieceBase", {kSource}, {"$D/source", "$D/PA\nRT", "1"}, 1,
+        "\nError creating file $D/PA\nRT.xxh128...", {}},
+    Row{"StaleTemporaryCheckFileLeftAlone", {kSource, File("PART.xxh128.tmp", 10)}, kArgs, 0, "", {1024, 1024, 952}},
 
     // Existing files in the way, and no terminal to answer the question.
     Row{"ExistingPieceKept", {kSource, File("PART_1", 100)}, kArgs, 1, kQuestion, {}},
@@ -649,6 +681,17 @@ TEST_P(MatrixTest, Row) {
       text += "\n  " + lines[i];
     return text;
   };
+  // A run that went through leaves the check file of its pieces, and any other none.
+  if (row.status == 0 && !row.pieces.empty()) {
+    const std::string check = CheckPathOf(args.at(1) + "_");
+    pieces.insert(relative(check, folder));
+    if (fake && fake->discard_writes) {
+      EXPECT_TRUE(after.count(relative(check, folder))) << check << " is missing";  // Its bytes went nowhere.
+    } else {
+      EXPECT_TRUE(ReadFile(check) == CheckLinesOf(args.at(1) + "_", static_cast<std::int64_t>(row.pieces.size())))
+          << check << " does not vouch for the pieces";
+    }
+  }
   EXPECT_TRUE(wrong_pieces.empty()) << first_few(wrong_pieces);
   const std::vector<std::string> differences = Differences(before, after, allowed, pieces);
   EXPECT_TRUE(differences.empty()) << first_few(differences);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/check_lines.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -76,6 +77,8 @@ TEST(KestroPieces, ConcatenatedInOrderTheyAreTheSource) {
       joined += piece;
     }
     EXPECT_TRUE(joined == source) << "the pieces in order differ from the source";
+    EXPECT_EQ(ReadFile(dir.Path("PART.xxh128")), CheckLinesOf(dir.Path("PART_"), static_cast<std::int64_t>(count)));
+    names.push_back("PART.xxh128");
     std::sort(names.begin(), names.end());
     EXPECT_EQ(ListDir(dir.path()), names) << "no other file";
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/kestro.h"
+#include "support/check_lines.h"
 #include "support/size_cases.h"
 #include "test_support.h"
 
@@ -124,6 +125,12 @@ TEST_P(SplitTest, Run) {
     ASSERT_LE(offset + c.pieces[k - 1], source.size());
     EXPECT_EQ(ReadFile(name), source.substr(offset, c.pieces[k - 1])) << name;
     offset += c.pieces[k - 1];
+  }
+  // A run that went through leaves the check file of its pieces.
+  if (c.status == 0 && !c.pieces.empty()) {
+    const std::string check = CheckPathOf(dest + "_");
+    expected_names.push_back(check.substr(dir.path().string().size() + 1));
+    EXPECT_EQ(ReadFile(check), CheckLinesOf(dest + "_", static_cast<std::int64_t>(c.pieces.size())));
   }
   std::sort(expected_names.begin(), expected_names.end());
   EXPECT_EQ(ListDir(dir.path()), expected_names);

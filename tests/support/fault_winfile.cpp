@@ -163,4 +163,16 @@ bool FaultWinFile::Remove(const char* path, const FileIdentity& file) {
   return result;
 }
 
+bool FaultWinFile::Rename(const char* from, const char* to) {
+  const bool result = inner_.Rename(from, to);
+  Record(FileCall{FileCall::Op::kRename, HFILE_ERROR, from ? from : "", 0, result ? 1 : 0});
+  return result;
+}
+
+bool FaultWinFile::ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+  const bool result = inner_.ListFolder(folder, each);
+  Record(FileCall{FileCall::Op::kList, HFILE_ERROR, folder ? folder : "", 0, result ? 1 : 0});
+  return result;
+}
+
 }  // namespace winfile

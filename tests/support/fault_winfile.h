@@ -15,10 +15,10 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove, kRename, kList };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
-  std::string path;    ///< The path the handle was opened with.
+  std::string path;    ///< The path the handle was opened with; Rename: the name given up; List: the folder.
   std::int64_t count;  ///< Read/Write: count asked; Seek, SetLength: offset; Open, OpenRegular: the mode;
                        ///< CreateNew: -1.
   std::int64_t result;
@@ -70,6 +70,9 @@ class FaultWinFile : public FileInterface {
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
   bool Remove(const char* path, const FileIdentity& file) override;
+  /// Rename and ListFolder are logged with result 1 for true, 0 for false.
+  bool Rename(const char* from, const char* to) override;
+  bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) override;
 
  private:
   struct Handle {

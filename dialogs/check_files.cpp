@@ -1,0 +1,138 @@
+#include "dialogs/check_files.h"
+
+#include <array>
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+#include "engine/piece_names.h"
+#include "text/format.h"
+
+using namespace winfile;
+
+namespace {
+
+/// Lines gathered before they are written.
+constexpr std::size_t kFlushSize = 64 * 1024;
+/// Temporary names tried before giving up.
+constexpr int kTempAttempts = 100;
+/// Bytes of a check file read at a time.
+constexpr std::int64_t kReadSize = 64 * 1024;
+/// The longest line a check file may have: the hash, two spaces and a
+/// name as long as a path may be. Beyond it, a file is no check file.
+constexpr std::size_t kLongestLine = 32 + 2 + 4096;
+
+}  // namespace
+
+CString CheckFileNameOf(const CString& pieceBase) { return CString(checkfile::CheckFileName(pieceBase.view())); }
+
+CopyWatch HashingWatch(checkfile::PieceHash& hash, CopyWatch then) {
+  return [&hash, then = std::move(then)](const char* bytes, std::int64_t count) {
+    hash.Add(bytes, static_cast<std::size_t>(count));
+    return !then || then(bytes, count);
+  };
+}
+
+CheckFileWriter::CheckFileWriter(const CString& pieceBase) : name_(CheckFileNameOf(pieceBase)) {}
+
+CheckFileWriter::~CheckFileWriter() {
+  if (!temp_.IsEmpty()) RemoveFile(temp_, created_);
+}
+
+std::optional<CString> CheckFileWriter::Add(const checkfile::Digest& digest, const CString& pieceName) {
+  pending_ += checkfile::Line(digest, checkfile::FileNameOf(pieceName.view()));
+  return pending_.size() >= kFlushSize ? Flush() : std::nullopt;
+}
+
+std::optional<CString> CheckFileWriter::Flush() {
+  HFILE file = HFILE_ERROR;
+  if (temp_.IsEmpty()) {
+    for (int attempt = 0; attempt < kTempAttempts && file <= 0; ++attempt) {
+      const CString temp = name_ + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+      FileStatus made;
+      file = CreateNewFile(temp, &made);
+      if (file > 0) {
+        temp_ = temp;
+        created_ = made.identity;
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+  } else {
+    // Only the file made before, grown by nothing but these lines.
+    FileStatus there;
+    file = OpenRegularFile(temp_, OF_WRITE, &there);
+    if (file > 0 && (there.identity != created_ || _llseek(file, 0, FILE_END) != there.length)) {
+      _lclose(file);
+      file = HFILE_ERROR;
+    }
+  }
+  if (file <= 0) return wsprintfA("Error creating output file %s", name_);
+  const auto size = static_cast<std::int64_t>(pending_.size());
+  const bool written = _lwrite(file, pending_.data(), size) == size;
+  if (_lclose(file) == HFILE_ERROR || !written) return CString("Disk may be full");
+  pending_.clear();
+  return std::nullopt;
+}
+
+std::optional<CString> CheckFileWriter::Commit() {
+  if (std::optional<CString> failed = Flush()) return failed;
+  if (!RenameFile(temp_, name_)) return wsprintfA("Error creating output file %s", name_);
+  temp_ = CString();
+  return std::nullopt;
+}
+
+namespace {
+
+/// Reads the lines of the open check file into digests, line n naming piece
+/// n of pieceBase. Returns false when it cannot be read or does not parse.
+bool ReadLines(HFILE file, const CString& pieceBase, std::vector<checkfile::Digest>* digests) {
+  std::string text;
+  std::array<char, kReadSize> block;
+  for (;;) {
+    const std::int64_t got = _lread(file, block.data(), kReadSize);
+    if (got < 0) return false;
+    if (got == 0) break;
+    text.append(block.data(), static_cast<std::size_t>(got));
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+      std::string_view text_line = std::string_view(text).substr(start, end - start);
+      // A line that went through a system ending its lines with CR LF.
+      if (!text_line.empty() && text_line.back() == '\r') text_line.remove_suffix(1);
+      const std::optional<checkfile::Listed> line = checkfile::ParseLine(text_line);
+      const CString piece = BuildPieceName(pieceBase, static_cast<std::int64_t>(digests->size()) + 1);
+      if (!line || line->fileName != checkfile::FileNameOf(piece.view())) return false;
+      digests->push_back(line->digest);
+      start = end + 1;
+    }
+    text.erase(0, start);
+    if (text.size() > kLongestLine) return false;
+  }
+  // A last line without its newline: the file was cut short.
+  return text.empty() && !digests->empty();
+}
+
+}  // namespace
+
+CheckFileIn ReadCheckFile(const CString& pieceBase) {
+  const CString name = CheckFileNameOf(pieceBase);
+  CheckFileIn in;
+  FileStatus there;
+  if (LookUpFile(name, &there) && there.kind == FileKind::kMissing) return in;
+  in.status = CheckFileIn::Status::kFailed;
+  const HFILE file = OpenRegularFile(name, OF_READ);
+  if (file <= 0) {
+    in.failure = wsprintfA("Error opening file %s", name);
+    return in;
+  }
+  const bool read = ReadLines(file, pieceBase, &in.digests);
+  // A handle only read loses nothing when its close fails.
+  _lclose(file);
+  if (!read) {
+    in.digests.clear();
+    in.failure = wsprintfA("Error reading file %s", name);
+    return in;
+  }
+  in.status = CheckFileIn::Status::kListed;
+  return in;
+}

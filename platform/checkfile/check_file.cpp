@@ -1,0 +1,106 @@
+#include "checkfile/check_file.h"
+
+#include <xxhash.h>
+#if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
+#define XXH_DISPATCH_DISABLE_REPLACE
+#include <xxh_x86dispatch.h>
+#define QUARNEL_XXH_DISPATCH 1
+#endif
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <new>
+
+namespace checkfile {
+
+namespace {
+
+constexpr std::size_t kHexDigits = 32;
+
+/// The value of a hex digit of either case, or -1.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// Adds count bytes to state. On x86-64 the library's dispatching call
+/// chooses the widest vector unit this processor has (AVX2 where there is
+/// one), where the plain call keeps to SSE2.
+void Update(XXH3_state_t* state, const void* bytes, std::size_t count) {
+#ifdef QUARNEL_XXH_DISPATCH
+  XXH3_128bits_update_dispatch(state, bytes, count);
+#else
+  XXH3_128bits_update(state, bytes, count);
+#endif
+}
+
+}  // namespace
+
+std::string CheckFileName(std::string_view pieceBase) {
+  if (!pieceBase.empty() && pieceBase.back() == '_') pieceBase.remove_suffix(1);
+  return std::string(pieceBase) + ".xxh128";
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool FitsLine(std::string_view fileName) { return fileName.find('\n') == std::string_view::npos; }
+
+/// The library's state, made and freed by the library, which aligns it.
+struct PieceHash::State {
+  struct Free {
+    void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+  };
+  std::unique_ptr<XXH3_state_t, Free> xxh{XXH3_createState()};
+};
+
+PieceHash::PieceHash() : state_(std::make_unique<State>()) {
+  if (!state_->xxh) throw std::bad_alloc();
+  Restart();
+}
+
+PieceHash::~PieceHash() = default;
+
+void PieceHash::Restart() { XXH3_128bits_reset(state_->xxh.get()); }
+
+void PieceHash::Add(const void* bytes, std::size_t count) { Update(state_->xxh.get(), bytes, count); }
+
+Digest PieceHash::Result() const {
+  XXH128_canonical_t canonical;
+  XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(state_->xxh.get()));
+  Digest digest;
+  std::copy(std::begin(canonical.digest), std::end(canonical.digest), digest.begin());
+  return digest;
+}
+
+std::string Line(const Digest& digest, std::string_view fileName) {
+  static constexpr std::array<char, 16> kDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                   '8', '9', 'a', 'b', 'c', 'd', 'e', 'f'};
+  std::string line;
+  line.reserve(kHexDigits + 2 + fileName.size() + 1);
+  for (const unsigned char byte : digest) {
+    line.push_back(kDigits[byte >> 4]);
+    line.push_back(kDigits[byte & 0xF]);
+  }
+  line.append("  ").append(fileName).push_back('\n');
+  return line;
+}
+
+std::optional<Listed> ParseLine(std::string_view line) {
+  if (line.size() <= kHexDigits + 2 || line.substr(kHexDigits, 2) != "  ") return std::nullopt;
+  Listed piece{};
+  for (std::size_t i = 0; i < kHexDigits; ++i) {
+    const int value = HexValue(line[i]);
+    if (value < 0) return std::nullopt;
+    piece.digest[i / 2] = static_cast<unsigned char>(piece.digest[i / 2] << 4 | value);
+  }
+  piece.fileName = line.substr(kHexDigits + 2);
+  return piece;
+}
+
+}  // namespace checkfile
