@@ -268,12 +268,12 @@ class PosixFiles : public DosFiles {
   }
 
   int Unlink(const char* path) override {
-    Changed();
+    ForgetEveryOpenStatus();
     return RetryOnEintr([&] { return ::unlink(path); });
   }
 
   int Rename(const char* from, const char* to) override {
-    Changed();
+    ForgetEveryOpenStatus();
     return RetryOnEintr([&] { return ::rename(from, to); });
   }
 

@@ -26,7 +26,7 @@ TEST(KestroCheckFile, KilledBeforeTheRenameLeavesNone) {
   if (child == 0) {
     FakeRuntime fake(dir.Path("source"));
     fake.before_rename = [](const std::string&, const std::string&) { _exit(9); };
-    dosrt::ScopedDosRuntime installed(&fake);
+    InstalledFake installed(&fake);
     RunMain({dir.Path("source"), dir.Path("PART"), "1"});
     _exit(0);
   }
@@ -37,7 +37,7 @@ TEST(KestroCheckFile, KilledBeforeTheRenameLeavesNone) {
   // The next run makes it beside what the killed one left.
   FakeRuntime fake(dir.Path("source"));
   fake.keys = {0x1579};
-  dosrt::ScopedDosRuntime installed(&fake);
+  InstalledFake installed(&fake);
   StdoutCapture capture(dir.Path("out"));
   EXPECT_EQ(RunMain({dir.Path("source"), dir.Path("PART"), "1"}), 0);
   capture.Finish();
