@@ -9,8 +9,8 @@
 // --bin: where quarnel-bench and kestro are (default: this program's own
 // folder). --base: where another build of them is, for example one of an
 // earlier commit; then divide and kestro run against that build's own
-// instead of against split, each output compared piece by piece. --folders: a comma list of folders to work in (default /dev/shm
-// and /var/tmp: tmpfs and the root file system). --cases: a comma list of
+// instead of against split, each output compared piece by piece. --folders: a comma list of folders to work in (default
+// /dev/shm and /var/tmp: tmpfs and the root file system). --cases: a comma list of
 //   tiny    1 byte in 1200 KB pieces (the start-up cost)
 //   small   --small bytes (512 MiB) in 1200 KB pieces
 //   big     --big bytes (2 GiB + 1 MiB) in 1200 KB pieces
@@ -768,19 +768,19 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
     std::printf("| %s | %s | %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.runs.size(),
-                r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu),
-                r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
-                r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
-                static_cast<double>(r.b.PeakKb()) / 1024);
+                (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(),
+                PieceText(r.pieceKb).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu),
+                r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::wall),
+                r.b.MedianOf(&Cost::wall), r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall),
+                static_cast<double>(r.a.PeakKb()) / 1024, static_cast<double>(r.b.PeakKb()) / 1024);
   }
   std::printf(
       "\nMedian user and system seconds:\n\n| pair | fs | file | pieces | user A | sys A | user B | sys B "
       "|\n|---|---|---|---|--:|--:|--:|--:|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    std::printf("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.3f |\n", (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(),
-                SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.MedianOf(&Cost::user),
+    std::printf("| %s | %s | %s | %s | %.3f | %.3f | %.3f | %.3f |\n", (r.a.name + " / " + r.b.name).c_str(),
+                r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), r.a.MedianOf(&Cost::user),
                 r.a.MedianOf(&Cost::sys), r.b.MedianOf(&Cost::user), r.b.MedianOf(&Cost::sys));
   }
 }
