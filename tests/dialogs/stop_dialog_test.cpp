@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dialog_test.h"
+#include "support/check_lines.h"
 #include "support/hooked_files.h"
 
 namespace {
@@ -118,6 +119,8 @@ TEST_P(DivideStopTest, YesKeepsTheWholePiecesAndRemovesTheUnfinishedOne) {
   for (int n = cut + 1; n <= 4; ++n)
     EXPECT_FALSE(dir_.Exists("result_" + std::to_string(n)));
   EXPECT_EQ(dir_.Read("result_5"), "a piece of another division, never reached");
+  EXPECT_FALSE(dir_.Exists("result.xxh128")) << "a stopped run vouches for no pieces";
+  EXPECT_FALSE(dir_.Exists("result.xxh128.tmp"));
   EXPECT_TRUE(openAfterRun_) << "a stopped run leaves the dialog open";
   EXPECT_TRUE(closedBySecondClose_) << "Close after the run ends the dialog";
 }
@@ -247,6 +250,7 @@ TEST_F(StopTest, NoToStopDividingLetsTheRunGoOnToItsEnd) {
   for (int n = 1; n <= 5; ++n) {
     EXPECT_EQ(dir_.Read("result_" + std::to_string(n)), source.substr((n - 1) * kPiece, kPiece)) << n;
   }
+  EXPECT_EQ(dir_.Read("result.xxh128"), CheckLinesOf(dir_.Path("result_"), 5)) << "hashed through the stop's watch";
   EXPECT_TRUE(openAfterRun_);
   EXPECT_TRUE(closedBySecondClose_);
 }
