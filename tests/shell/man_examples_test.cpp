@@ -201,8 +201,8 @@ TEST_F(ManExamplesTest, QuarnelPage) {
             {"backup", "1423", {"replace result by backup,", "Then type 1423 as the size", "and press OK"}}},
            {"quarnel -unite backup_1", {"backup.tar", "", {"replace result by backup.tar and press OK"}}},
            {"quarnel -divide caf*.bin", {"", "", {"Name such a file on the command line"}}}},
-          {"quarnel -divide backup.tar", "quarnel -unite backup_1", "cat $(ls -v backup_*) > backup.tar",
-           "quarnel -divide caf*.bin"});
+          {"quarnel -divide backup.tar", "quarnel -unite backup_1", "xxh128sum -c backup.xxh128",
+           "cat $(ls -v backup_*) > backup.tar", "quarnel -divide caf*.bin"});
   // Pieces for the floppies, each fitting one, that give the file back.
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
@@ -223,10 +223,11 @@ TEST_F(ManExamplesTest, QuarnelPage) {
 }
 
 TEST_F(ManExamplesTest, KestroPage) {
-  RunPage("kestro.1",
-          {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
-          {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303",
-           "kestro big.iso /mnt/stick/big 700M", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
+  RunPage(
+      "kestro.1",
+      {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
+      {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303", "kestro big.iso /mnt/stick/big 700M",
+       "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
   for (std::int64_t size : sizes)
