@@ -74,6 +74,16 @@ Piece LookAtPiece(const CString& name, FileStatus* status) {
   return status->kind == FileKind::kRegular && status->readable ? Piece::kPiece : Piece::kUnreadable;
 }
 
+/// Tells, in a box owned by dialog, that the piece name, found as piece, is
+/// the output (found as existing) itself. Returns false when it is not.
+bool RefusedAsTheOutput(const CWnd& dialog, const CString& output, const FileStatus& existing, const CString& name,
+                        const FileStatus& piece) {
+  if (existing.kind != FileKind::kRegular || piece.identity != existing.identity) return false;
+  dialog.MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name),
+                    "Error", MB_OK);
+  return true;
+}
+
 /// Whether the folder of pieceBase holds a piece numbered above count, found
 /// in one listing. False when the folder cannot be listed.
 bool PieceAbove(const CString& pieceBase, std::int64_t count) {
@@ -144,11 +154,7 @@ std::optional<std::int64_t> CUniteDlg::CountPieces(const CString& pieceBase, con
       ReportFailure(*this, wsprintfA("Error opening file %s", name));
       return std::nullopt;
     }
-    if (existing.kind == FileKind::kRegular && piece.identity == existing.identity) {
-      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error",
-                 MB_OK);
-      return std::nullopt;
-    }
+    if (RefusedAsTheOutput(*this, output, existing, name, piece)) return std::nullopt;
     ++count;
   }
   // Without piece 1, or without the pieces up to the chosen one, the output
@@ -174,11 +180,7 @@ std::optional<std::int64_t> CUniteDlg::CountListedPieces(const CString& pieceBas
       ReportFailure(*this, wsprintfA("Error opening file %s", name));
       return std::nullopt;
     }
-    if (existing.kind == FileKind::kRegular && piece.identity == existing.identity) {
-      MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error",
-                 MB_OK);
-      return std::nullopt;
-    }
+    if (RefusedAsTheOutput(*this, output, existing, name, piece)) return std::nullopt;
   }
   return count;
 }
