@@ -85,7 +85,6 @@ std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase
   FileStatus there;
   if (!LookUpFile(name, &there) || there.kind == FileKind::kFolder || there.kind == FileKind::kOther) return cannot;
   if (there.kind == FileKind::kMissing) return std::nullopt;
-  CloseKeptHandles();
   if (ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", name), "Warning", MB_YESNOCANCEL) !=
       IDYES) {
     return RunEnd::Failed();
@@ -140,7 +139,7 @@ void CDivideDlg::OnSizeChanged() {
     if (size == kCommonSizes[i].kb * 1024) shown = i;
   }
   m_wndCommonSizes.SetCurSel(shown);
-  ShowPieceCount();
+  ShowPieceCountFor(size);
 }
 
 void CDivideDlg::OnCommonSize() {
@@ -152,7 +151,10 @@ void CDivideDlg::OnCommonSize() {
 void CDivideDlg::ShowPieceCount() {
   CString text;
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
-  const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
+  ShowPieceCountFor(PieceSizeFromText(text.view()));
+}
+
+void CDivideDlg::ShowPieceCountFor(const std::optional<std::int64_t>& size) {
   FileStatus file;
   CString count;
   if (size && !m_strSource.IsEmpty() && LookUpFile(m_strSource, &file) && file.kind == FileKind::kRegular) {

@@ -50,6 +50,8 @@ class CDivideDlg : public CDialog {
   /// measured by its length alone (nothing is opened); nothing while the
   /// size or the file is not usable.
   void ShowPieceCount();
+  /// The same for size, the size field read already (nullopt: not usable).
+  void ShowPieceCountFor(const std::optional<std::int64_t>& size);
   /// Divides source, measured as measured, into pieces of size bytes named
   /// from pieceBase, driving the bar. Handles closed by one piece may stay
   /// open for the next while it runs; none is open when it returns.

@@ -217,15 +217,18 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     checks.target = emptied->identity;
     checks.targetVersion = emptied->version;
   }
-  std::optional<FileIdentity> written;
-  if (emptied) written = emptied->identity;
+  // The output this run has written into, or emptied: the one file a stop removes.
+  const auto written = [&checks]() -> std::optional<FileIdentity> {
+    if (checks.targetRule != CopyChecks::Target::kSame) return std::nullopt;
+    return checks.target;
+  };
   std::int64_t offset = 0;
   checkfile::PieceHash hash;
   const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
-    if (m_stop.AskIfAsked()) return StoppedUnite(output, written);
+    if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
     const CString name = BuildPieceName(pieceBase, n);
     // A check file's pieces are exactly those it lists: a later one is stale.
     if (listed && n > count) return RunEnd::Done("Uniting files finished...");
@@ -250,7 +253,6 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     checks.targetRule = CopyChecks::Target::kSame;
     checks.target = copy.target;
     checks.targetVersion = copy.targetVersion;
-    written = copy.target;
     offset += copied;
     m_wndProgress.SetPos(scale.Position(n));
   }

@@ -1,5 +1,4 @@
 // The real file service of the DOS calls: POSIX files and the C heap.
-#include <dirent.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "dosrt/dosrt.h"
 #include "dosrt/retry.h"
 #include "posix/file_checks.h"
+#include "posix/folders.h"
 
 namespace dosrt {
 namespace {
@@ -55,9 +55,8 @@ void Describe(const struct stat& st, FileStat* status) {
   status->st_ino = static_cast<std::uint64_t>(st.st_ino);
   status->st_mode = st.st_mode;
   status->st_size = st.st_size;
-  constexpr std::int64_t kNano = 1000000000;
-  status->modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNano + st.st_mtim.tv_nsec;
-  status->changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNano + st.st_ctim.tv_nsec;
+  status->modified_ns = posix::NanosecondsOf(st.st_mtim);
+  status->changed_ns = posix::NanosecondsOf(st.st_ctim);
 }
 
 /// Keeps handle only when it is open on a file or a folder: a FIFO, socket
@@ -278,30 +277,7 @@ class PosixFiles : public DosFiles {
   }
 
   int ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
-    const int handle =
-        RetryOnEintr([&] { return ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); });
-    if (handle < 0) return -1;
-    DIR* entries = ::fdopendir(handle);
-    if (!entries) {
-      const int error = errno;
-      ::close(handle);
-      errno = error;
-      return -1;
-    }
-    int result = 0;
-    for (;;) {
-      errno = 0;
-      const dirent* entry = ::readdir(entries);
-      if (!entry) {
-        if (errno != 0) result = -1;
-        break;
-      }
-      each(entry->d_name);
-    }
-    const int error = errno;
-    ::closedir(entries);
-    errno = error;
-    return result;
+    return posix::ListFolder(folder, each) ? 0 : -1;
   }
 
   void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }

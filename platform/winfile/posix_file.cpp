@@ -1,6 +1,5 @@
 #include "winfile/posix_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "posix/file_checks.h"
+#include "posix/folders.h"
 
 namespace winfile {
 
@@ -128,9 +128,8 @@ void Describe(const struct stat& found, FileStatus* status) {
   status->identity.device = static_cast<std::uint64_t>(found.st_dev);
   status->identity.inode = static_cast<std::uint64_t>(found.st_ino);
   status->length = S_ISREG(found.st_mode) ? static_cast<std::int64_t>(found.st_size) : -1;
-  constexpr std::int64_t kNano = 1000000000;
-  status->version.modified = static_cast<std::int64_t>(found.st_mtim.tv_sec) * kNano + found.st_mtim.tv_nsec;
-  status->version.changed = static_cast<std::int64_t>(found.st_ctim.tv_sec) * kNano + found.st_ctim.tv_nsec;
+  status->version.modified = posix::NanosecondsOf(found.st_mtim);
+  status->version.changed = posix::NanosecondsOf(found.st_ctim);
   status->readable = false;
 }
 
@@ -750,28 +749,7 @@ bool PosixFileInterface::ListFolder(const char* folder, const std::function<void
     errno = EFAULT;
     return false;
   }
-  const int fd = SysOpen(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
-  if (fd < 0) return false;
-  DIR* entries = ::fdopendir(fd);
-  if (!entries) {
-    CloseAfterFailure(fd);
-    return false;
-  }
-  bool told = true;
-  for (;;) {
-    GiveIoPulse();
-    errno = 0;
-    const dirent* entry = ::readdir(entries);
-    if (!entry) {
-      told = errno == 0;
-      break;
-    }
-    each(entry->d_name);
-  }
-  const int error = errno;
-  ::closedir(entries);
-  errno = error;
-  return told;
+  return posix::ListFolder(folder, each, &GiveIoPulse);
 }
 
 }  // namespace winfile
