@@ -392,7 +392,8 @@ const Row kRows[] = {
           };
         }),
 
-    Row{"ExistingPieceOverwrittenAfterY", {kSource, File("PART_1", 100)}, kArgs, 0,
+    // Longer than the new piece: none of its old bytes may stay past the new ones.
+    Row{"ExistingPieceOverwrittenAfterY", {kSource, File("PART_1", 5000)}, kArgs, 0,
         "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?...", {1024, 1024, 952}}
         .Altering({"PART_1"}).Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
     Row{"PieceLinkedToTheSourceDuringTheQuestion", {kSource, File("PART_1", 100)}, kArgs, 1,
