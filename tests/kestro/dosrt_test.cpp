@@ -123,6 +123,24 @@ TEST_F(DosrtFileTest, FstatTellsTheLengthThatWritesThroughAnyHandleLeft) {
   EXPECT_EQ(now.st_size, 3) << "the other handle's chsize was not seen";
   EXPECT_EQ(dosrt::close(cutter), 0);
   EXPECT_EQ(dosrt::close(reader), 0);
+
+  // A reader whose open told the length, and a writer that stays open
+  // with more written than it holds back.
+  const int fresh = dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
+  ASSERT_GT(fresh, 0);
+  ASSERT_EQ(dosrt::fstat(fresh, &opened), 0);
+  EXPECT_EQ(opened.st_size, 3);
+  const int grower = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+  ASSERT_GT(grower, 0);
+  const std::string bytes = Pattern(300000, 3);
+  ASSERT_EQ(dosrt::write(grower, bytes.data(), 300000), 300000);
+  struct stat named {};
+  ASSERT_EQ(::stat(path.c_str(), &named), 0);
+  ASSERT_GT(named.st_size, 3) << "more than the writer holds back is in the file";
+  ASSERT_EQ(dosrt::fstat(fresh, &now), 0);
+  EXPECT_EQ(now.st_size, named.st_size) << "the open writer's bytes in the file were not seen";
+  EXPECT_EQ(dosrt::close(grower), 0);
+  EXPECT_EQ(dosrt::close(fresh), 0);
 }
 
 /// What happens to a name between the close of a handle on it and the
@@ -194,6 +212,40 @@ TEST_F(DosrtFileTest, AnOpenAfterACloseOpensWhatTheNameNamesNowFromItsStart) {
     ASSERT_EQ(::stat(dir.Path(c.opened).c_str(), &named), 0);
     EXPECT_EQ(opened.st_ino, named.st_ino) << c.name << ": the file the name names";
     EXPECT_EQ(opened.st_size, named.st_size) << c.name;
+    EXPECT_EQ(dosrt::close(again), 0) << c.name;
+  }
+}
+
+/// What an open for reading and writing does before its close.
+struct UseCase {
+  const char* name;
+  void (*use)(int handle);
+  const char* first;  ///< The first 3 bytes then.
+};
+
+TEST_F(DosrtFileTest, AReadWriteOpenAfterAUsedOneStartsAtTheStart) {
+  const UseCase cases[] = {
+      {"a seek", [](int h) { ASSERT_EQ(dosrt::lseek(h, 3, SEEK_SET), 3); }, "abc"},
+      {"a read", [](int h) {
+         char bytes[3];
+         ASSERT_EQ(dosrt::read(h, bytes, 3), 3);
+       }, "abc"},
+      {"a write", [](int h) { ASSERT_EQ(dosrt::write(h, "XY", 2), 2); }, "XYc"},
+  };
+  for (const UseCase& c : cases) {
+    TempFolder dir;
+    const dosrt::ScopedHandleKeeping keeping;  // So that the close may keep the first handle.
+    const std::string path = dir.Path("file");
+    WriteFile(path, "abcdef");
+    const int first = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+    ASSERT_GT(first, 0) << c.name;
+    c.use(first);
+    ASSERT_EQ(dosrt::close(first), 0) << c.name;
+    const int again = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+    ASSERT_GT(again, 0) << c.name;
+    char bytes[3] = {};
+    EXPECT_EQ(dosrt::read(again, bytes, 3), 3) << c.name;
+    EXPECT_EQ(std::string(bytes, 3), c.first) << c.name;
     EXPECT_EQ(dosrt::close(again), 0) << c.name;
   }
 }
