@@ -46,7 +46,9 @@ class WinfileLayer : public Layer {
  public:
   WinfileLayer() { files_.KeepClosedHandles(true); }
   ~WinfileLayer() override { files_.KeepClosedHandles(false); }
-  int OpenForReading(const std::string& path) override { return winfile::OpenRegularFile(path.c_str(), winfile::OF_READ); }
+  int OpenForReading(const std::string& path) override {
+    return winfile::OpenRegularFile(path.c_str(), winfile::OF_READ);
+  }
   bool Close(int handle) override { return winfile::_lclose(handle) == 0; }
 
  private:
@@ -56,9 +58,7 @@ class WinfileLayer : public Layer {
 
 class DosrtLayer : public Layer {
  public:
-  int OpenForReading(const std::string& path) override {
-    return dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY);
-  }
+  int OpenForReading(const std::string& path) override { return dosrt::open(path.c_str(), O_RDONLY | dosrt::O_BINARY); }
   bool Close(int handle) override { return dosrt::close(handle) == 0; }
 
  private:

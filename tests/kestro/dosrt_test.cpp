@@ -226,10 +226,12 @@ struct UseCase {
 TEST_F(DosrtFileTest, AReadWriteOpenAfterAUsedOneStartsAtTheStart) {
   const UseCase cases[] = {
       {"a seek", [](int h) { ASSERT_EQ(dosrt::lseek(h, 3, SEEK_SET), 3); }, "abc"},
-      {"a read", [](int h) {
+      {"a read",
+       [](int h) {
          char bytes[3];
          ASSERT_EQ(dosrt::read(h, bytes, 3), 3);
-       }, "abc"},
+       },
+       "abc"},
       {"a write", [](int h) { ASSERT_EQ(dosrt::write(h, "XY", 2), 2); }, "XYc"},
   };
   for (const UseCase& c : cases) {

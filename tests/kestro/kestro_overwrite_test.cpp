@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,14 +30,76 @@ constexpr auto kPatience = std::chrono::seconds(30);
 /// Where kestro's standard output goes.
 enum class Stdout { kTerminal, kFull, kFile };
 
+/// Where kestro is in the session of its terminal.
+enum class Session {
+  kLeader,  ///< It leads the session.
+  /// In a process group of its own beside the one that has the terminal,
+  /// as `timeout` or `&` leave it, under a stand-in for the shell.
+  kBackground,
+  /// In the process group that has the terminal, under a stand-in for the
+  /// shell that leads the session; the terminal's hang-up signals only the
+  /// stand-in, which passes SIGHUP on to kestro late: just after kestro
+  /// has set what SIGHUP does a second time, at the end of its wait.
+  kForegroundSighupLate,
+};
+
 /// How kestro is started on its terminal.
 struct PtyOptions {
   Stdout out = Stdout::kTerminal;
   std::string out_path;  ///< For Stdout::kFile.
-  /// In a process group of its own beside the one that has the terminal,
-  /// as `timeout` or `&` leave it, under a stand-in for the shell.
-  bool background = false;
+  Session session = Session::kLeader;
 };
+
+/// Waits for the end or stop of the child pid. Returns false on an error.
+bool WaitChild(pid_t pid, int* status) {
+  while (waitpid(pid, status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+/// Waits for program, which stops itself under this process's trace before
+/// its exec, to stop, and makes it stop at each system call from then on.
+/// Returns false when it cannot be traced.
+bool TraceFromItsStop(pid_t program) {
+  int got = 0;
+  return WaitChild(program, &got) && WIFSTOPPED(got) &&
+         ptrace(PTRACE_SETOPTIONS, program, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) ==
+             0;
+}
+
+/// Runs the traced program until its second change of what SIGHUP does has
+/// been made; sends it SIGHUP right then, and lets it go on untraced.
+/// Returns true when it did; false when the program ended first (its wait
+/// status in *status) or the trace failed (*status -1).
+bool SighupAfterItsSecondChange(pid_t program, int* status) {
+  *status = -1;
+  int got = 0;
+  int changes = 0;
+  bool second = false;
+  int passed = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, program, nullptr, passed) != 0 || !WaitChild(program, &got)) return false;
+    passed = 0;
+    if (!WIFSTOPPED(got)) {
+      *status = got;
+      return false;
+    }
+    if (WSTOPSIG(got) != (SIGTRAP | 0x80)) {
+      if (got >> 16 == 0) passed = WSTOPSIG(got);  // A signal for it, not the stop at its exec.
+      continue;
+    }
+    __ptrace_syscall_info call{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, program, sizeof call, &call) <= 0) return false;
+    if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+      second = call.entry.nr == SYS_rt_sigaction && call.entry.args[0] == SIGHUP && call.entry.args[1] != 0 &&
+               ++changes == 2;
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && second) {
+      kill(program, SIGHUP);  // Pending until it runs again, untraced.
+      return ptrace(PTRACE_DETACH, program, nullptr, 0) == 0;
+    }
+  }
+}
 
 /// kestro with a new pseudo-terminal as its controlling terminal, standard
 /// output (unless sent elsewhere) and standard error; standard input is
@@ -70,6 +134,7 @@ class PtyKestro {
     }
     pid_ = fork();
     if (pid_ == 0) {
+      close(master_);  // The stand-in for the shell holds no master side: the hang-up is the test's.
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
       int null = open("/dev/null", O_RDONLY);
@@ -82,28 +147,46 @@ class PtyKestro {
         dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
       alarm(60);
-      if (!options.background) {
+      if (options.session == Session::kLeader) {
         execv(KestroPath(), argv.data());
         _exit(127);
+      }
+      const bool late = options.session == Session::kForegroundSighupLate;
+      if (late) {
+        // The stand-in outlives the hang-up, as a shell does; kestro's exec
+        // puts SIGHUP back to its default.
+        struct sigaction noted {};
+        noted.sa_handler = +[](int) {};
+        sigaction(SIGHUP, &noted, nullptr);
       }
       const pid_t program = fork();
       if (program == 0) {
-        setpgid(0, 0);
+        if (!late) setpgid(0, 0);
+        if (late && (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0)) _exit(kUntraced);
         execv(KestroPath(), argv.data());
         _exit(127);
       }
-      setpgid(program, program);
+      if (!late) setpgid(program, program);
+      if (late && !TraceFromItsStop(program)) {
+        kill(program, SIGKILL);
+        _exit(kUntraced);
+      }
       if (write(report[1], &program, sizeof program) != sizeof program) _exit(126);
-      int status = 0;
-      while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+      int status = -1;
+      const bool passed = !late || SighupAfterItsSecondChange(program, &status);
+      if (!passed && status == -1) _exit(124);  // The trace broke off.
+      while (passed && waitpid(program, &status, 0) < 0 && errno == EINTR) {
       }
       _exit(WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status));
     }
     close(slave);
     close(report[1]);
     program_ = pid_;
-    if (options.background && read(report[0], &program_, sizeof program_) != sizeof program_) {
-      ADD_FAILURE() << "the stand-in for the shell did not start kestro";
+    if (options.session != Session::kLeader && read(report[0], &program_, sizeof program_) != sizeof program_) {
+      program_ = pid_;
+      if (options.session != Session::kForegroundSighupLate || Finish() != kUntraced)
+        ADD_FAILURE() << "the stand-in for the shell did not start kestro";
+      untraced_ = true;
     }
     close(report[0]);
   }
@@ -212,6 +295,13 @@ class PtyKestro {
   /// Everything shown on the terminal so far.
   const std::string& output() const { return output_; }
 
+  /// True when Session::kForegroundSighupLate was asked for and the
+  /// stand-in could not trace kestro: kestro did not run.
+  bool untraced() const { return untraced_; }
+
+  /// The stand-in's status when it cannot trace kestro.
+  static constexpr int kUntraced = 125;
+
  private:
   /// Reads what is there within timeout_ms. Returns false once the program
   /// has closed the terminal.
@@ -230,6 +320,7 @@ class PtyKestro {
   pid_t program_ = -1;  ///< kestro.
   termios initial_{};
   std::string output_;
+  bool untraced_ = false;
 };
 
 std::string Question(const std::string& piece) { return "\nFile " + piece + " exists, Overwrite it (Y/N) ?..."; }
@@ -325,6 +416,16 @@ TEST_F(UnansweredTest, TerminalHangUpAnswersN) {
   EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
 }
 
+TEST_F(UnansweredTest, ASighupLaterThanTheHangUpLeavesTheAnswerN) {
+  PtyKestro kestro(Args(), {.out = Stdout::kTerminal, .out_path = "", .session = Session::kForegroundSighupLate});
+  if (kestro.untraced()) GTEST_SKIP() << "no trace of kestro here, which the late SIGHUP needs";
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1")))) << kestro.output();
+  ASSERT_TRUE(kestro.WaitForKeyWait());
+  kestro.HangUp();
+  EXPECT_EQ(kestro.Finish(), 1) << "not ended by the SIGHUP";
+  EXPECT_EQ(ReadFile(dir_.Path("PART_1")), "old");
+}
+
 TEST_F(UnansweredTest, NoTerminalAnswersNAtOnce) {
   ChildRun run = RunKestro(Args());
   EXPECT_EQ(run.status, 1);
@@ -334,7 +435,7 @@ TEST_F(UnansweredTest, NoTerminalAnswersNAtOnce) {
 }
 
 TEST_F(UnansweredTest, FailedStandardOutputEndsWithStatus1) {
-  PtyKestro kestro(Args(), {.out = Stdout::kFull, .out_path = "", .background = false});
+  PtyKestro kestro(Args(), {.out = Stdout::kFull, .out_path = "", .session = Session::kLeader});
   ASSERT_TRUE(kestro.WaitForKeyWait());
   kestro.Type("y");
   EXPECT_EQ(kestro.Finish(), 1);
@@ -344,7 +445,7 @@ TEST_F(UnansweredTest, FailedStandardOutputEndsWithStatus1) {
 
 TEST_F(UnansweredTest, QuestionShownWhereTheKeyIsTyped) {
   const std::string out = dir_.Path("../kestro-out");
-  PtyKestro kestro(Args(), {.out = Stdout::kFile, .out_path = out, .background = false});
+  PtyKestro kestro(Args(), {.out = Stdout::kFile, .out_path = out, .session = Session::kLeader});
   ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
   ASSERT_TRUE(kestro.WaitForKeyWait());
   kestro.Type("y");
@@ -358,7 +459,7 @@ TEST_F(UnansweredTest, QuestionShownWhereTheKeyIsTyped) {
 /// A signal that comes while kestro waits for the answer.
 struct SignalCase {
   const char* name;
-  bool background;
+  Session session;
   int sig;
   int status;
 };
@@ -366,19 +467,22 @@ struct SignalCase {
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
 const SignalCase kSignalCases[] = {
-    {"TermInTheForeground", false, SIGTERM, 128 + SIGTERM}, {"IntInTheForeground", false, SIGINT, 128 + SIGINT},
-    {"HupInTheForegroundAnswersN", false, SIGHUP, 1},       {"TermInTheBackground", true, SIGTERM, 128 + SIGTERM},
-    {"IntInTheBackground", true, SIGINT, 128 + SIGINT},     {"HupInTheBackgroundAnswersN", true, SIGHUP, 1},
+    {"TermInTheForeground", Session::kLeader, SIGTERM, 128 + SIGTERM},
+    {"IntInTheForeground", Session::kLeader, SIGINT, 128 + SIGINT},
+    {"HupInTheForegroundAnswersN", Session::kLeader, SIGHUP, 1},
+    {"TermInTheBackground", Session::kBackground, SIGTERM, 128 + SIGTERM},
+    {"IntInTheBackground", Session::kBackground, SIGINT, 128 + SIGINT},
+    {"HupInTheBackgroundAnswersN", Session::kBackground, SIGHUP, 1},
 };
 
 class SignalTest : public UnansweredTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(SignalTest, EndsTheWaitWithTheTerminalRestored) {
   const SignalCase& c = GetParam();
-  PtyKestro kestro(Args(), {.out = Stdout::kTerminal, .out_path = "", .background = c.background});
+  PtyKestro kestro(Args(), {.out = Stdout::kTerminal, .out_path = "", .session = c.session});
   ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path("PART_1"))));
   ASSERT_TRUE(kestro.WaitForHandler(SIGHUP));
-  if (!c.background) {
+  if (c.session == Session::kLeader) {
     ASSERT_TRUE(kestro.WaitForKeyWait());
   }
   kestro.Signal(c.sig);
