@@ -233,6 +233,18 @@ const FaultRow kRows[] = {
        After(f, FileCall::Op::kOpen, d.Path("src.bin"), 3, [&d] { fs::resize_file(d.path() / "src.bin", 5000); });
      },
      {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+    // Where times do not tell the change, the length read does.
+    {"DivideSourceShrunkWhileAPieceIsReadAndWholeAgainAtTheNext", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       f.StillTimes(d.Path("src.bin"));
+       // Opens and closes: the measure's, then piece 1's.
+       f.AfterEachCall([&d, opens = 0, closes = 0](const FileCall& call) mutable {
+         if (call.path != d.Path("src.bin")) return;
+         if (call.op == FileCall::Op::kOpen && ++opens == 2) fs::resize_file(d.path() / "src.bin", 1000);
+         if (call.op == FileCall::Op::kClose && ++closes == 2) WriteAt(d.Path("src.bin"), 0, kSource);
+       });
+     },
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}, {{"src.bin", kSource}}},
     {"DivideSourceRewrittenInPlaceWhileAPieceIsMade", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kWrite, d.Path("result_2"), 1, [&d] { WriteAt(d.Path("src.bin"), 10, "abcd"); });

@@ -18,10 +18,18 @@ void FaultWinFile::Heal() {
   bad_spots_.clear();
   refused_.clear();
   failed_closes_.clear();
+  still_times_.clear();
 }
 
 bool FaultWinFile::Refused(const char* path) const {
   return path && std::any_of(refused_.begin(), refused_.end(), [&](const std::string& p) { return Matches(p, path); });
+}
+
+void FaultWinFile::Stamp(const std::string& path, FileStatus* status) {
+  const auto it = still_times_.find(path);
+  if (it == still_times_.end() || !status || status->kind == FileKind::kMissing) return;
+  if (!it->second) it->second = status->version;
+  status->version = *it->second;
 }
 
 int FaultWinFile::CountOf(FileCall::Op op) const {
@@ -122,6 +130,7 @@ HFILE FaultWinFile::OpenRegular(const char* path, int mode, FileStatus* status) 
     errno = EACCES;
   } else {
     file = Track(inner_.OpenRegular(path, mode, status), path);
+    if (file > 0) Stamp(path, status);
   }
   Record(FileCall{FileCall::Op::kOpen, file, path ? path : "", mode, file});
   return file;
@@ -129,6 +138,7 @@ HFILE FaultWinFile::OpenRegular(const char* path, int mode, FileStatus* status) 
 
 HFILE FaultWinFile::CreateNew(const char* path, FileStatus* status) {
   const HFILE file = Track(inner_.CreateNew(path, status), path);
+  if (file > 0 && path) Stamp(path, status);
   Record(FileCall{FileCall::Op::kCreate, file, path ? path : "", -1, file});
   return file;
 }
@@ -141,6 +151,8 @@ bool FaultWinFile::SetLength(HFILE file, std::int64_t length) {
 
 bool FaultWinFile::Status(HFILE file, FileStatus* status) {
   const bool result = inner_.Status(file, status);
+  const auto it = handles_.find(file);
+  if (result && it != handles_.end()) Stamp(it->second.path, status);
   Log(FileCall::Op::kStatus, file, 0, result ? 1 : 0);
   return result;
 }
@@ -148,6 +160,7 @@ bool FaultWinFile::Status(HFILE file, FileStatus* status) {
 bool FaultWinFile::LookUp(const char* path, FileStatus* status, bool readable) {
   const bool result = inner_.LookUp(path, status, readable);
   if (result && readable && Refused(path)) status->readable = false;
+  if (result && path) Stamp(path, status);
   Record(FileCall{FileCall::Op::kLookUp, HFILE_ERROR, path ? path : "", readable ? 1 : 0, result ? 1 : 0});
   return result;
 }

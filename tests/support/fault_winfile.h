@@ -46,6 +46,11 @@ class FaultWinFile : public FileInterface {
   /// The Close of a handle of path (or of any file) closes it and then
   /// reports a failure (EIO), as a close that met a deferred error does.
   void FailClosing(const std::string& path) { failed_closes_.push_back(path); }
+  /// From now on, every status of path (a look-up's, an open's or a
+  /// handle's) gives the version that the first of them found, as on a file
+  /// system whose times are too coarse to tell one change from the next
+  /// (FAT keeps them to 2 seconds): only lengths and contents tell.
+  void StillTimes(const std::string& path) { still_times_.emplace(path, std::nullopt); }
   /// Removes every injected fault; handles that failed stay failed.
   void Heal();
 
@@ -94,7 +99,10 @@ class FaultWinFile : public FileInterface {
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
   std::vector<std::string> refused_;
   std::vector<std::string> failed_closes_;
+  std::map<std::string, std::optional<FileVersion>> still_times_;
   bool Refused(const char* path) const;
+  /// With StillTimes(path): gives status the version that path's first status had.
+  void Stamp(const std::string& path, FileStatus* status);
   std::vector<FileCall> calls_;
   std::function<void(const FileCall&)> after_;
 };

@@ -131,6 +131,34 @@ TEST_F(FaultWinFileTest, LogsEveryCallInOrder) {
   EXPECT_EQ(fake_.CountOf(Op::kWrite), 0);
 }
 
+TEST_F(FaultWinFileTest, StillTimesGiveTheFirstVersionOfTheirFileAlone) {
+  const std::string other = dir_.Path("other");
+  WriteFile(other, "x");
+  fake_.StillTimes(source_);
+  FileStatus first, otherFirst;
+  ASSERT_TRUE(LookUpFile(source_.c_str(), &first));
+  ASSERT_TRUE(LookUpFile(other.c_str(), &otherFirst));
+  for (const std::string& path : {source_, other})
+    WriteAt(path, 20000, "grown");  // a new length and new times
+
+  FileStatus looked, opened, held, otherNow;
+  ASSERT_TRUE(LookUpFile(source_.c_str(), &looked));
+  const HFILE file = OpenRegularFile(source_.c_str(), OF_READ, &opened);
+  ASSERT_GT(file, 0);
+  ASSERT_TRUE(GetFileStatus(file, &held));
+  _lclose(file);
+  for (const FileStatus* status : {&looked, &opened, &held}) {
+    EXPECT_EQ(status->version, first.version);
+    EXPECT_EQ(status->length, 20005);
+  }
+  ASSERT_TRUE(LookUpFile(other.c_str(), &otherNow));
+  EXPECT_NE(otherNow.version, otherFirst.version);
+
+  fake_.Heal();
+  ASSERT_TRUE(LookUpFile(source_.c_str(), &looked));
+  EXPECT_NE(looked.version, first.version);
+}
+
 TEST(ScopedFileInterfaceTest, RestoresThePreviousInterface) {
   FaultWinFile outer, inner;
   {
