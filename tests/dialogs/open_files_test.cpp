@@ -25,12 +25,28 @@ int OpenDescriptors() {
   return count - 1;  // the iterator's own
 }
 
+/// The descriptors open now on the folder root (a real path) or on anything
+/// in it, removed files included, each as "fd N -> path".
+std::vector<std::string> DescriptorsInto(const std::string& root) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    const std::string target = fs::read_symlink(entry.path(), error).string();
+    if (error) continue;  // closed meanwhile
+    if (target == root || target.rfind(root + "/", 0) == 0)
+      found.push_back("fd " + entry.path().filename().string() + " -> " + target);
+  }
+  return found;
+}
+
 class OpenFilesTest : public DialogTest {
  protected:
-  /// Records the descriptors open at every box with only an OK button.
-  void WatchDescriptors() {
-    boxes_.OnEachBox([this](const ShownBox& box) {
-      if (box.type == MB_OK) atBox_.push_back({box.text, OpenDescriptors()});
+  /// Records the descriptors open at every box with only an OK button: how
+  /// many, and those on folder or in it.
+  void WatchDescriptors(const TempFolder& folder) {
+    atBox_.clear();
+    boxes_.OnEachBox([this, root = fs::canonical(folder.path()).string()](const ShownBox& box) {
+      if (box.type == MB_OK) atBox_.push_back({box.text, OpenDescriptors(), DescriptorsInto(root)});
     });
   }
 
@@ -42,13 +58,15 @@ class OpenFilesTest : public DialogTest {
     };
   }
 
-  /// Every box seen with the descriptors open then, each expected to be
-  /// the count from before the run.
+  /// Every box seen with the descriptors open then: as many as before the
+  /// run, and none on the source, a piece, the output or their folder (a
+  /// count alone would miss one closed too many beside one left open).
   void ExpectNothingOfTheRunOpen(const std::vector<std::string>& expectedTexts) {
     std::vector<std::string> texts;
-    for (const auto& [text, open] : atBox_) {
+    for (const auto& [text, open, inFolder] : atBox_) {
       texts.push_back(text);
       EXPECT_EQ(open, before_) << "descriptors open while \"" << text << "\" shows";
+      EXPECT_EQ(inFolder, std::vector<std::string>{}) << "open on the run's files while \"" << text << "\" shows";
     }
     EXPECT_EQ(texts, expectedTexts);
   }
@@ -56,6 +74,7 @@ class OpenFilesTest : public DialogTest {
   struct AtBox {
     std::string text;
     int open;
+    std::vector<std::string> inFolder;
   };
   std::vector<AtBox> atBox_;
   int before_ = -1;
@@ -82,8 +101,7 @@ TEST_F(OpenFilesTest, NothingOfADivideIsOpenWhenItsLastBoxShows) {
     c.prepare(folder);
     for (const int answer : c.answers)
       boxes_.Answer(answer);
-    atBox_.clear();
-    WatchDescriptors();
+    WatchDescriptors(folder);
     CDivideDlg dialog;
     RunToOk(dialog, folder.Path("source"), CountingBefore([&](DialogDriver& d) {
               d.Type(IDC_TARGET, folder.Path("p"));
@@ -119,8 +137,7 @@ TEST_F(OpenFilesTest, NothingOfAUniteIsOpenWhenItsLastBoxShows) {
     if (std::string(c.name) == "a piece that fails to read") faults.FailReadAt(folder.Path("p_5"), 100);
     for (const int answer : c.answers)
       boxes_.Answer(answer);
-    atBox_.clear();
-    WatchDescriptors();
+    WatchDescriptors(folder);
     CUniteDlg dialog;
     RunToOk(dialog, folder.Path("p_1"),
             CountingBefore([&](DialogDriver& d) { d.Type(IDC_TARGET, folder.Path("out")); }), {});
