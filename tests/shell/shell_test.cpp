@@ -466,15 +466,31 @@ TEST_F(ShellTest, AFileDroppedOnTheMainWindowOpensTheDivideDialogWithIt) {
 
 TEST_F(ShellTest, AFileArgumentBesideASwitchIsStillTheDocument) {
   dir_.Write("notes.txt", "not read");
+  dir_.Write("big.bin", "0123456789");
   dir_.Write("big_1", "01234");
-  std::string document;
-  const std::string title = Opened(
-      [&] {
-        ASSERT_TRUE(Start({dir_.Path("notes.txt"), "-unite", dir_.Path("big_1")}));
-      },
-      [&](QWidget*) { document = Window()->windowTitle().toStdString(); });
-  EXPECT_EQ(title, "Unite File");
-  EXPECT_EQ(document, "notes.txt - Quarnel");
+  struct Case {
+    std::vector<std::string> args;  ///< after the program's name
+    std::string dialog;             ///< the title of the dialog that opens
+    std::string chosen;             ///< its first field
+  } cases[] = {
+      {{dir_.Path("notes.txt"), "-unite", dir_.Path("big_1")}, "Unite File", dir_.Path("big_1")},
+      {{"-divide", dir_.Path("big.bin"), dir_.Path("notes.txt")}, "Divide file", dir_.Path("big.bin")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dialog);
+    std::string document, chosen;
+    const std::string title = Opened([&] { ASSERT_TRUE(Start(c.args)); },
+                                     [&](QWidget* modal) {
+                                       document = Window()->windowTitle().toStdString();
+                                       const QList<QLineEdit*> fields = modal->findChildren<QLineEdit*>();
+                                       if (!fields.empty()) chosen = fields.front()->text().toStdString();
+                                     });
+    theApp.CloseAllDocuments();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(title, c.dialog);
+    EXPECT_EQ(chosen, c.chosen);
+    EXPECT_EQ(document, "notes.txt - Quarnel");
+  }
 }
 
 }  // namespace
