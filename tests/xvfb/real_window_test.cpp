@@ -615,6 +615,46 @@ int WindowManagerTextWidth(const std::string& caption) {
   return width;
 }
 
+/// What the window manager draws in the middle of window's title bar: the
+/// bar's rows, halfWidth pixels to either side of the frame's centre.
+QImage TitleBarMiddle(const QWidget* window, int titleBarHeight, int halfWidth) {
+  const ScreenRect framed = FramedRect(window->winId());
+  const int centre = framed.x + framed.width / 2;
+  return window->screen()->grabWindow(0, centre - halfWidth, framed.y, 2 * halfWidth, titleBarHeight).toImage();
+}
+
+/// A message box's caption shows whole in its title bar: as it does once the
+/// box is made wider than any caption needs. The window manager draws the
+/// caption centred on the bar and cuts it with "..." where it does not fit,
+/// so only a caption that fits shows the same at both widths.
+void ExpectCaptionWhole(const WaitingWindow& box) {
+  if (!qobject_cast<QMessageBox*>(box.window.data())) return;
+  constexpr int kWider = 200;  // even: the centre moves by whole pixels
+  const int halfWidth = WindowManagerTextWidth(box.title) / 2 + 8;
+  const auto grab = [&](QImage& into, int width) {
+    ASSERT_TRUE(WaitOnGui([&] { return box.window && FramedRect(box.window->winId()).width == width; }))
+        << "the frame did not take the width " << width;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the window manager draw the bar
+    OnGui([&] { into = TitleBarMiddle(box.window, box.titleBarHeight, halfWidth); });
+  };
+  QImage shown, wide;
+  QSize size;
+  OnGui([&] { size = box.window ? box.window->size() : QSize(); });
+  ASSERT_TRUE(size.isValid());
+  grab(shown, box.frame.width());
+  OnGui([&] { box.window->setFixedSize(size + QSize(kWider, 0)); });
+  grab(wide, box.frame.width() + kWider);
+  OnGui([&] { box.window->setFixedSize(size); });
+  ASSERT_TRUE(WaitOnGui([&] { return box.window && FramedRect(box.window->winId()).width == box.frame.width(); }));
+  EXPECT_TRUE(!shown.isNull() && shown == wide)
+      << "the caption is cut in a title bar " << box.frame.width() << " pixels wide";
+  const QByteArray dir = qgetenv("QUARNEL_SCREENSHOTS_DIR");
+  if (!dir.isEmpty() && shown != wide) {
+    shown.save(QString::fromUtf8(dir) + QStringLiteral("/caption-shown.png"));
+    wide.save(QString::fromUtf8(dir) + QStringLiteral("/caption-whole.png"));
+  }
+}
+
 /// A box waits for the user: no wait cursor, the program's icon, and room
 /// in the title bar for the caption, the icon and three buttons.
 void ExpectWaitingBox(const WaitingWindow& box) {
@@ -626,6 +666,7 @@ void ExpectWaitingBox(const WaitingWindow& box) {
     ASSERT_GT(box.titleBarHeight, 0);
     EXPECT_GE(box.frame.width(), WindowManagerTextWidth(box.title) + 4 * box.titleBarHeight)
         << "the title bar, " << box.titleBarHeight << " pixels tall, has no room for the caption";
+    ExpectCaptionWhole(box);
   }
 }
 
