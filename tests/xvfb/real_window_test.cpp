@@ -634,8 +634,15 @@ void ExpectCaptionWhole(const WaitingWindow& box) {
   const auto grab = [&](QImage& into, int width) {
     ASSERT_TRUE(WaitOnGui([&] { return box.window && FramedRect(box.window->winId()).width == width; }))
         << "the frame did not take the width " << width;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let the window manager draw the bar
-    OnGui([&] { into = TitleBarMiddle(box.window, box.titleBarHeight, halfWidth); });
+    // Once the window manager has drawn the bar: two looks in a row the same.
+    QImage before;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+      before = into;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      OnGui([&] { into = TitleBarMiddle(box.window, box.titleBarHeight, halfWidth); });
+    } while ((before.isNull() || before != into) && clock.elapsed() < kWaitMs);
   };
   QImage shown, wide;
   QSize size;
