@@ -5,7 +5,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "checkfile/check_file.h"
+#include "checkfile/piece_listing.h"
 #include "dosrt/dosrt.h"
 
 namespace {
@@ -166,53 +166,17 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
   return false;
 }
 
-/// Tells whether the folder entry named prefix may be the name base on a
-/// file system that folds case (FAT and exFAT, ext4 casefold, SMB): the
-/// two differ only in the case of ASCII letters, or one of them holds a
-/// byte past ASCII, which such a file system may fold or normalize.
-bool MayFoldTo(std::string_view prefix, std::string_view base) {
-  const auto beyond_ascii = [](std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  };
-  if (beyond_ascii(prefix) || beyond_ascii(base)) return true;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(prefix.begin(), prefix.end(), base.begin(), base.end(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
-}
-
-/// The piece number that the folder entry name may stand for when
-/// dest_file_name's last part is base: base, "_", then the number as ltoa
-/// writes it; or a name that a file system folding case may take for that
-/// (MayFoldTo), looked at by the piece name itself. Returns 0 for any
-/// other name.
-std::int64_t PieceNumberOf(std::string_view base, std::string_view name) {
-  std::size_t digits = name.size();
-  while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9')
-    --digits;
-  if (digits == 0 || digits == name.size() || name[digits - 1] != '_' || name[digits] == '0') return 0;
-  const std::string_view prefix = name.substr(0, digits - 1);
-  if (prefix != base && !MayFoldTo(prefix, base)) return 0;
-  std::int64_t number = 0;
-  for (const char digit : name.substr(digits)) {
-    if (number > (std::numeric_limits<std::int64_t>::max() - (digit - '0')) / 10) return 0;
-    number = number * 10 + (digit - '0');
-  }
-  return number;
-}
-
 /// The numbers from 1 to count whose piece names may stand in the folder
-/// of dest_file_name now (PieceNumberOf), rising; nullopt when the folder
-/// cannot be listed. A name that comes later is found when its piece is
-/// created.
+/// of dest_file_name now (checkfile::ListedPieceOf), rising; nullopt when
+/// the folder cannot be listed. A name that comes later is found when its
+/// piece is created.
 std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
-  const std::string dest(dest_file_name);
-  const std::size_t slash = dest.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : dest.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? dest : dest.substr(slash + 1);
+  const std::string piece_base = std::string(dest_file_name) + "_";
+  const std::string_view base_name = checkfile::FileNameOf(piece_base);
   std::vector<std::int64_t> numbers;
-  const int listed = dosrt::listfolder(folder.c_str(), [&](const char* name) {
-    const std::int64_t number = PieceNumberOf(base, name);
-    if (number >= 1 && number <= count) numbers.push_back(number);
+  const int listed = dosrt::listfolder(checkfile::FolderOf(piece_base).c_str(), [&](const char* name) {
+    const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(name, base_name);
+    if (piece && piece->number <= count) numbers.push_back(piece->number);
   });
   if (listed != 0) return std::nullopt;
   std::sort(numbers.begin(), numbers.end());
