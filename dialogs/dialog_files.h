@@ -2,10 +2,13 @@
 // a file, and telling that a run stopped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "checkfile/piece_listing.h"
 #include "framework/cwnd.h"
+#include "framework/progress.h"
 #include "text/cstring.h"
 #include "winfile/winfile.h"
 
@@ -13,6 +16,32 @@
 /// regular file that opens, or when its length reads 0 while it holds bytes
 /// (as some system files do); else fills *status (kind, identity, length).
 bool MeasureFile(const CString& path, winfile::FileStatus* status);
+
+/// The pieces of pieceBase numbered up to highest that one listing of its
+/// folder may hold (checkfile::ListedPieceOf), by number, rising, each
+/// once: exact when an entry is the piece name itself. nullopt when the
+/// folder cannot be listed. A name that comes after the listing is not
+/// among them.
+std::optional<std::vector<checkfile::ListedPiece>> ListPieces(const CString& pieceBase, std::int64_t highest);
+
+/// While alive (or until End), bar shows that the program is busy, for a
+/// phase before a run whose length is not known: the refusals, the count.
+class BusyBar {
+ public:
+  explicit BusyBar(CProgressCtrl& bar) : bar_(&bar) { bar_->SetMarquee(true, 0); }
+  ~BusyBar() { End(); }
+  BusyBar(const BusyBar&) = delete;
+  BusyBar& operator=(const BusyBar&) = delete;
+
+  /// The bar shows its range and position again.
+  void End() {
+    if (bar_) bar_->SetMarquee(false, 0);
+    bar_ = nullptr;
+  }
+
+ private:
+  CProgressCtrl* bar_;
+};
 
 /// Lets the user choose a file to open, with title, starting in the folder
 /// of initialPath. Returns the chosen full path, or nullopt when cancelled.

@@ -26,19 +26,22 @@ namespace {
 /// Why the pieces 1 … count of pieceBase cannot be written, before any is:
 /// one of them is the source, or two of them are one file (a hard or a
 /// symbolic link), so that writing one would overwrite another. nullopt
-/// when none of those that exist is.
+/// when none of those that exist is. Only the piece names that one listing
+/// of their folder may hold are looked up, every one when it cannot be
+/// listed; one that comes later is found when its piece is created.
 std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
   struct Existing {
     FileIdentity identity;
     std::int64_t number;  ///< 0: the check file
   };
+  if (count == 0) return std::nullopt;
   std::vector<Existing> existing;
-  // The check file first, when the pieces have one: it is written with them.
-  for (std::int64_t n = count > 0 ? 0 : 1; n <= count; ++n) {
+  /// Looks at the name numbered n; the refusal when it is the source.
+  const auto look = [&](std::int64_t n) -> std::optional<CString> {
     const CString name = n == 0 ? CheckFileNameOf(pieceBase) : BuildPieceName(pieceBase, n);
     FileStatus there;
     // A name that cannot be looked up fails when its piece is created.
-    if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) continue;
+    if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) return std::nullopt;
     if (there.identity == source && n == 0) {
       return wsprintfA("The check file %s would be the file being divided itself: choose another name", name);
     }
@@ -46,6 +49,18 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
       return wsprintfA("Piece %s would be the file being divided itself: choose another name", name);
     }
     existing.push_back({there.identity, n});
+    return std::nullopt;
+  };
+  // The check file first: it is written with the pieces.
+  if (std::optional<CString> refusal = look(0)) return refusal;
+  if (const std::optional<std::vector<checkfile::ListedPiece>> listed = ListPieces(pieceBase, count)) {
+    for (const checkfile::ListedPiece& piece : *listed) {
+      if (std::optional<CString> refusal = look(piece.number)) return refusal;
+    }
+  } else {
+    for (std::int64_t n = 1; n <= count; ++n) {
+      if (std::optional<CString> refusal = look(n)) return refusal;
+    }
   }
   const auto order = [](const Existing& a, const Existing& b) {
     return std::tie(a.identity.device, a.identity.inode, a.number) <
@@ -210,7 +225,10 @@ void CDivideDlg::OnOkClicked() {
   }
   const std::int64_t total = measured.length;
   const std::int64_t count = total / *size + (total % *size != 0 ? 1 : 0);
-  if (const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity)) {
+  BusyBar busy(m_wndProgress);  // Until the pieces are known to be free to write.
+  const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity);
+  busy.End();
+  if (refusal) {
     MessageBox(*refusal, "Error", MB_OK);
     return;
   }

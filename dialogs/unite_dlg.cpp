@@ -1,5 +1,7 @@
 #include "dialogs/unite_dlg.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "dialogs/dialog_files.h"
@@ -74,28 +76,27 @@ Piece LookAtPiece(const CString& name, FileStatus* status) {
   return status->kind == FileKind::kRegular && status->readable ? Piece::kPiece : Piece::kUnreadable;
 }
 
-/// Tells, in a box owned by dialog, that the piece name, found as piece, is
-/// the output (found as existing) itself. Returns false when it is not.
-bool RefusedAsTheOutput(const CWnd& dialog, const CString& output, const FileStatus& existing, const CString& name,
-                        const FileStatus& piece) {
-  if (existing.kind != FileKind::kRegular || piece.identity != existing.identity) return false;
-  dialog.MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, name),
-                    "Error", MB_OK);
-  return true;
+/// The refusal of the piece name, found as piece, when it is the output
+/// (found as existing) itself; nullopt when it is not.
+std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus& existing, const CString& name,
+                                         const FileStatus& piece) {
+  if (existing.kind != FileKind::kRegular || piece.identity != existing.identity) return std::nullopt;
+  return RunEnd{
+      false, {{wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error"}}};
 }
 
-/// Whether the folder of pieceBase holds a piece numbered above count, found
-/// in one listing. False when the folder cannot be listed.
-bool PieceAbove(const CString& pieceBase, std::int64_t count) {
-  const int slash = pieceBase.ReverseFind('/');
-  const CString folder = slash < 0 ? CString(".") : pieceBase.Left(slash + 1);
-  const CString base = pieceBase.Mid(slash + 1);
-  bool found = false;
-  ListFolder(folder, [&](const char* name) {
-    const std::optional<std::int64_t> number = PieceNumberOf(name, base);
-    if (number && *number > count) found = true;
+/// Whether one of the pieces that the listing found (rising) is numbered
+/// above number: an entry of that very name, or one that the file system
+/// takes for it.
+bool PieceAbove(const CString& pieceBase, const std::vector<checkfile::ListedPiece>& listed, std::int64_t number) {
+  const auto above =
+      std::upper_bound(listed.begin(), listed.end(), number,
+                       [](std::int64_t n, const checkfile::ListedPiece& piece) { return n < piece.number; });
+  return std::any_of(above, listed.end(), [&](const checkfile::ListedPiece& piece) {
+    FileStatus there;
+    return piece.exact ||
+           (LookUpFile(BuildPieceName(pieceBase, piece.number), &there) && there.kind != FileKind::kMissing);
   });
-  return found;
 }
 
 }  // namespace
@@ -118,15 +119,23 @@ void CUniteDlg::OnOkClicked() {
     ReportFailure(*this, wsprintfA("Error creating output file %s", output));
     return;
   }
+  // Until the count is known, the bar shows that the program is busy.
+  BusyBar busy(m_wndProgress);
   const CheckFileIn check = ReadCheckFile(pieceBase);
+  const bool listed = check.status == CheckFileIn::Status::kListed;
+  Counted counted;
   if (check.status == CheckFileIn::Status::kFailed) {
-    ReportFailure(*this, check.failure);
+    counted.refused = RunEnd::Failed(check.failure);
+  } else {
+    counted = listed ? CountListedPieces(pieceBase, output, existing, check.digests)
+                     : CountPieces(pieceBase, chosen, output, existing);
+  }
+  busy.End();
+  if (counted.refused) {
+    ShowRunEnd(*this, *counted.refused);
     return;
   }
-  const bool listed = check.status == CheckFileIn::Status::kListed;
-  const std::optional<std::int64_t> count = listed ? CountListedPieces(pieceBase, output, existing, check.digests)
-                                                   : CountPieces(pieceBase, chosen, output, existing);
-  if (!count) return;
+  const std::int64_t count = counted.count;
 
   std::optional<FileStatus> emptied;
   if (existing.kind == FileKind::kRegular) {
@@ -136,53 +145,63 @@ void CUniteDlg::OnOkClicked() {
     emptied = EmptyConfirmedOutput(output, existing);
     if (!emptied) return;
   }
-  const RunEnd end = RunUnite(pieceBase, output, *count, emptied, listed ? &check.digests : nullptr);
+  const RunEnd end = RunUnite(pieceBase, output, count, emptied, listed ? &check.digests : nullptr);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
 
-std::optional<std::int64_t> CUniteDlg::CountPieces(const CString& pieceBase, const CString& chosen,
-                                                   const CString& output, const FileStatus& existing) {
-  std::int64_t count = 0;
+CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
+                                          const FileStatus& existing) {
+  // A name the listing does not hold is missing: not there when it was
+  // made, nor a name its file system can hold.
+  const std::optional<std::vector<checkfile::ListedPiece>> listed =
+      ListPieces(pieceBase, std::numeric_limits<std::int64_t>::max());
+  Counted counted;
+  std::int64_t& count = counted.count;
   for (;;) {
+    if (listed && (static_cast<std::size_t>(count) >= listed->size() ||
+                   (*listed)[static_cast<std::size_t>(count)].number != count + 1)) {
+      break;
+    }
     const CString name = BuildPieceName(pieceBase, count + 1);
     FileStatus piece;
     const Piece found = LookAtPiece(name, &piece);
     if (found == Piece::kMissing) break;
     // A piece that is there but cannot be read would leave a hole in the output.
     if (found == Piece::kUnreadable) {
-      ReportFailure(*this, wsprintfA("Error opening file %s", name));
-      return std::nullopt;
+      counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", name));
+      return counted;
     }
-    if (RefusedAsTheOutput(*this, output, existing, name, piece)) return std::nullopt;
+    counted.refused = RefusedAsTheOutput(output, existing, name, piece);
+    if (counted.refused) return counted;
     ++count;
   }
   // Without piece 1, or without the pieces up to the chosen one, the output
   // could never be the divided file.
   const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
   // A gap: the pieces go on past the missing one, which the output would lack.
-  if (count == 0 || (number && *number > count) || PieceAbove(pieceBase, count + 1)) {
-    ReportFailure(*this, wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
-    return std::nullopt;
+  if (count == 0 || (number && *number > count) || (listed && PieceAbove(pieceBase, *listed, count + 1))) {
+    counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
   }
-  return count;
+  return counted;
 }
 
-std::optional<std::int64_t> CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
-                                                         const FileStatus& existing,
-                                                         const std::vector<checkfile::Digest>& digests) {
-  const auto count = static_cast<std::int64_t>(digests.size());
-  for (std::int64_t n = 1; n <= count; ++n) {
+CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
+                                                const FileStatus& existing,
+                                                const std::vector<checkfile::Digest>& digests) {
+  Counted counted;
+  counted.count = static_cast<std::int64_t>(digests.size());
+  for (std::int64_t n = 1; n <= counted.count && !counted.refused; ++n) {
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
     // A listed piece that is not there, or cannot be read, leaves the set incomplete.
     if (LookAtPiece(name, &piece) != Piece::kPiece) {
-      ReportFailure(*this, wsprintfA("Error opening file %s", name));
-      return std::nullopt;
+      counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", name));
+    } else {
+      counted.refused = RefusedAsTheOutput(output, existing, name, piece);
     }
-    if (RefusedAsTheOutput(*this, output, existing, name, piece)) return std::nullopt;
   }
-  return count;
+  return counted;
 }
 
 std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output, const FileStatus& existing) {

@@ -40,18 +40,22 @@ class CUniteDlg : public CDialog {
   void Choose(const CString& path);
   /// Browse...: chooses a piece and proposes the output.
   void OnBrowse();
+  /// The pieces to unite: their count, or how the run ends before any.
+  struct Counted {
+    std::int64_t count = 0;
+    std::optional<RunEnd> refused;  ///< why no uniting can start
+  };
   /// Counts the consecutive pieces of pieceBase from piece 1, none of them
-  /// the output (existing, when it exists). Returns the count, or nullopt
-  /// after telling why no uniting can start: among them a gap, when a piece
-  /// numbered above the first missing one is there.
-  std::optional<std::int64_t> CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
-                                          const winfile::FileStatus& existing);
+  /// the output (existing, when it exists): refused among others for a
+  /// gap, when a piece numbered above the first missing one is there. Only
+  /// the names that one listing of the folder may hold are looked up; all
+  /// from piece 1 until one is missing when it cannot be listed.
+  Counted CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
+                      const winfile::FileStatus& existing);
   /// Counts the pieces that the check file lists (digests), each of which
   /// must be there, readable and not the output (existing, when it exists).
-  /// Returns the count, or nullopt after telling why no uniting can start.
-  std::optional<std::int64_t> CountListedPieces(const CString& pieceBase, const CString& output,
-                                                const winfile::FileStatus& existing,
-                                                const std::vector<checkfile::Digest>& digests);
+  Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
+                            const std::vector<checkfile::Digest>& digests);
   /// Empties the output that the user confirmed, when it is still that file.
   /// Returns the file emptied, as a look after the close found it, or
   /// nullopt after telling why not.

@@ -27,6 +27,7 @@ void ProgressBarWidget::SetPosition(int position) {
 }
 
 void ProgressBarWidget::Show() {
+  if (marquee_) return;
   int value = 0;
   if (high_ > low_) {
     const long long done = static_cast<long long>(position_) - low_;
@@ -69,6 +70,17 @@ bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LR
       high_ = static_cast<int>(lParam);
       SetPosition(position_);
       *result = 0;
+      return true;
+    case PBM_SETMARQUEE:
+      if ((wParam != 0) != marquee_) {
+        marquee_ = wParam != 0;
+        // A range of 0 … 0 is the toolkit's busy bar; leaving it, the bar
+        // shows the position again at once.
+        setRange(0, marquee_ ? 0 : kScale);
+        if (!marquee_) setValue(0);
+        Show();
+      }
+      *result = 1;
       return true;
     case PBM_SETPOS:
       *result = position_;

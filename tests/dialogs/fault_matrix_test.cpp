@@ -196,7 +196,8 @@ const FaultRow kRows[] = {
      {IDNO}, {"File $D/result_1 alread exists, overwrite it ?", "Error occured..."}, {}},
     {"DividePieceAppearingAfterTheLookIsAskedAbout", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
-       After(f, FileCall::Op::kLookUp, d.Path("result_2"), 1, [&d] { d.Write("result_2", "not ours"); });
+       // After the one listing of the folder, before piece 2 is made.
+       After(f, FileCall::Op::kList, d.path().string() + "/", 1, [&d] { d.Write("result_2", "not ours"); });
      },
      {IDNO}, {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1", "result_2"},
      {{"result_2", "not ours"}}},
@@ -420,7 +421,8 @@ const FaultRow kRows[] = {
      },
      "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
-       After(f, FileCall::Op::kLookUp, d.Path("p_4"), 1, [&d] { fs::rename(d.path() / "other", d.path() / "out"); });
+       // While the pieces are counted, after the look at the output.
+       After(f, FileCall::Op::kList, d.path().string() + "/", 1, [&d] { fs::rename(d.path() / "other", d.path() / "out"); });
      },
      {IDYES}, {"File $D/out alread exists, overwrite it ?", "Error creating output file $D/out", "Error occured..."},
      {"out", "other"}, {{"out", "another copy"}}},

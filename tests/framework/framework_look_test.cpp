@@ -311,6 +311,36 @@ TEST_F(DialogLook, ABusyWindowsProgressIsPaintedAtTheNextPumpNotAtEachStep) {
   });
 }
 
+TEST_F(DialogLook, AMarqueeShowsTheBusyBarAndThenThePositionKeptMeanwhile) {
+  Run([](CDialog& dialog) {
+    auto* bar = dynamic_cast<ProgressBarWidget*>(Control(dialog, kProgress));
+    ASSERT_NE(bar, nullptr);
+    CProgressCtrl control;
+    control.Attach(bar);
+    control.SetRange32(1, 4);
+    control.SetPos(2);
+    const int half = bar->value();
+    ASSERT_GT(half, bar->minimum());
+    ASSERT_LT(half, bar->maximum());
+
+    EXPECT_TRUE(control.SetMarquee(true, 0));
+    EXPECT_TRUE(bar->marquee());
+    EXPECT_EQ(bar->minimum(), 0) << "the toolkit's busy bar";
+    EXPECT_EQ(bar->maximum(), 0);
+    EXPECT_EQ(control.SetPos(3), 2) << "the position is kept meanwhile";
+    EXPECT_EQ(bar->maximum(), 0) << "and not shown";
+
+    control.SetMarquee(false, 0);
+    EXPECT_FALSE(bar->marquee());
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_GT(bar->value(), half) << "the position set meanwhile shows at once";
+    EXPECT_EQ(bar->position(), 3);
+    control.SetPos(1);
+    EXPECT_EQ(bar->value(), bar->minimum());
+    control.Detach();
+  });
+}
+
 TEST(WaitCursor, ShowsWhileBusyAndNotWhileABoxOrFileDialogWaits) {
   const auto shown = [] {
     const QCursor* cursor = QGuiApplication::overrideCursor();
