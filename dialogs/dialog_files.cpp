@@ -1,9 +1,7 @@
 #include "dialogs/dialog_files.h"
 
-#include <algorithm>
 #include <string>
 
-#include "checkfile/check_file.h"
 #include "framework/filedialog.h"
 #include "text/format.h"
 
@@ -20,25 +18,6 @@ bool MeasureFile(const CString& path, FileStatus* status) {
   }
   _lclose(file);
   return measured;
-}
-
-std::optional<std::vector<checkfile::ListedPiece>> ListPieces(const CString& pieceBase, std::int64_t highest) {
-  const std::string_view baseName = checkfile::FileNameOf(pieceBase.view());
-  std::vector<checkfile::ListedPiece> pieces;
-  const bool listed = ListFolder(checkfile::FolderOf(pieceBase.view()).c_str(), [&](const char* entry) {
-    const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(entry, baseName);
-    if (piece && piece->number <= highest) pieces.push_back(*piece);
-  });
-  if (!listed) return std::nullopt;
-  // Exact before folded, so that the one kept of each number tells whether any was exact.
-  std::sort(pieces.begin(), pieces.end(), [](const checkfile::ListedPiece& a, const checkfile::ListedPiece& b) {
-    return a.number != b.number ? a.number < b.number : a.exact > b.exact;
-  });
-  const auto sameNumber = [](const checkfile::ListedPiece& a, const checkfile::ListedPiece& b) {
-    return a.number == b.number;
-  };
-  pieces.erase(std::unique(pieces.begin(), pieces.end(), sameNumber), pieces.end());
-  return pieces;
 }
 
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath) {

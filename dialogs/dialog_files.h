@@ -2,11 +2,9 @@
 // a file, and telling that a run stopped.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <vector>
 
-#include "checkfile/piece_listing.h"
 #include "framework/cwnd.h"
 #include "framework/progress.h"
 #include "text/cstring.h"
@@ -16,13 +14,6 @@
 /// regular file that opens, or when its length reads 0 while it holds bytes
 /// (as some system files do); else fills *status (kind, identity, length).
 bool MeasureFile(const CString& path, winfile::FileStatus* status);
-
-/// The pieces of pieceBase numbered up to highest that one listing of its
-/// folder may hold (checkfile::ListedPieceOf), by number, rising, each
-/// once: exact when an entry is the piece name itself. nullopt when the
-/// folder cannot be listed. A name that comes after the listing is not
-/// among them.
-std::optional<std::vector<checkfile::ListedPiece>> ListPieces(const CString& pieceBase, std::int64_t highest);
 
 /// While alive (or until End), bar shows that the program is busy, for a
 /// phase before a run whose length is not known: the refusals, the count.

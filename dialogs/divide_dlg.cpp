@@ -11,6 +11,7 @@
 #include "dialogs/check_files.h"
 #include "dialogs/common_sizes.h"
 #include "dialogs/dialog_files.h"
+#include "dialogs/listed_pieces.h"
 #include "dialogs/progress_scale.h"
 #include "dialogs/size_text.h"
 #include "engine/copy_range.h"
@@ -53,10 +54,13 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
   };
   // The check file first: it is written with the pieces.
   if (std::optional<CString> refusal = look(0)) return refusal;
-  if (const std::optional<std::vector<checkfile::ListedPiece>> listed = ListPieces(pieceBase, count)) {
-    for (const checkfile::ListedPiece& piece : *listed) {
-      if (std::optional<CString> refusal = look(piece.number)) return refusal;
-    }
+  ListedPieces listed;
+  if (listed.List(pieceBase, count)) {
+    std::optional<CString> refusal;
+    listed.ForEach([&](std::int64_t n) {
+      if (!refusal) refusal = look(n);
+    });
+    if (refusal) return refusal;
   } else {
     for (std::int64_t n = 1; n <= count; ++n) {
       if (std::optional<CString> refusal = look(n)) return refusal;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "dialogs/dialog_files.h"
+#include "dialogs/listed_pieces.h"
 #include "dialogs/progress_scale.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
@@ -85,17 +86,15 @@ std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus
       false, {{wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error"}}};
 }
 
-/// Whether one of the pieces that the listing found (rising) is numbered
-/// above number: an entry of that very name, or one that the file system
-/// takes for it.
-bool PieceAbove(const CString& pieceBase, const std::vector<checkfile::ListedPiece>& listed, std::int64_t number) {
-  const auto above =
-      std::upper_bound(listed.begin(), listed.end(), number,
-                       [](std::int64_t n, const checkfile::ListedPiece& piece) { return n < piece.number; });
-  return std::any_of(above, listed.end(), [&](const checkfile::ListedPiece& piece) {
+/// Whether one of the pieces that the listing found is numbered above
+/// number: an entry of that very name, or one that the file system takes
+/// for it.
+bool PieceAbove(const CString& pieceBase, const ListedPieces& listed, std::int64_t number) {
+  if (listed.ExactAbove(number)) return true;
+  const std::vector<std::int64_t>& folded = listed.folded();
+  return std::any_of(std::upper_bound(folded.begin(), folded.end(), number), folded.end(), [&](std::int64_t n) {
     FileStatus there;
-    return piece.exact ||
-           (LookUpFile(BuildPieceName(pieceBase, piece.number), &there) && there.kind != FileKind::kMissing);
+    return LookUpFile(BuildPieceName(pieceBase, n), &there) && there.kind != FileKind::kMissing;
   });
 }
 
@@ -154,15 +153,12 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
                                           const FileStatus& existing) {
   // A name the listing does not hold is missing: not there when it was
   // made, nor a name its file system can hold.
-  const std::optional<std::vector<checkfile::ListedPiece>> listed =
-      ListPieces(pieceBase, std::numeric_limits<std::int64_t>::max());
+  ListedPieces inFolder;
+  const bool folderListed = inFolder.List(pieceBase, std::numeric_limits<std::int64_t>::max());
   Counted counted;
   std::int64_t& count = counted.count;
   for (;;) {
-    if (listed && (static_cast<std::size_t>(count) >= listed->size() ||
-                   (*listed)[static_cast<std::size_t>(count)].number != count + 1)) {
-      break;
-    }
+    if (folderListed && !inFolder.Has(count + 1)) break;
     const CString name = BuildPieceName(pieceBase, count + 1);
     FileStatus piece;
     const Piece found = LookAtPiece(name, &piece);
@@ -180,7 +176,7 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
   // could never be the divided file.
   const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
   // A gap: the pieces go on past the missing one, which the output would lack.
-  if (count == 0 || (number && *number > count) || (listed && PieceAbove(pieceBase, *listed, count + 1))) {
+  if (count == 0 || (number && *number > count) || (folderListed && PieceAbove(pieceBase, inFolder, count + 1))) {
     counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
   }
   return counted;

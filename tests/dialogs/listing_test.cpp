@@ -233,7 +233,12 @@ TEST(ListingPermissions, AFolderThatCannotBeReadIsLookedAtNameByName) {
     int status;
     std::size_t united;  ///< The bytes of kSource in the output.
   } cases[] = {
-      {"refused", {1, 2}, {"divide", "$D/src.bin", "$D/sub/g", "2"}, {"[Error] Pieces $D/sub/g_2 and $D/sub/g_3" + kOneFile}, 1, 0},
+      {"refused",
+       {1, 2},
+       {"divide", "$D/src.bin", "$D/sub/g", "2"},
+       {"[Error] Pieces $D/sub/g_2 and $D/sub/g_3" + kOneFile},
+       1,
+       0},
       {"counted", {1, 2}, {"unite", "$D/sub/g_1", "$D/out"}, {"[Information] Uniting files finished..."}, 0, 4096},
       {"gap not told", {1, 4}, {"unite", "$D/sub/g_1", "$D/out"}, {"[Information] Uniting files finished..."}, 0, 2048},
   };
@@ -247,7 +252,8 @@ TEST(ListingPermissions, AFolderThatCannotBeReadIsLookedAtNameByName) {
     Pieces(sub, "g_", c.pieces);
     if (c.status != 0) fs::create_hard_link(sub / "g_2", sub / "g_3");
     // 0311: searched by anyone, read by no one but root.
-    fs::permissions(sub, fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+    fs::permissions(sub,
+                    fs::perms::owner_write | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
     const Snapshot before = TakeSnapshot(dir.path());
     std::vector<std::string> args;
     for (const std::string& arg : c.args)
@@ -311,10 +317,9 @@ TEST_F(ListingTest, OnlyTheNamesThatAreThereAreLookedUpBeforeTheFirstPiece) {
     EXPECT_EQ(LookUpsBefore(files, FileCall::Op::kCreate, dir_.Path("out2"), {dir_.Path("p_4"), dir_.Path("p_7")}),
               (std::vector<int>{0, 0}));
   }
-  EXPECT_EQ(boxes_.texts(),
-            (std::vector<std::string>{dir_.Expand("File $D/g_2 alread exists, overwrite it ?"), "Successful",
-                                      "Uniting files finished...", dir_.Expand("Error opening file $D/p_4"),
-                                      "Error occured..."}));
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{dir_.Expand("File $D/g_2 alread exists, overwrite it ?"),
+                                                      "Successful", "Uniting files finished...",
+                                                      dir_.Expand("Error opening file $D/p_4"), "Error occured..."}));
 }
 
 /// What the progress bar shows.
