@@ -479,6 +479,8 @@ const Row kRows[] = {
     // is written. Where case is kept, such an entry is another file.
     Row{"SourceIsALaterPieceInOtherCase", {File("DATA_2", 3000)}, {"$D/DATA_2", "$D/data", "1"}, 1,
         "\nFile $D/data_2" + kCollision, {}}.CaseFolding(),
+    Row{"TwoPiecesHardLinkedInTheSameCase", {kSource, File("PART_1", 100), HardLink("PART_3", "PART_1")}, kArgs, 1,
+        "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}}.CaseFolding(),
     Row{"TwoPiecesHardLinkedInOtherCase", {kSource, File("part_1", 100), HardLink("Part_3", "part_1")}, kArgs, 1,
         "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}}.CaseFolding(),
     Row{"TwoPiecesHardLinkedInOtherCaseAfterYes", {kSource, File("part_1", 100), HardLink("Part_3", "part_1")},
