@@ -280,6 +280,11 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
       return fail(Failure::kReadSource);
     }
   }
+  FileStatus after;  // The target once every write of this copy is in it.
+  if (found && checks.targetVersionAfter) {
+    if (!FlushFile(files.target)) return fail(Failure::kWriteTarget);
+    if (!GetFileStatus(files.target, &after)) return fail(Failure::kChangedTarget);
+  }
   switch (files.Close()) {
     case CopyFiles::Closed::kBoth:
       break;
@@ -292,15 +297,8 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
     found->target = target.written.identity;
     found->sourceLength = source.length;
   }
-  if (found && checks.targetVersionAfter) {
-    // The version after the writes, which the close has made: a later
-    // change by anyone else gives another.
-    FileStatus after;
-    if (!LookUpFile(targetPath, &after) || after.kind != FileKind::kRegular ||
-        after.identity != target.written.identity) {
-      return Report(Failure::kChangedTarget, owner, sourcePath, targetPath);
-    }
-    found->targetVersion = after.version;
-  }
+  // The version that the writes left, which a later change by anyone else
+  // changes; the handle tells it, with no look at the path.
+  if (found && checks.targetVersionAfter) found->targetVersion = after.version;
   return total;
 }

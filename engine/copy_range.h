@@ -39,8 +39,8 @@ struct CopyChecks {
   /// For kSame, when set: the target's version after the caller's own last
   /// writes, so that a change by anyone else, of any length, is told.
   std::optional<winfile::FileVersion> targetVersion = std::nullopt;
-  /// With found given: look at the target's path after the close for its
-  /// version (found->targetVersion), the reference for a later kSame.
+  /// With found given: tell the target's version once every write of the
+  /// copy is in it (found->targetVersion), the reference for a later kSame.
   bool targetVersionAfter = false;
   /// Files that may never be the target, such as the pieces written before
   /// by the same run: an existing target that is one of them is neither
@@ -53,7 +53,7 @@ struct CopyFound {
   winfile::FileIdentity target;    ///< the file written
   std::int64_t sourceLength = -1;  ///< the source's length when it was opened
   /// With targetVersionAfter: the target's version after this copy's
-  /// writes, as a look at its path right after the close found it.
+  /// writes, as its handle found it once they were all in the file.
   winfile::FileVersion targetVersion;
   /// After a failure: the index in notTargets of the file that the target
   /// turned out to be, or -1.

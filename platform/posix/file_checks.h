@@ -4,7 +4,27 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+
 namespace posix {
+
+/// One look at a file, by a path or by a descriptor (statx): its stat, and
+/// what the owner's rule for a kept descriptor needs beyond it.
+struct Looked {
+  struct stat st {};
+  std::uint64_t mount = 0;  ///< the mount it was found on, when mount_known
+  bool mount_known = false;
+  /// An attribute refuses writes through a new open (immutable, append
+  /// only), or the system could not tell.
+  bool write_locked = true;
+};
+
+/// Looks path up, following links, as stat does. Returns false (errno) as
+/// stat does.
+bool LookAtPath(const char* path, Looked* looked);
+
+/// Looks at the file fd is open on, as fstat does. Returns false (errno).
+bool LookAtDescriptor(int fd, Looked* looked);
 
 /// Tells whether fd's file is on a local file system whose close reports
 /// nothing (Linux: tmpfs, ext2/3/4, XFS): there a closed handle loses no
@@ -19,6 +39,15 @@ bool IsQuietLocalFileSystem(int fd);
 /// user's, and reading is refused by neither a read-only mount nor an
 /// immutable file. False says nothing: ask MayOpenNow.
 bool OwnerMayRead(const struct stat& st);
+
+/// Tells whether now, a look at a path that names the file a descriptor of
+/// this process has open for writing on the mount handle_mount, lets this
+/// process open it again with access (O_WRONLY or O_RDWR) by the owner's
+/// bits alone: the file is this process's user's, with the owner's write
+/// (and for O_RDWR read) bit, no attribute refuses writes, and the path
+/// leads through that same mount, which cannot be made read-only while the
+/// descriptor writes there. False says nothing: ask MayOpenNow.
+bool OwnerMayWrite(const Looked& now, std::uint64_t handle_mount, int access);
 
 /// Tells whether an open of path with access (O_RDONLY, O_WRONLY or
 /// O_RDWR) would be allowed now to this process, by its effective ids, as

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "posix/file_checks.h"
@@ -87,11 +88,10 @@ bool SysClose(int fd) {
   return ::close(fd) == 0;
 }
 
-/// Tells whether a fresh open of path with mode, one that writes, would be
-/// allowed now.
-bool MayWriteNow(const char* path, int mode) {
+/// Tells whether a fresh open of path with mode would be allowed now.
+bool MayOpenNow(const char* path, int mode) {
   GiveIoPulse();
-  return posix::MayOpenNow(path, mode == OF_WRITE ? O_WRONLY : O_RDWR);
+  return posix::MayOpenNow(path, mode == OF_READ ? O_RDONLY : mode == OF_WRITE ? O_WRONLY : O_RDWR);
 }
 
 /// Closes fd on a path that already fails, keeping that failure's errno.
@@ -236,6 +236,7 @@ struct PosixFileInterface::OpenFile {
   std::string path;
   int mode = OF_READ;
   FileIdentity identity;
+  std::optional<std::uint64_t> mount;  ///< The mount the open found it on, when told.
 
   /// Makes the buffer of size bytes unless it is there, taking a spare one
   /// first. Returns false (errno ENOMEM) when no memory is left.
@@ -365,11 +366,19 @@ HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) 
   if (it == kept_.end()) return HFILE_ERROR;
   const std::unique_ptr<OpenFile> kept = std::move(*it);
   kept_.erase(it);
+  posix::Looked looked;
   FileStatus named;
-  // For reading, the look-up itself tells whether a fresh open may read.
-  const bool same =
-      LookUp(path, &named, mode == OF_READ) && named.kind == FileKind::kRegular && named.identity == kept->identity;
-  if (!same || !(mode == OF_READ ? named.readable : MayWriteNow(path, mode))) {
+  GiveIoPulse();
+  const bool there = posix::LookAtPath(path, &looked);
+  if (there) Describe(looked.st, &named);
+  // The look itself mostly tells whether a fresh open would be allowed:
+  // by the owner's bits, on the mount the descriptor is open on.
+  const auto allowed = [&] {
+    if (mode == OF_READ) return posix::OwnerMayRead(looked.st) || MayOpenNow(path, mode);
+    const int access = mode == OF_WRITE ? O_WRONLY : O_RDWR;
+    return (kept->mount && posix::OwnerMayWrite(looked, *kept->mount, access)) || MayOpenNow(path, mode);
+  };
+  if (!there || named.kind != FileKind::kRegular || named.identity != kept->identity || !allowed()) {
     SysClose(kept->fd);  // The path names another file now, or none, or one that may not be opened so.
     return HFILE_ERROR;
   }
@@ -377,17 +386,19 @@ HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) 
   // its close is left but the file.
   const HFILE handle = Adopt(kept->fd, kept->readable, kept->writable, named.length);
   if (handle == HFILE_ERROR) return handle;
-  MarkReopenable(handle, path, mode, named.identity);
+  MarkReopenable(handle, path, mode, named.identity, kept->mount);
   if (found) *found = named;
   return handle;
 }
 
-void PosixFileInterface::MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity) {
+void PosixFileInterface::MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity,
+                                        std::optional<std::uint64_t> mount) {
   OpenFile& file = *files_[static_cast<std::size_t>(handle)];
   file.reopenable = true;
   file.path = path;
   file.mode = mode;
   file.identity = identity;
+  file.mount = mount;
 }
 
 HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, std::int64_t regular_length) {
@@ -466,11 +477,13 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
   // other end, and is then refused like any other file that is not regular.
   const int fd = SysOpen(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return HFILE_ERROR;
-  struct stat found {};
-  if (!SysStat(fd, &found)) {
+  posix::Looked looked;
+  GiveIoPulse();
+  if (!posix::LookAtDescriptor(fd, &looked)) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
+  const struct stat& found = looked.st;
   if (!S_ISREG(found.st_mode)) {
     errno = S_ISDIR(found.st_mode) ? EISDIR : EINVAL;
     CloseAfterFailure(fd);
@@ -481,7 +494,8 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
   if (status) Describe(found, status);
   if (keeping_) {
     MarkReopenable(handle, path, mode,
-                   {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)});
+                   {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)},
+                   looked.mount_known ? std::optional<std::uint64_t>(looked.mount) : std::nullopt);
   }
   return handle;
 }
@@ -699,6 +713,15 @@ bool PosixFileInterface::Status(HFILE handle, FileStatus* status) {
   if (!SysStat(file->fd, &found)) return false;
   Describe(found, status);
   return true;
+}
+
+bool PosixFileInterface::Flush(HFILE handle) {
+  OpenFile* file = Find(handle);
+  if (!file) return false;
+  if (file->pending > 0 && !file->Flush()) return false;
+  if (file->failure == 0) return true;
+  errno = file->failure;
+  return false;
 }
 
 bool PosixFileInterface::LookUp(const char* path, FileStatus* status, bool readable) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,12 @@ struct BufferSizes {
 /// ext2/3/4, XFS), with no failed write, keeps its descriptor (two at
 /// most, the oldest closed first); an OpenRegular of the same path and mode
 /// takes it when a stat of the path finds that same file and a fresh open
-/// with that mode would be allowed now, positioned at its start: a stat (and
-/// for writing an access check) instead of an open, an fstat and a close. A
-/// kept handle is closed for the program: any call on it fails with EBADF.
+/// with that mode would be allowed now, positioned at its start: one look at
+/// the path instead of an open, an fstat and a close. That look tells the
+/// owner's bits, so an access check follows only for a file that is not
+/// this process's user's (or not by those bits, or write-locked by an
+/// attribute, or for writing found through another mount). A kept handle is
+/// closed for the program: any call on it fails with EBADF.
 ///
 /// One thread only; the I/O pulse must not call back into this interface.
 class PosixFileInterface : public FileInterface {
@@ -83,6 +87,7 @@ class PosixFileInterface : public FileInterface {
   HFILE CreateNew(const char* path, FileStatus* status) override;
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
+  bool Flush(HFILE file) override;
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
   bool Remove(const char* path, const FileIdentity& file) override;
   bool Rename(const char* from, const char* to) override;
@@ -110,7 +115,8 @@ class PosixFileInterface : public FileInterface {
   HFILE Reopen(const char* path, int mode, FileStatus* found);
   /// Records that handle, opened by path with mode on the file identity
   /// while handles are kept, may be kept at its close.
-  void MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity);
+  void MarkReopenable(HFILE handle, const char* path, int mode, const FileIdentity& identity,
+                      std::optional<std::uint64_t> mount);
 
   /// Takes over fd (closing it on failure); regular_length: the length of the
   /// regular file fd is open on, or -1 for any other file. Returns the

@@ -60,6 +60,8 @@ bool SetFileLength(HFILE file, std::int64_t length) { return CurrentFileInterfac
 
 bool GetFileStatus(HFILE file, FileStatus* status) { return CurrentFileInterface().Status(file, status); }
 
+bool FlushFile(HFILE file) { return CurrentFileInterface().Flush(file); }
+
 bool LookUpFile(const char* path, FileStatus* status, bool readable) {
   return CurrentFileInterface().LookUp(path, status, readable);
 }

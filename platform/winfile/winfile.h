@@ -104,6 +104,11 @@ class FileInterface {
   /// (a write still pending is not counted). Returns false on error.
   virtual bool Status(HFILE file, FileStatus* status) = 0;
 
+  /// Writes what is pending now, as Close would, and keeps the handle open:
+  /// a Status after it tells what the writes made of the file. Returns
+  /// false (errno) when a write of this handle failed, now or before.
+  virtual bool Flush(HFILE file) = 0;
+
   /// Looks path up, following links, without opening it. Returns true with
   /// kind kMissing when nothing is there, true with the status when
   /// something is, false (errno) when that cannot be told. With readable,
@@ -158,6 +163,7 @@ HFILE OpenRegularFile(const char* path, int mode, FileStatus* status = nullptr);
 HFILE CreateNewFile(const char* path, FileStatus* status = nullptr);
 bool SetFileLength(HFILE file, std::int64_t length);
 bool GetFileStatus(HFILE file, FileStatus* status);
+bool FlushFile(HFILE file);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 bool RemoveFile(const char* path, const FileIdentity& file);
 bool RenameFile(const char* from, const char* to);

@@ -404,8 +404,8 @@ const FaultRow kRows[] = {
      {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", Pattern(2048, 9)}}},
     {"UniteOutputRewrittenInPlaceBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
-       // Looks at out: before the run, then after piece 1 is written.
-       After(f, FileCall::Op::kLookUp, d.Path("out"), 2, [&d] { WriteAt(d.Path("out"), 100, "abcd"); });
+       // Once piece 1 is written and out closed.
+       After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { WriteAt(d.Path("out"), 100, "abcd"); });
      },
      {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
     {"UnitePieceRewrittenInPlaceWhileItIsCopied", Run::kUnite, ThreePieces, "p_1", "$D/out", "",

@@ -157,6 +157,17 @@ bool FaultWinFile::Status(HFILE file, FileStatus* status) {
   return result;
 }
 
+bool FaultWinFile::Flush(HFILE file) {
+  bool result = inner_.Flush(file);
+  const auto it = handles_.find(file);
+  if (result && it != handles_.end() && it->second.failed) {
+    errno = ENOSPC;
+    result = false;
+  }
+  Log(FileCall::Op::kFlush, file, 0, result ? 1 : 0);
+  return result;
+}
+
 bool FaultWinFile::LookUp(const char* path, FileStatus* status, bool readable) {
   const bool result = inner_.LookUp(path, status, readable);
   if (result && readable && Refused(path)) status->readable = false;

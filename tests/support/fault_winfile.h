@@ -15,7 +15,8 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove, kRename, kList };
+  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove, kRename, kList,
+                  kFlush };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
   std::string path;    ///< The path the handle was opened with; Rename: the name given up; List: the folder.
@@ -72,6 +73,7 @@ class FaultWinFile : public FileInterface {
   HFILE CreateNew(const char* path, FileStatus* status) override;
   bool SetLength(HFILE file, std::int64_t length) override;
   bool Status(HFILE file, FileStatus* status) override;
+  bool Flush(HFILE file) override;
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
   bool Remove(const char* path, const FileIdentity& file) override;

@@ -27,6 +27,7 @@ class HookedFiles : public FileInterface {
   HFILE CreateNew(const char* p, FileStatus* s) override { return real_.CreateNew(p, s); }
   bool SetLength(HFILE f, std::int64_t n) override { return real_.SetLength(f, n); }
   bool Status(HFILE f, FileStatus* s) override { return real_.Status(f, s); }
+  bool Flush(HFILE f) override { return real_.Flush(f); }
   bool LookUp(const char* p, FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
   bool Remove(const char* p, const FileIdentity& f) override { return real_.Remove(p, f); }
   bool Rename(const char* f, const char* t) override { return real_.Rename(f, t); }

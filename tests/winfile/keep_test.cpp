@@ -131,7 +131,7 @@ TEST_F(KeepTest, AKeptHandleCostsOneLookAndServesOnlyItsOwnMode) {
   FileStatus status;
   const HFILE second = OpenRegularFile(path.c_str(), OF_WRITE, &status);
   ASSERT_GT(second, 0);
-  EXPECT_EQ(pulses.Take(), 2) << "one stat of the path and one check that it may be written";
+  EXPECT_EQ(pulses.Take(), 1) << "one look at the path, whose owner's bits tell that it may be written";
   EXPECT_EQ(status.length, 6);
   ASSERT_EQ(_llseek(second, 6, FILE_BEGIN), 6);
   ASSERT_EQ(_lwrite(second, "g", 1), 1);
