@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "dosrt/break_removal.h"
@@ -61,13 +62,16 @@ void Describe(const struct stat& st, FileStat* status) {
 
 /// Keeps handle only when it is open on a file or a folder: a FIFO, socket
 /// or device is closed again. Returns handle, with what fstat told of it in
-/// *status, or -1 with errno ENXIO.
-int FileOnly(int handle, FileStat* status) {
+/// *status and the mount it is on in *mount (when told), or -1 with errno
+/// ENXIO.
+int FileOnly(int handle, FileStat* status, std::optional<std::uint64_t>* mount) {
   if (handle < 0) return handle;
-  struct stat st {};
-  const bool known = ::fstat(handle, &st) == 0;
+  posix::Looked looked;
+  const bool known = posix::LookAtDescriptor(handle, &looked);
+  const struct stat& st = looked.st;
   if (known && (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) {
     Describe(st, status);
+    *mount = looked.mount_known ? std::optional<std::uint64_t>(looked.mount) : std::nullopt;
     return handle;
   }
   const int error = known ? ENXIO : errno;
@@ -105,13 +109,14 @@ class PosixFiles : public DosFiles {
   int Open(const char* path, int access) override {
     const int mode = access & O_ACCMODE;
     FileStat status;
-    if (const int kept = TakeKept(path, mode, &status); kept > 0) {
+    std::optional<std::uint64_t> mount;
+    if (const int kept = TakeKept(path, mode, &status, &mount); kept > 0) {
       // A kept handle for writing is open for reading as well (see CreatNew).
-      Opened(kept, path, status, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode == O_WRONLY);
+      Opened(kept, path, status, mount, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode == O_WRONLY);
       return kept;
     }
-    const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status);
-    if (handle > 0) Opened(handle, path, status, mode, false);
+    const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status, &mount);
+    if (handle > 0) Opened(handle, path, status, mount, mode, false);
     return handle;
   }
 
@@ -300,24 +305,26 @@ class PosixFiles : public DosFiles {
  private:
   /// What a handle open for writing holds back.
   struct Pending {
-    Block buffer;               ///< kWriteBehind bytes, taken at the first write.
-    std::int64_t held = 0;      ///< Bytes in buffer, not yet in the file.
-    std::int64_t position = 0;  ///< Where the file's own position is.
-    std::int64_t limit = -1;    ///< The file-size limit, -1 until a write takes it.
-    int error = 0;              ///< errno of a write of held bytes that failed.
-    bool touched = false;       ///< A read, write, seek or chsize went through it.
-    int mode = O_WRONLY;        ///< The access it was opened with.
-    bool write_only = false;    ///< Open for reading and writing, but may only write.
-    FileStat file;              ///< What its open told of the file.
-    std::string path;           ///< The path it was opened by.
+    Block buffer;                        ///< kWriteBehind bytes, taken at the first write.
+    std::int64_t held = 0;               ///< Bytes in buffer, not yet in the file.
+    std::int64_t position = 0;           ///< Where the file's own position is.
+    std::int64_t limit = -1;             ///< The file-size limit, -1 until a write takes it.
+    int error = 0;                       ///< errno of a write of held bytes that failed.
+    bool touched = false;                ///< A read, write, seek or chsize went through it.
+    int mode = O_WRONLY;                 ///< The access it was opened with.
+    bool write_only = false;             ///< Open for reading and writing, but may only write.
+    FileStat file;                       ///< What its open told of the file.
+    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
+    std::string path;                    ///< The path it was opened by.
   };
 
   /// What a handle open for reading only on a regular file keeps: it reads
   /// with pread, so a seek costs no call.
   struct Reading {
-    std::int64_t position = 0;  ///< Where the next read starts.
-    FileStat file;              ///< What its open told of the file.
-    std::string path;           ///< The path it was opened by.
+    std::int64_t position = 0;           ///< Where the next read starts.
+    FileStat file;                       ///< What its open told of the file.
+    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
+    std::string path;                    ///< The path it was opened by.
   };
 
   /// A handle whose close was put off, so that the next open of its file
@@ -325,8 +332,9 @@ class PosixFiles : public DosFiles {
   struct Kept {
     int handle;
     FileStat file;
-    std::string path;  ///< The path it was opened by: only an open of the same path takes it.
-    int mode;          ///< The access it was opened with: O_RDONLY or O_RDWR.
+    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
+    std::string path;                    ///< The path it was opened by: only an open of the same path takes it.
+    int mode;                            ///< The access it was opened with: O_RDONLY or O_RDWR.
   };
 
   /// Regular files whose handle this layer keeps open after their close:
@@ -337,23 +345,26 @@ class PosixFiles : public DosFiles {
 
   int Created(int handle, const char* path, int mode, bool write_only) {
     FileStat status;
-    handle = FileOnly(handle, &status);
-    if (handle > 0) Opened(handle, path, status, mode, write_only);
+    std::optional<std::uint64_t> mount;
+    handle = FileOnly(handle, &status, &mount);
+    if (handle > 0) Opened(handle, path, status, mount, mode, write_only);
     return handle;
   }
 
   /// Records a handle just opened by path with access mode, with what its
   /// open told of the file; one open for writing may hold bytes back.
-  void Opened(int handle, const char* path, const FileStat& status, int mode, bool write_only) {
+  void Opened(int handle, const char* path, const FileStat& status, std::optional<std::uint64_t> mount, int mode,
+              bool write_only) {
     open_status_[handle] = status;
     if (mode != O_RDONLY) {
       Pending& p = pending_[handle] = Pending{};
       p.mode = mode;
       p.write_only = write_only;
       p.file = status;
+      p.mount = mount;
       p.path = path;
     } else if (S_ISREG(status.st_mode)) {
-      reading_[handle] = Reading{0, status, path};
+      reading_[handle] = Reading{0, status, mount, path};
     }
   }
 
@@ -364,14 +375,16 @@ class PosixFiles : public DosFiles {
   bool Keep(int handle) {
     const auto reading = reading_.find(handle);
     const auto pending = pending_.find(handle);
-    Kept kept{handle, {}, {}, O_RDONLY};
+    Kept kept{handle, {}, {}, {}, O_RDONLY};
     std::string* path = nullptr;
     if (reading != reading_.end()) {
       kept.file = reading->second.file;
+      kept.mount = reading->second.mount;
       path = &reading->second.path;
     } else if (pending != pending_.end() && pending->second.mode == O_RDWR && !pending->second.touched &&
                pending->second.held == 0 && pending->second.error == 0 && S_ISREG(pending->second.file.st_mode)) {
       kept.file = pending->second.file;
+      kept.mount = pending->second.mount;
       kept.mode = O_RDWR;
       path = &pending->second.path;
     }
@@ -409,25 +422,30 @@ class PosixFiles : public DosFiles {
   /// Gives back the kept handle of an open of path with access mode when
   /// path still names its file and a fresh open with that mode would be
   /// allowed now, positioned at the start; fills *status as that open
-  /// would. Returns the handle, or -1 when none is kept for it.
-  int TakeKept(const char* path, int mode, FileStat* status) {
+  /// would, and the mount it is on in *mount. Returns the handle, or -1
+  /// when none is kept for it.
+  int TakeKept(const char* path, int mode, FileStat* status, std::optional<std::uint64_t>* mount) {
     const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
     const auto it = std::find_if(kept_.begin(), kept_.end(),
                                  [&](const Kept& each) { return each.mode == want && each.path == path; });
     if (it == kept_.end()) return -1;
     const int handle = it->handle;
     const FileStat file = it->file;
+    const std::optional<std::uint64_t> kept_mount = it->mount;
     kept_.erase(it);
-    struct stat st {};
+    posix::Looked looked;
     FileStat now;
-    const bool named = RetryOnEintr([&] { return ::stat(path, &st); }) == 0;
-    if (named) Describe(st, &now);
-    const bool allowed = named && ((mode == O_RDONLY && posix::OwnerMayRead(st)) || posix::MayOpenNow(path, mode));
-    if (!named || !S_ISREG(st.st_mode) || now != file || !allowed) {
+    const bool named = posix::LookAtPath(path, &looked);
+    if (named) Describe(looked.st, &now);
+    // The look itself mostly tells whether a fresh open would be allowed.
+    const bool allowed =
+        named && posix::MayOpenAgainNow(path, looked, kept_mount ? &*kept_mount : nullptr, mode, nullptr);
+    if (!named || !S_ISREG(looked.st.st_mode) || now != file || !allowed) {
       ::close(handle);  // The path names another file now, or none, or one that may not be opened so.
       return -1;
     }
     *status = now;
+    *mount = kept_mount;
     return handle;
   }
 

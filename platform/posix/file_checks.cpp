@@ -54,6 +54,7 @@ void FromStatx(const struct statx& found, Looked* looked) {
   constexpr std::uint64_t kLocks = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
   // An attribute the file system cannot report may be set all the same.
   looked->write_locked = (found.stx_attributes_mask & kLocks) != kLocks || (found.stx_attributes & kLocks) != 0;
+  looked->append_only = (found.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 bool Statx(int dirfd, const char* path, int flags, Looked* looked) {
@@ -98,6 +99,16 @@ bool MayOpenNow(const char* path, int access) {
     if (::faccessat(AT_FDCWD, path, wanted, AT_EACCESS) == 0) return true;
     if (errno != EINTR) return false;
   }
+}
+
+bool MayOpenAgainNow(const char* path, const Looked& now, const std::uint64_t* handle_mount, int access,
+                     void (*pulse)()) {
+  const bool reading = (access & O_ACCMODE) == O_RDONLY;
+  if (reading && OwnerMayRead(now.st)) return true;
+  if (!reading && now.append_only) return false;
+  if (!reading && handle_mount && OwnerMayWrite(now, *handle_mount, access)) return true;
+  if (pulse) pulse();
+  return MayOpenNow(path, access);
 }
 
 }  // namespace posix

@@ -17,6 +17,7 @@ struct Looked {
   /// An attribute refuses writes through a new open (immutable, append
   /// only), or the system could not tell.
   bool write_locked = true;
+  bool append_only = false;  ///< The append-only attribute is set: an open that writes, not appending, is refused.
 };
 
 /// Looks path up, following links, as stat does. Returns false (errno) as
@@ -54,5 +55,13 @@ bool OwnerMayWrite(const Looked& now, std::uint64_t handle_mount, int access);
 /// far as the permissions of the file, a read-only mount and an immutable
 /// file tell (faccessat with AT_EACCESS). Retries EINTR; false on any error.
 bool MayOpenNow(const char* path, int access);
+
+/// Tells whether a fresh open of path with access would be allowed now, for
+/// a descriptor of this process kept open on the file that now, a look at
+/// path, found, on the mount handle_mount (when told): by the owner's bits
+/// where they tell, else by MayOpenNow, with pulse (when given) before it.
+/// An append-only file is never opened again for writing.
+bool MayOpenAgainNow(const char* path, const Looked& now, const std::uint64_t* handle_mount, int access,
+                     void (*pulse)());
 
 }  // namespace posix

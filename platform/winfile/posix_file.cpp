@@ -88,12 +88,6 @@ bool SysClose(int fd) {
   return ::close(fd) == 0;
 }
 
-/// Tells whether a fresh open of path with mode would be allowed now.
-bool MayOpenNow(const char* path, int mode) {
-  GiveIoPulse();
-  return posix::MayOpenNow(path, mode == OF_READ ? O_RDONLY : mode == OF_WRITE ? O_WRONLY : O_RDWR);
-}
-
 /// Closes fd on a path that already fails, keeping that failure's errno.
 void CloseAfterFailure(int fd) {
   const int failure = errno;
@@ -371,12 +365,9 @@ HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) 
   GiveIoPulse();
   const bool there = posix::LookAtPath(path, &looked);
   if (there) Describe(looked.st, &named);
-  // The look itself mostly tells whether a fresh open would be allowed:
-  // by the owner's bits, on the mount the descriptor is open on.
+  // The look itself mostly tells whether a fresh open would be allowed.
   const auto allowed = [&] {
-    if (mode == OF_READ) return posix::OwnerMayRead(looked.st) || MayOpenNow(path, mode);
-    const int access = mode == OF_WRITE ? O_WRONLY : O_RDWR;
-    return (kept->mount && posix::OwnerMayWrite(looked, *kept->mount, access)) || MayOpenNow(path, mode);
+    return posix::MayOpenAgainNow(path, looked, kept->mount ? &*kept->mount : nullptr, AccessOf(mode), &GiveIoPulse);
   };
   if (!there || named.kind != FileKind::kRegular || named.identity != kept->identity || !allowed()) {
     SysClose(kept->fd);  // The path names another file now, or none, or one that may not be opened so.

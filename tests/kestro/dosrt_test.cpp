@@ -17,6 +17,7 @@
 #include "dosrt/dosrt.h"
 #include "dosrt/keymap.h"
 #include "support/child_run.h"
+#include "support/file_attributes.h"
 #include "support/file_size_limit.h"
 #include "support/small_disk.h"
 #include "test_support.h"
@@ -348,6 +349,27 @@ TEST_F(DosrtFileTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
     if (status == kNoUnprivilegedRun) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
     if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
     EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
+  }
+}
+
+TEST_F(DosrtFileTest, AKeptNewFileIsNotGivenBackOnceAnAttributeRefusesWrites) {
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    SCOPED_TRACE(flag);
+    const std::string path = dir_.Path("locked" + std::to_string(flag));
+    const dosrt::ScopedHandleKeeping keeping;
+    const int first = dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE);
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(dosrt::close(first), 0);
+    if (!IsOpen(first)) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+    if (!SetWriteAttributes(path, flag)) GTEST_SKIP() << "cannot set the file's attributes here";
+    errno = 0;
+    const int second = dosrt::open(path.c_str(), O_RDWR | dosrt::O_BINARY);
+    const int error = errno;
+    ASSERT_TRUE(SetWriteAttributes(path, 0));
+    EXPECT_EQ(second, -1) << "a fresh open is refused";
+    EXPECT_EQ(error, EPERM);
+    EXPECT_FALSE(IsOpen(first)) << "the kept handle is closed for good";
+    if (second > 0) dosrt::close(second);
   }
 }
 

@@ -15,8 +15,21 @@ namespace winfile {
 
 /// One call that reached the fake, with its result.
 struct FileCall {
-  enum class Op { kOpen, kCreate, kRead, kWrite, kSeek, kClose, kSetLength, kStatus, kLookUp, kRemove, kRename, kList,
-                  kFlush };
+  enum class Op {
+    kOpen,
+    kCreate,
+    kRead,
+    kWrite,
+    kSeek,
+    kClose,
+    kSetLength,
+    kStatus,
+    kLookUp,
+    kRemove,
+    kRename,
+    kList,
+    kFlush
+  };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
   std::string path;    ///< The path the handle was opened with; Rename: the name given up; List: the folder.

@@ -13,6 +13,7 @@
 
 #include "posix/file_checks.h"
 #include "support/child_run.h"
+#include "support/file_attributes.h"
 #include "support/file_size_limit.h"
 #include "support/pulse_counter.h"
 #include "support/temp_folder.h"
@@ -223,6 +224,31 @@ TEST_F(KeepTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
     if (status == kNoUnprivilegedRun) GTEST_SKIP() << "cannot run as the user " << kNobody << " here";
     if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
     EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
+  }
+}
+
+TEST_F(KeepTest, AKeptHandleForWritingIsNotGivenBackOnceAnAttributeRefusesWrites) {
+  if (!QuietCloseHere()) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    for (const int mode : {OF_WRITE, OF_READWRITE}) {
+      SCOPED_TRACE(std::to_string(flag) + " " + std::to_string(mode));
+      const std::string path = dir_.Path("locked" + std::to_string(flag) + "_" + std::to_string(mode));
+      WriteFile(path, "abc");
+      Keeping keeping(files_);
+      const HFILE first = OpenRegularFile(path.c_str(), mode);
+      ASSERT_GT(first, 0);
+      ASSERT_EQ(_lclose(first), 0);
+      ASSERT_TRUE(IsOpen(first));
+      if (!SetWriteAttributes(path, flag)) GTEST_SKIP() << "cannot set the file's attributes here";
+      errno = 0;
+      const HFILE second = OpenRegularFile(path.c_str(), mode);
+      const int error = errno;
+      ASSERT_TRUE(SetWriteAttributes(path, 0));
+      EXPECT_EQ(second, HFILE_ERROR) << "a fresh open is refused";
+      EXPECT_EQ(error, EPERM);
+      EXPECT_FALSE(IsOpen(first)) << "the kept handle is closed for good";
+      if (second > 0) _lclose(second);
+    }
   }
 }
 
