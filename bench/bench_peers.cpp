@@ -4,7 +4,7 @@
 //   bench_peers [--bin DIR] [--quick] [--repeats N] [--folders LIST]
 //               [--cases LIST] [--small BYTES] [--big BYTES] [--many BYTES]
 //               [--warm-mib MIB] [--only divide|unite|kestro] [--base DIR]
-//               [--verbose]
+//               [--full] [--verbose]
 //
 // --bin: where quarnel-bench and kestro are (default: this program's own
 // folder). --base: where another build of them is, for example one of an
@@ -16,7 +16,17 @@
 //   big     --big bytes (2 GiB + 1 MiB) in 1200 KB pieces
 //   big100  --big bytes in 100 MiB pieces
 //   many    --many bytes (256 MiB) in 1 KB pieces
+//   count16 2^16 pieces of 1 KB, a sparse file
+//   count20 2^20 pieces of 1 KB, a sparse file
 // (default all). --quick: 64 MiB, 256 MiB and 16 MiB, 3 runs, 1 GiB warm-up.
+// With count16 or count20 among the cases, each work folder on tmpfs also
+// times the way to the first piece at those counts (and with --full at
+// 2^24 pieces, 16 GiB sparse): from OK (quarnel-bench) or from the start
+// (kestro, split) to the creation of the first piece (for the unite: of
+// the output), seen through inotify, after which the run is killed. The
+// budgets are checked at the end: at most 1 s to the first piece at 2^24
+// pieces, and the cost per piece at 2^20 within 1.15 times its cost at 2^16
+// for quarnel-bench divide, kestro and quarnel-bench unite.
 // Sizes take a K, M or G suffix (powers of 1024).
 //
 // Each pair runs A B A B ... (--repeats, default 5), every run into an empty
@@ -32,6 +42,9 @@
 // Everything made in the work folders is removed at the end. Exits 0 when
 // every run succeeded and every output matched, else 1.
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -74,7 +87,8 @@ struct Options {
   std::int64_t many = 256 * kMiB;
   std::int64_t warmMiB = 2048;
   std::vector<std::string> folders{"/dev/shm", "/var/tmp"};
-  std::vector<std::string> cases{"tiny", "small", "big", "big100", "many"};
+  std::vector<std::string> cases{"tiny", "small", "big", "big100", "many", "count16", "count20"};
+  bool full = false;  ///< also the way to the first piece at 2^24 pieces
   std::string only;
   std::string base;  ///< the other build's folder, or none
   bool verbose = false;
@@ -291,6 +305,12 @@ void MakeSource(const std::string& path, std::int64_t bytes) {
     done += static_cast<std::int64_t>(chunk);
   }
   if (::close(fd) != 0) Die(Errno("close " + path));
+}
+
+/// Makes path a file of bytes that are all holes.
+void MakeSparseSource(const std::string& path, std::int64_t bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::ftruncate(fd, bytes) != 0 || ::close(fd) != 0) Die(Errno("sparse " + path));
 }
 
 /// True when the files at a and b hold the same bytes.
@@ -518,6 +538,8 @@ Options Parse(int argc, char** argv) {
       options.base = value(i);
     else if (arg == "--verbose")
       options.verbose = true;
+    else if (arg == "--full")
+      options.full = true;
     else
       Die("unknown argument " + arg);
   }
@@ -580,6 +602,7 @@ struct Case {
   std::string name;
   std::int64_t bytes = 0;
   std::int64_t pieceKb = 0;
+  bool sparse = false;  ///< a file of holes only
 };
 
 Case MakeCase(const std::string& name, const Options& options) {
@@ -588,6 +611,8 @@ Case MakeCase(const std::string& name, const Options& options) {
   if (name == "big") return {name, options.big, 1200};
   if (name == "big100") return {name, options.big, 102400};
   if (name == "many") return {name, options.many, 1};
+  if (name == "count16") return {name, (std::int64_t{1} << 16) * 1024, 1, true};
+  if (name == "count20") return {name, (std::int64_t{1} << 20) * 1024, 1, true};
   Die("unknown case " + name);
 }
 
@@ -651,7 +676,11 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   std::printf("%s: %lld bytes in pieces of %s\n", c.name.c_str(), static_cast<long long>(c.bytes),
               PieceText(c.pieceKb).c_str());
   std::fflush(stdout);
-  MakeSource(src, c.bytes);
+  if (c.sparse) {
+    MakeSparseSource(src, c.bytes);
+  } else {
+    MakeSource(src, c.bytes);
+  }
 
   const std::string suffixDigits = std::to_string(std::max<std::size_t>(6, std::to_string(c.bytes / piece).size()));
   // split's names are folder/PREFIX000000, ...; prefix p_ for the pieces
@@ -750,6 +779,212 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   }
   Remove(src);
   return ok;
+}
+
+/// The budgets of the way to the first piece and of the cost per piece.
+constexpr double kFirstPieceBudget = 1.0;       ///< seconds to the first piece at 2^24 pieces
+constexpr double kPerPieceGrowthBudget = 1.15;  ///< cost per piece at 2^20 over that at 2^16
+/// The longest wait for a first piece before the run is given up.
+constexpr double kFirstPieceWait = 600;
+
+double MonotonicNow() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+/// Runs argv (in cwd when given), standard output to out, and watches folder
+/// through inotify for the creation of name. Returns the seconds from the
+/// run's start, or with sayOk from the "OK at" line that quarnel-bench
+/// prints, to that creation; the run is then killed. nullopt (reported)
+/// when the run ended first or the wait lasted too long.
+std::optional<double> TimeToFirst(const std::vector<std::string>& argv, const std::string& folder,
+                                  const std::string& name, const std::string& out, bool sayOk) {
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) Die(Errno("inotify on " + folder));
+  std::fflush(nullptr);
+  const double start = MonotonicNow();
+  const pid_t pid = ::fork();
+  if (pid < 0) Die(Errno("fork"));
+  if (pid == 0) {
+    ::setsid();
+    if (sayOk) ::setenv("QUARNEL_BENCH_SAY_OK", "1", 1);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int nullFd = ::open("/dev/null", O_RDWR);
+    if (outFd < 0 || nullFd < 0 || ::dup2(nullFd, 0) < 0 || ::dup2(outFd, 1) < 0 || ::dup2(nullFd, 2) < 0) _exit(126);
+    std::vector<char*> words;
+    for (const std::string& word : argv)
+      words.push_back(const_cast<char*>(word.c_str()));
+    words.push_back(nullptr);
+    ::execvp(words[0], words.data());
+    _exit(127);
+  }
+  std::optional<double> seen;
+  bool ended = false;
+  alignas(inotify_event) char events[64 * 1024];
+  while (!seen && !ended && MonotonicNow() - start < kFirstPieceWait) {
+    pollfd wait{watch, POLLIN, 0};
+    if (::poll(&wait, 1, 100) > 0) {
+      const ssize_t got = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0 && name == event->name) seen = MonotonicNow();
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    int status = 0;
+    if (!seen && ::waitpid(pid, &status, WNOHANG) == pid) ended = true;
+  }
+  if (!ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  ::close(watch);
+  if (!seen) {
+    std::fprintf(stderr, "bench_peers: %s made no %s in %s\n", argv[0].c_str(), name.c_str(), folder.c_str());
+    return std::nullopt;
+  }
+  if (!sayOk) return *seen - start;
+  const std::string line = LineOf(out.c_str(), "OK at ");
+  if (line.empty()) {
+    std::fprintf(stderr, "bench_peers: %s said nothing of its OK\n", argv[0].c_str());
+    return std::nullopt;
+  }
+  return *seen - static_cast<double>(std::atoll(line.c_str())) / 1e9;
+}
+
+/// The times to the first piece of one program at one count.
+struct FirstTimes {
+  std::string program;
+  int log2 = 0;  ///< 2^log2 pieces
+  std::vector<double> seconds;
+};
+
+/// Times the way to the first piece at each count that options ask for
+/// (2^16 and 2^20 with the cases count16 and count20, 2^24 with --full), in
+/// an empty folder of work, from sparse sources of that many 1 KB pieces.
+/// Returns false when a run failed.
+bool TimeFirstPieces(const std::string& work, const Options& options, const Programs& programs,
+                     std::vector<FirstTimes>& times) {
+  const auto chosen = [&](const char* name) {
+    return std::find(options.cases.begin(), options.cases.end(), name) != options.cases.end();
+  };
+  std::vector<int> counts;
+  if (chosen("count16")) counts.push_back(16);
+  if (chosen("count20")) counts.push_back(20);
+  if (options.full) counts.push_back(24);
+  const std::string src = work + "/first-source";
+  const std::string folder = work + "/first";
+  const std::string pieces = work + "/first-pieces";
+  const std::string out = work + "/first-out";
+  for (const int log2 : counts) {
+    const std::int64_t count = std::int64_t{1} << log2;
+    std::printf("to the first piece: %lld pieces of 1 KB\n", static_cast<long long>(count));
+    std::fflush(stdout);
+    MakeSparseSource(src, count * 1024);
+    const std::string digits = std::to_string(std::max<std::size_t>(6, std::to_string(count).size()));
+    struct Program {
+      std::string name;
+      std::vector<std::string> argv;
+      std::string first;
+      bool sayOk;
+    };
+    std::vector<Program> runs{
+        {"quarnel-bench divide", {programs.quarnel, "divide", src, folder + "/p", "1"}, "p_1", true},
+        {"kestro", {programs.kestro, src, folder + "/p", "1"}, "p_1", false},
+        {"split -b",
+         {"split", "-b", "1024", "-a", digits, "-d", src, folder + "/p_"},
+         "p_" + std::string(static_cast<std::size_t>(std::stoi(digits)), '0'),
+         false},
+    };
+    // The unite needs the pieces themselves: not at 2^24, 16 GiB of them.
+    if (log2 < 24) {
+      MakeFolder(pieces);
+      if (!Run({"split", "-b", "1024", "-a", digits, "-d", src, pieces + "/x_"}, "", out)) return false;
+      const std::vector<std::string> names = SortedFiles(pieces);
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/p_" + std::to_string(i + 1)).c_str()) != 0)
+          Die(Errno("rename"));
+      }
+      runs.push_back(
+          {"quarnel-bench unite", {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"}, "out", true});
+    }
+    const int repeats = log2 >= 24 ? std::min(options.repeats, 3) : options.repeats;
+    for (const Program& program : runs) {
+      FirstTimes result{program.name, log2, {}};
+      for (int rep = 0; rep < repeats; ++rep) {
+        MakeFolder(folder);
+        const std::optional<double> seconds = TimeToFirst(program.argv, folder, program.first, out, program.sayOk);
+        Remove(folder);
+        if (!seconds) return false;
+        result.seconds.push_back(*seconds);
+        if (options.verbose) std::printf("  %s: %.3f s\n", program.name.c_str(), *seconds);
+      }
+      times.push_back(result);
+    }
+    Remove(pieces);
+    Remove(src);
+    Remove(out);
+  }
+  return true;
+}
+
+/// Prints the medians of the way to the first piece and checks its budget.
+/// Returns false when the budget is missed.
+bool PrintFirstPieceTable(const std::vector<FirstTimes>& times) {
+  if (times.empty()) return true;
+  std::printf(
+      "\nFrom OK (quarnel-bench) or the start (kestro, split) to the first piece (the unite: its output), "
+      "in an empty folder on tmpfs, median seconds:\n\n");
+  std::printf("| program | pieces | runs | seconds |\n|---|--:|--:|--:|\n");
+  bool met = true;
+  for (const FirstTimes& t : times) {
+    const double median = Median(t.seconds);
+    std::printf("| %s | 2^%d | %zu | %.3f |\n", t.program.c_str(), t.log2, t.seconds.size(), median);
+    if (t.log2 == 24 && t.program != "split -b" && median > kFirstPieceBudget) met = false;
+  }
+  const bool measured = std::any_of(times.begin(), times.end(), [](const FirstTimes& t) { return t.log2 == 24; });
+  if (measured) {
+    std::printf("\nBudget: at most %.1f s to the first piece at 2^24 pieces: %s\n", kFirstPieceBudget,
+                met ? "met" : "MISSED");
+  }
+  return met;
+}
+
+/// Prints the cost per piece at 2^16 and 2^20 pieces, ours beside split and
+/// cat, and checks its budget. Returns false when the budget is missed.
+bool PrintPerPieceTable(const std::vector<PairResult>& results) {
+  bool met = true;
+  bool any = false;
+  for (const char* pair : {kDivide, kKestro, kUnite}) {
+    for (const PairResult& at16 : results) {
+      if (at16.pair != pair || at16.caseName != "count16") continue;
+      const auto at20 = std::find_if(results.begin(), results.end(), [&](const PairResult& r) {
+        return r.pair == pair && r.caseName == "count20" && r.fs == at16.fs;
+      });
+      if (at20 == results.end()) continue;
+      if (!any) {
+        std::printf("\nCost per piece (median CPU over the pieces), 1 KB pieces of a sparse file:\n\n");
+        std::printf("| program | fs | µs at 2^16 | µs at 2^20 | 2^20 / 2^16 |\n|---|---|--:|--:|--:|\n");
+        any = true;
+      }
+      for (const bool sideA : {true, false}) {
+        const Side& s16 = sideA ? at16.a : at16.b;
+        const Side& s20 = sideA ? at20->a : at20->b;
+        const double us16 = s16.MedianOf(&Cost::cpu) / static_cast<double>(std::int64_t{1} << 16) * 1e6;
+        const double us20 = s20.MedianOf(&Cost::cpu) / static_cast<double>(std::int64_t{1} << 20) * 1e6;
+        const double growth = us16 > 0 ? us20 / us16 : 0;
+        std::printf("| %s | %s | %.2f | %.2f | %.2f%s |\n", s16.name.c_str(), at16.fs.c_str(), us16, us20, growth,
+                    sideA && growth > kPerPieceGrowthBudget ? " (MISSED)" : "");
+        if (sideA && growth > kPerPieceGrowthBudget) met = false;
+      }
+    }
+  }
+  if (any) {
+    std::printf("\nBudget: ours at 2^20 within %.2f times the cost per piece at 2^16: %s\n", kPerPieceGrowthBudget,
+                met ? "met" : "MISSED");
+  }
+  return met;
 }
 
 /// Prints every pair's medians: CPU, wall time and peak memory, then user
@@ -880,6 +1115,7 @@ int main(int argc, char** argv) {
 
   bool ok = true;
   std::vector<PairResult> results;
+  std::vector<FirstTimes> firstTimes;
   std::vector<std::string> fileSystems;  // Each folder and its file system.
   for (const std::string& parent : options.folders) {
     if (!ok) break;
@@ -892,6 +1128,7 @@ int main(int argc, char** argv) {
     fileSystems.push_back(parent + " " + fsName);
     std::printf("\nWork folder %s (%s, %s free)\n", work.c_str(), fsName.c_str(), SizeText(FreeBytes(work)).c_str());
     std::fflush(stdout);
+    if (fsName == "tmpfs" && !programs.base) ok = TimeFirstPieces(work, options, programs, firstTimes);
     for (const Case& c : cases) {
       if (!ok) break;
       ok = RunCase(c, work, fsName, options, programs, results);
@@ -903,7 +1140,10 @@ int main(int argc, char** argv) {
   PrintCostTables(machine, fileSystems, results);
   PrintRatioTable(results, programs.base.has_value());
   PrintPerByteTable(results, options);
+  const bool firstMet = PrintFirstPieceTable(firstTimes);
+  const bool perPieceMet = PrintPerPieceTable(results);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
-  return ok ? 0 : 1;
+  if (!firstMet || !perPieceMet) std::printf("A budget was missed: see above.\n");
+  return ok && firstMet && perPieceMet ? 0 : 1;
 }

@@ -11,9 +11,14 @@
 //
 // QUARNEL_BENCH_BUFFERS=READ,WRITE (bytes) runs the file layer with that read
 // window and write buffer instead of its own sizes, for measuring them.
+// QUARNEL_BENCH_SAY_OK=1 prints "OK at NS" (CLOCK_MONOTONIC, nanoseconds)
+// just before OK is clicked, so that a watcher of the folder can time the
+// way from OK to the first file the run makes.
 //
 // Exits 0 when the run ended with its success message ("Successful",
 // "Uniting files finished..."), 1 otherwise, 2 on wrong arguments.
+#include <time.h>
+
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +69,15 @@ class ChosenFile : public FileDialogService {
   std::string path_;
 };
 
+/// Prints the time of the click on OK when the environment asks for it.
+void SayOk() {
+  if (qEnvironmentVariableIsEmpty("QUARNEL_BENCH_SAY_OK")) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  std::printf("OK at %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+  std::fflush(stdout);
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: quarnel-bench divide SOURCE PIECE_BASE SIZE_KB\n"
@@ -83,7 +97,7 @@ bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb
       dialog,
       [&](DialogDriver& d) {
         driven = driven && d.Click(IDC_BROWSE) && d.Type(IDC_TARGET, target) &&
-                 (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) && d.Click(IDOK);
+                 (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) && (SayOk(), d.Click(IDOK));
       },
       complain);
   return driven && run.ran;
