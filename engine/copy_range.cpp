@@ -170,20 +170,24 @@ Failure OpenSameTarget(Target& t, const FileIdentity& expected, const std::optio
 
 /// The block loop: byteCount bytes (-1: up to the end) from source to
 /// target, each block that was written shown to watch. Adds to *total what
-/// was written.
+/// was written. Each block is read as _lread would, lent by the file layer
+/// where it can, so that its bytes go from the source's buffer straight to
+/// the target's.
 Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const CopyWatch& watch, std::int64_t* total) {
   std::array<char, kCopyBlockSize> block;
+  const char* bytes = block.data();  // The block just read.
+  const auto read = [&](std::int64_t count) { return ReadLent(source, block.data(), count, &bytes); };
   // Writes the count bytes just read.
   const auto put = [&](std::int64_t count) {
     if (count == 0) return Failure::kNone;
-    if (_lwrite(target, block.data(), count) != count) return Failure::kWriteTarget;
+    if (_lwrite(target, bytes, count) != count) return Failure::kWriteTarget;
     *total += count;
-    return watch && !watch(block.data(), count) ? Failure::kStopped : Failure::kNone;
+    return watch && !watch(bytes, count) ? Failure::kStopped : Failure::kNone;
   };
 
   if (byteCount == -1) {
     for (;;) {
-      const std::int64_t got = _lread(source, block.data(), kCopyBlockSize);
+      const std::int64_t got = read(kCopyBlockSize);
       if (got < 0) return Failure::kReadSource;
       if (const Failure failed = put(got); failed != Failure::kNone) return failed;
       if (got < kCopyBlockSize) return Failure::kNone;
@@ -192,13 +196,13 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
   std::int64_t remaining = byteCount;
   std::int64_t got = 1;
   while (remaining > kCopyBlockSize && got > 0) {
-    got = _lread(source, block.data(), kCopyBlockSize);
+    got = read(kCopyBlockSize);
     if (got < 0) return Failure::kReadSource;
     remaining -= got;
     if (const Failure failed = put(got); failed != Failure::kNone) return failed;
   }
   if (remaining < 1 || remaining > kCopyBlockSize) return Failure::kNone;
-  got = _lread(source, block.data(), remaining);
+  got = read(remaining);
   if (got < 0) return Failure::kReadSource;
   return put(got);
 }

@@ -260,6 +260,17 @@ struct PosixFileInterface::OpenFile {
     return true;
   }
 
+  /// Before each read from the file: only a handle that reads more than one
+  /// fill is worth the read-once hint's call; a file that refuses the hint
+  /// (a pipe) is read without it.
+  void BeforeFill() {
+    if (hint_due && filled) {
+      static_cast<void>(HintReadOnce(fd));
+      hint_due = false;
+    }
+    filled = true;
+  }
+
   /// Records a failed write; later writes accept nothing.
   void Fail() {
     if (failure == 0) failure = errno != 0 ? errno : EIO;
@@ -532,37 +543,71 @@ std::int64_t PosixFileInterface::Read(HFILE handle, void* buffer, std::int64_t c
     if (at_end) break;
     // Whole windows go straight to the caller; the rest through the buffer.
     const bool direct = count - done >= read_window_;
-    const std::int64_t window = NextWindow(*file, count - done);
-    // Only a handle that reads more than one fill is worth the hint's call.
-    // A file that refuses the hint (a pipe) is read without it.
-    if (file->hint_due && file->filled) {
-      static_cast<void>(HintReadOnce(file->fd));
-      file->hint_due = false;
-    }
-    file->filled = true;
-    if (!direct) file->window_length = 0;
     std::int64_t got = -1;
-    if ((direct || file->EnsureBuffer(&spares_, buffer_size_)) && file->SeekSystem(file->position)) {
-      got = direct ? ReadFully(file->fd, out + done, count - done, file->At(), file->opened_length, &at_end)
-                   : ReadFully(file->fd, file->buffer.get(), window, file->At(), file->opened_length, &at_end);
+    if (!direct) {
+      got = Fill(*file, count - done, &at_end);
+    } else {
+      file->BeforeFill();
+      if (file->SeekSystem(file->position)) {
+        got = ReadFully(file->fd, out + done, count - done, file->At(), file->opened_length, &at_end);
+      }
+      if (got >= 0) {
+        file->system_offset = file->position + got;
+        done += got;
+        file->position += got;
+        file->streak += got;
+      }
     }
     if (got < 0) {
       file->position = start;
       file->streak = 0;
       return -1;
     }
-    file->system_offset = file->position + got;
-    if (direct) {
-      done += got;
-      file->position += got;
-      file->streak += got;
-    } else {
-      file->window_start = file->position;
-      file->window_length = got;
-    }
     if (got == 0) break;
   }
   return done;
+}
+
+std::int64_t PosixFileInterface::Lend(HFILE handle, std::int64_t count, const char** bytes) {
+  OpenFile* file = FindForTransfer(handle, false, bytes, count);
+  if (!file) return -1;
+  if (count > read_window_) return kNotLent;
+  if (count == 0) {
+    *bytes = "";
+    return 0;
+  }
+  if (file->pending > 0 && !file->Flush()) return -1;
+  std::int64_t offset = file->position - file->window_start;
+  if (file->window_length <= 0 || offset < 0 || offset + count > file->window_length) {
+    // Not all in the window: a fill from the position holds them, or the end.
+    bool at_end = false;
+    if (Fill(*file, count, &at_end) < 0) {
+      file->streak = 0;
+      return -1;
+    }
+    offset = 0;
+  }
+  const std::int64_t take = std::min(count, file->window_length - offset);
+  *bytes = reinterpret_cast<const char*>(file->buffer.get() + offset);
+  file->position += take;
+  file->streak += take;
+  return take;
+}
+
+std::int64_t PosixFileInterface::Fill(OpenFile& file, std::int64_t wanted, bool* at_end) {
+  const std::int64_t window = NextWindow(file, wanted);
+  file.BeforeFill();
+  file.window_length = 0;
+  *at_end = false;
+  std::int64_t got = -1;
+  if (file.EnsureBuffer(&spares_, buffer_size_) && file.SeekSystem(file.position)) {
+    got = ReadFully(file.fd, file.buffer.get(), window, file.At(), file.opened_length, at_end);
+  }
+  if (got < 0) return -1;
+  file.system_offset = file.position + got;
+  file.window_start = file.position;
+  file.window_length = got;
+  return got;
 }
 
 std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::int64_t count) {

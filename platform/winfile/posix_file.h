@@ -80,6 +80,10 @@ class PosixFileInterface : public FileInterface {
 
   HFILE Open(const char* path, int mode) override;
   std::int64_t Read(HFILE file, void* buffer, std::int64_t count) override;
+  /// Lends from the read window: count bytes that it holds from the
+  /// position, or after a fill from the position; kNotLent for a count of
+  /// more than the read window.
+  std::int64_t Lend(HFILE file, std::int64_t count, const char** bytes) override;
   std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
@@ -125,6 +129,10 @@ class PosixFileInterface : public FileInterface {
   /// Bytes the next fill of file's read window asks for, for a read that
   /// wants wanted bytes more.
   std::int64_t NextWindow(const OpenFile& file, std::int64_t wanted) const;
+  /// Fills file's read window from its position for a read that wants
+  /// wanted bytes more (at most the read window). Returns the count read
+  /// (*at_end set when the end was met), or -1.
+  std::int64_t Fill(OpenFile& file, std::int64_t wanted, bool* at_end);
   /// The open file of a handle, or nullptr (errno EBADF).
   OpenFile* Find(HFILE file);
   /// The open file of a handle that may write (or read) count bytes from (or

@@ -40,6 +40,16 @@ std::int64_t _lread(HFILE file, void* buffer, std::int64_t count) {
   return CurrentFileInterface().Read(file, buffer, count);
 }
 
+std::int64_t FileInterface::Lend(HFILE, std::int64_t, const char**) { return kNotLent; }
+
+std::int64_t ReadLent(HFILE file, char* block, std::int64_t count, const char** bytes) {
+  FileInterface& files = CurrentFileInterface();
+  const std::int64_t lent = files.Lend(file, count, bytes);
+  if (lent != kNotLent) return lent;
+  *bytes = block;
+  return files.Read(file, block, count);
+}
+
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count) {
   return CurrentFileInterface().Write(file, buffer, count);
 }

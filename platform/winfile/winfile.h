@@ -55,6 +55,9 @@ struct FileStatus {
   bool readable = false;     ///< LookUp with readable asked: a regular file this process may open for reading
 };
 
+/// What Lend returns when it lends nothing.
+inline constexpr std::int64_t kNotLent = -2;
+
 /// The file service. The real implementation works on the disk; tests
 /// install fakes that inject faults.
 class FileInterface {
@@ -69,6 +72,13 @@ class FileInterface {
   /// Reads up to count bytes. Returns the count read, fewer than asked
   /// only at the end of the file, 0 at the end, or -1 on any error.
   virtual std::int64_t Read(HFILE file, void* buffer, std::int64_t count) = 0;
+
+  /// Reads as Read does, but lends the bytes instead of copying them:
+  /// *bytes points at them in the handle's own buffer, valid until the next
+  /// call on that handle. Returns what Read would, or kNotLent, with nothing
+  /// read, where the implementation lends nothing (this one) or not count
+  /// bytes at once: then the caller reads them with Read.
+  virtual std::int64_t Lend(HFILE file, std::int64_t count, const char** bytes);
 
   /// Writes count bytes. Returns the count accepted; fewer than asked means
   /// the write, or an earlier deferred write, failed.
@@ -156,6 +166,10 @@ class ScopedFileInterface {
 
 HFILE _lopen(const char* path, int mode);
 std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
+/// Reads up to count bytes of file, lent where the layer can (see
+/// FileInterface::Lend), else read into block, which holds count bytes at
+/// least. Returns what _lread would, with *bytes at the bytes read.
+std::int64_t ReadLent(HFILE file, char* block, std::int64_t count, const char** bytes);
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);
