@@ -758,14 +758,34 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
     if (!runSplit(pieces, "x_")) Die("split could not make the pieces to unite");
     const std::vector<std::string> names = SortedFiles(pieces);
     std::vector<std::string> catArgs{"cat"};
+    std::size_t argumentBytes = 0;
     for (std::size_t i = 0; i < names.size(); ++i) {
       const std::string name = "p_" + std::to_string(i + 1);
       if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + name).c_str()) != 0) Die(Errno("rename"));
       catArgs.push_back(name);
+      argumentBytes += name.size() + 1 + sizeof(char*);
+    }
+    // Linux takes at most 6 MiB of arguments whatever the stack: more
+    // names go to cat through xargs, a few runs of cat of 4 MB of names
+    // each, all timed as cat's side.
+    const std::string catList = work + "/cat-list";
+    if (argumentBytes > 4 * kMiB) {
+      FILE* list = std::fopen(catList.c_str(), "w");
+      if (!list) Die(Errno("create " + catList));
+      for (std::size_t i = 1; i < catArgs.size(); ++i)
+        std::fprintf(list, "%s\n", catArgs[i].c_str());
+      if (std::fclose(list) != 0) Die(Errno("write " + catList));
+      catArgs = {"xargs", "-a", catList, "-s", "4000000", "cat"};
     }
     Remove(src);
     timePair(
-        {kUnite, fsName, c.name, c.bytes, c.pieceKb, {"quarnel-bench unite", {}}, {"cat", {}}},
+        {kUnite,
+         fsName,
+         c.name,
+         c.bytes,
+         c.pieceKb,
+         {"quarnel-bench unite", {}},
+         {argumentBytes <= 4 * kMiB ? "cat" : "cat (xargs)", {}}},
         [&] {
           return Run({programs.quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
         },
@@ -776,6 +796,7 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
           return false;
         });
     Remove(pieces);
+    Remove(catList);
   }
   Remove(src);
   return ok;

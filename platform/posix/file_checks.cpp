@@ -73,12 +73,18 @@ bool LookAtPath(const char* path, Looked* looked) { return Statx(AT_FDCWD, path,
 
 bool LookAtDescriptor(int fd, Looked* looked) { return Statx(fd, "", AT_EMPTY_PATH, looked); }
 
+namespace {
+
+/// Tells whether now lets this process open its file again with access
+/// (O_WRONLY or O_RDWR) by the owner's bits alone (see MayOpenAgainNow).
 bool OwnerMayWrite(const Looked& now, std::uint64_t handle_mount, int access) {
-  static const uid_t euid = ::geteuid();
+  static const uid_t euid = ::geteuid();  // Neither program ever changes its user.
   const mode_t bits = (access & O_ACCMODE) == O_RDWR ? S_IRUSR | S_IWUSR : S_IWUSR;
   return (access & O_ACCMODE) != O_RDONLY && (now.st.st_mode & bits) == bits && now.st.st_uid == euid &&
          !now.write_locked && now.mount_known && now.mount == handle_mount;
 }
+
+}  // namespace
 
 bool MayOpenNow(const char* path, int access) {
   int wanted = 0;

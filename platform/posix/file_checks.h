@@ -41,15 +41,6 @@ bool IsQuietLocalFileSystem(int fd);
 /// immutable file. False says nothing: ask MayOpenNow.
 bool OwnerMayRead(const struct stat& st);
 
-/// Tells whether now, a look at a path that names the file a descriptor of
-/// this process has open for writing on the mount handle_mount, lets this
-/// process open it again with access (O_WRONLY or O_RDWR) by the owner's
-/// bits alone: the file is this process's user's, with the owner's write
-/// (and for O_RDWR read) bit, no attribute refuses writes, and the path
-/// leads through that same mount, which cannot be made read-only while the
-/// descriptor writes there. False says nothing: ask MayOpenNow.
-bool OwnerMayWrite(const Looked& now, std::uint64_t handle_mount, int access);
-
 /// Tells whether an open of path with access (O_RDONLY, O_WRONLY or
 /// O_RDWR) would be allowed now to this process, by its effective ids, as
 /// far as the permissions of the file, a read-only mount and an immutable
@@ -58,9 +49,13 @@ bool MayOpenNow(const char* path, int access);
 
 /// Tells whether a fresh open of path with access would be allowed now, for
 /// a descriptor of this process kept open on the file that now, a look at
-/// path, found, on the mount handle_mount (when told): by the owner's bits
-/// where they tell, else by MayOpenNow, with pulse (when given) before it.
-/// An append-only file is never opened again for writing.
+/// path, found, on the mount handle_mount (when told). Reading: by the
+/// owner's read bit (OwnerMayRead). Writing: by the owner's write (and for
+/// O_RDWR read) bit when the file is this process's user's, no attribute
+/// refuses writes and the path leads through the descriptor's own mount,
+/// which cannot be made read-only while the descriptor may write there.
+/// Else by MayOpenNow, with pulse (when given) before it. An append-only
+/// file is never opened again for writing.
 bool MayOpenAgainNow(const char* path, const Looked& now, const std::uint64_t* handle_mount, int access,
                      void (*pulse)());
 

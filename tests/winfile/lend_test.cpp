@@ -66,8 +66,8 @@ TEST_F(LendTest, LentReadsGiveWhatPlainReadsGive) {
       expected.resize(static_cast<std::size_t>(want));
       std::string block(static_cast<std::size_t>(step.count) + 1, '\0');
       const char* bytes = nullptr;
-      const std::int64_t got = step.lent ? ReadLent(lending, block.data(), step.count, &bytes)
-                                         : _lread(lending, block.data(), step.count);
+      const std::int64_t got =
+          step.lent ? ReadLent(lending, block.data(), step.count, &bytes) : _lread(lending, block.data(), step.count);
       if (!step.lent) bytes = block.data();
       ASSERT_EQ(got, want);
       EXPECT_EQ(std::string(bytes, static_cast<std::size_t>(got)), expected);
