@@ -2,11 +2,14 @@
 // open that takes one must give what a new open would give, and is refused
 // where a new open would be.
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -225,6 +228,45 @@ TEST_F(KeepTest, AKeptHandleIsNotGivenBackOnceAFreshOpenWouldBeRefused) {
     if (status == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
     EXPECT_EQ(status, 0) << "the step of OpenAfterThePermissionGoes that went wrong";
   }
+}
+
+/// What a kept handle for writing meets when a read-only view of its
+/// folder is mounted over the folder before the next open: the path then
+/// names the same file through another mount. Returns 0 when that open is
+/// refused as a new one would be (EROFS), 77 when this process may not
+/// mount, 78 when no handle is kept here, else the step that went wrong.
+/// Run in a child of its own: the mounts stay in its own namespace.
+int OpenAfterAReadOnlyViewIsMounted(const std::string& folder) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+  const std::string path = folder + "/file";
+  const int made = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (made < 0 || ::write(made, "abc", 3) != 3 || ::close(made) != 0) return 1;
+  PosixFileInterface files;
+  ScopedFileInterface use(&files);
+  Keeping keeping(files);
+  const HFILE first = OpenRegularFile(path.c_str(), OF_WRITE);
+  if (first <= 0 || _lclose(first) != 0) return 2;
+  if (!IsOpen(first)) return 78;
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return 77;
+  if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return 77;
+  errno = 0;
+  const HFILE second = OpenRegularFile(path.c_str(), OF_WRITE);
+  if (second != HFILE_ERROR) return 4;
+  if (errno != EROFS) return 5;
+  return IsOpen(first) ? 6 : 0;
+}
+
+TEST_F(KeepTest, AKeptHandleIsNotGivenBackThroughAReadOnlyMount) {
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(OpenAfterAReadOnlyViewIsMounted(dir_.path()));
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "this process may not mount here";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "the temporary folder is on a file system where no handle is kept";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the step of OpenAfterAReadOnlyViewIsMounted that went wrong";
 }
 
 TEST_F(KeepTest, AKeptHandleForWritingIsNotGivenBackOnceAnAttributeRefusesWrites) {
