@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,6 +113,17 @@ bool ByIdentity(const Known& a, const Known& b) {
   return a.file.st_dev != b.file.st_dev ? a.file.st_dev < b.file.st_dev : a.file.st_ino < b.file.st_ino;
 }
 
+/// The file that a piece made by this run is.
+struct PieceIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const PieceIdentity&) const = default;
+};
+
+/// Every piece of this run, in order (made[k] is piece k + 1): a deque, so
+/// that millions of pieces take 16 bytes each and are never copied to grow.
+using MadePieces = std::deque<PieceIdentity>;
+
 /// The piece name of number.
 std::string PieceName(const char* dest_file_name, std::int64_t number) {
   std::array<char, dosrt::kLtoaBufferSize> number_text;
@@ -138,8 +151,7 @@ std::string NameOf(const char* dest_file_name, std::int64_t number) {
 /// among those known before the run or made by it (made[k] is piece k + 1).
 /// Returns false when it may.
 bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& file,
-             const dosrt::FileStat& source_file, const std::vector<Known>& known,
-             const std::vector<dosrt::FileStat>& made = {}) {
+             const dosrt::FileStat& source_file, const std::vector<Known>& known, const MadePieces& made = {}) {
   if (file == source_file) {
     // Emptying it would destroy what is being divided.
     std::printf("\nFile %s is the file being divided, not overwritten\n", NameOf(dest_file_name, number).c_str());
@@ -156,7 +168,7 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
       return true;
     }
   }
-  const auto piece = std::find(made.begin(), made.end(), file);
+  const auto piece = std::find(made.begin(), made.end(), PieceIdentity{file.st_dev, file.st_ino});
   if (piece != made.end() && piece - made.begin() + 1 != number) {
     // A name linked to a piece made before, meanwhile.
     std::printf("\nFile %s is the same file as %s, not overwritten\n", PieceName(dest_file_name, number).c_str(),
@@ -224,7 +236,7 @@ std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, s
 /// failure it has reported.
 std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_t number,
                                          const dosrt::FileStat& source_file, const std::vector<Known>& known,
-                                         const std::vector<dosrt::FileStat>& made) {
+                                         const MadePieces& made) {
   const std::string name = PieceName(dest_file_name, number);
   Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
   if (!created.valid()) {
@@ -502,14 +514,13 @@ int kestro_main(int argc, char** argv) {
   std::int64_t piece_number = 1;
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;
-  std::vector<dosrt::FileStat> made;  // Every piece of this run, in order.
-  made.reserve(static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 20)));
+  MadePieces made;
   UnfinishedPiece unfinished;
   while (last_count >= piece_size) {
     const std::optional<dosrt::FileStat> piece_file =
         MakePiece(dest_file_name, piece_number, source_file, *known, made);
     if (!piece_file) return 1;
-    made.push_back(*piece_file);
+    made.push_back({piece_file->st_dev, piece_file->st_ino});
     const std::string piece_name = PieceName(dest_file_name, piece_number);
     hash.Restart();
     last_count =

@@ -417,6 +417,17 @@ const Row kRows[] = {
             }
           };
         }),
+    // The same, at a name that held another file before the run.
+    Row{"KnownPieceRelinkedToAMadePieceDuringTheQuestion", {kSource, File("PART_2", 100), File("PART_3", 100)},
+        kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?...\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n",
+        {1024, 1024}}.Altering({"PART_2", "PART_3"}).Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.keys = {0x1579};
+          fake.before_key = [folder] {
+            ASSERT_EQ(unlink((folder + "/PART_3").c_str()), 0);
+            ASSERT_EQ(link((folder + "/PART_1").c_str(), (folder + "/PART_3").c_str()), 0);
+          };
+        }),
     Row{"DanglingLinkToAPieceNotYetMade", {kSource, Symlink("PART_2", "PART_1")}, kArgs, 1,
         "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {1024}}
         .Altering({"PART_2"}).Fake(Arrange([](FakeRuntime& f) { f.keys = {0x1579}; })),
