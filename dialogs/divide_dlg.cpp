@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -255,7 +256,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   checks.source = measured.identity;
   checks.sourceLength = total;
   checks.sourceVersion = measured.version;
-  std::vector<FileIdentity> made;
+  std::deque<FileIdentity> made;  // Never copied to grow, however many pieces.
   checks.notTargets = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;

@@ -83,9 +83,9 @@ struct Target {
   const CWnd* owner;
   const CString& path;
   std::int64_t offset;
-  const FileIdentity& source;                   ///< never to be written
-  const std::vector<FileIdentity>* notTargets;  ///< never to be written either, when given
-  bool wantStatus;                              ///< fill written even for a new file
+  const FileIdentity& source;                  ///< never to be written
+  const std::deque<FileIdentity>* notTargets;  ///< never to be written either, when given
+  bool wantStatus;                             ///< fill written even for a new file
   HFILE* handle;
   FileStatus written;
   std::int64_t clash = -1;  ///< the index in notTargets of the file found, after kClash

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
-#include <vector>
 
 #include "text/cstring.h"
 #include "winfile/winfile.h"
@@ -45,7 +45,7 @@ struct CopyChecks {
   /// Files that may never be the target, such as the pieces written before
   /// by the same run: an existing target that is one of them is neither
   /// asked about nor written.
-  const std::vector<winfile::FileIdentity>* notTargets = nullptr;
+  const std::deque<winfile::FileIdentity>* notTargets = nullptr;
 };
 
 /// What a copy found.
