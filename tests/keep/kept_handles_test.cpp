@@ -13,23 +13,12 @@
 
 #include "dosrt/dosrt.h"
 #include "posix/file_checks.h"
+#include "support/kept_handles.h"
 #include "support/small_disk.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
 
 namespace {
-
-/// Tells whether folder is on a local file system whose close reports
-/// nothing, where closed handles may be kept.
-bool QuietCloseIn(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool quiet = fd >= 0 && posix::IsQuietLocalFileSystem(fd);
-  if (fd >= 0) ::close(fd);
-  return quiet;
-}
-
-/// Tells whether fd is an open descriptor of this process.
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 /// One file layer, keeping closed handles for its life, seen only as far
 /// as reading opens go; a handle is its descriptor.

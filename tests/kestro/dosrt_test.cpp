@@ -19,6 +19,7 @@
 #include "support/child_run.h"
 #include "support/file_attributes.h"
 #include "support/file_size_limit.h"
+#include "support/kept_handles.h"
 #include "support/small_disk.h"
 #include "test_support.h"
 
@@ -285,9 +286,6 @@ TEST_F(DosrtFileTest, ANewFileIsOnlyWrittenThroughItsCreatAndAsItIsOpenedAgain) 
   EXPECT_EQ(dosrt::close(reader), 0);
   EXPECT_EQ(ReadFile(path), "xy");
 }
-
-/// Tells whether fd is an open descriptor of this process.
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 TEST_F(DosrtFileTest, HandlesAreKeptOnlyWhileKeepingLastsAndNotAtTheUsersQuestion) {
   WriteFile(dir_.Path("a"), "x");

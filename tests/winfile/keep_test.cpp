@@ -18,6 +18,7 @@
 #include "support/child_run.h"
 #include "support/file_attributes.h"
 #include "support/file_size_limit.h"
+#include "support/kept_handles.h"
 #include "support/pulse_counter.h"
 #include "support/temp_folder.h"
 #include "winfile/posix_file.h"
@@ -29,14 +30,8 @@ namespace {
 /// close reports nothing, where closed handles may be kept.
 bool QuietCloseHere() {
   TempFolder probe;
-  const int fd = ::open(probe.Path("").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const bool quiet = fd >= 0 && posix::IsQuietLocalFileSystem(fd);
-  if (fd >= 0) ::close(fd);
-  return quiet;
+  return QuietCloseIn(probe.Path(""));
 }
-
-/// Tells whether fd is an open descriptor of this process.
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 
 /// Keeps closed handles of files for the life of the object.
 class Keeping {

@@ -564,6 +564,25 @@ void FocusOn(const QPointer<QWidget>& window) {
   EXPECT_TRUE(WaitOnGui([&] { return window && QApplication::activeWindow() == window; }));
 }
 
+/// Lets the GUI thread run until script has set done, within 20 waits;
+/// when it does not, closes whatever modal window is left so that the
+/// script is unblocked. Joins script either way. Returns whether it ended in time.
+bool FinishScript(std::thread& script, const std::atomic<bool>& done) {
+  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20 * kWaitMs);
+  if (!finished) {
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      QCoreApplication::processEvents();
+    }
+  }
+  while (!done && script.joinable()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
+  }
+  script.join();
+  return finished;
+}
+
 /// Presses keys, one key name (such as "shift+Tab") after the other.
 void Press(const std::string& keys) {
   std::vector<std::string> args{"key", "--clearmodifiers", "--delay", "40"};
@@ -817,19 +836,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     WaitGone(unite);
     done = true;
   });
-  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20 * kWaitMs);
-  if (!finished) {
-    // Unblock the script: close whatever modal window is left.
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-      modal->close();
-      QCoreApplication::processEvents();
-    }
-  }
-  while (!done && script.joinable()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
-  }
-  script.join();
+  const bool finished = FinishScript(script, done);
   std::filesystem::current_path(before);
   EXPECT_TRUE(finished) << "the script did not end";
   // What the user was told, and the result.
@@ -914,18 +921,7 @@ TEST_F(RealWindowTest, ARealCloseEscAndMainWindowCloseStopALongDivide) {
     WaitGone(divide);
     done = true;
   });
-  const bool finished = QTest::qWaitFor([&] { return done.load(); }, 20 * kWaitMs);
-  if (!finished) {
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-      modal->close();
-      QCoreApplication::processEvents();
-    }
-  }
-  while (!done && script.joinable()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (QTest::qWaitFor([&] { return done.load(); }, 100)) break;
-  }
-  script.join();
+  const bool finished = FinishScript(script, done);
   EXPECT_TRUE(finished) << "the script did not end";
   EXPECT_TRUE(main) << "the main window stays";
   ASSERT_EQ(rounds.size(), 3u);
