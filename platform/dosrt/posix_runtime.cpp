@@ -303,38 +303,40 @@ class PosixFiles : public DosFiles {
   }
 
  private:
+  /// What the open of a handle told of its file, and the path it was
+  /// opened by.
+  struct Origin {
+    FileStat file;
+    std::optional<std::uint64_t> mount;  ///< The mount the open found the file on, when told.
+    std::string path;
+  };
+
   /// What a handle open for writing holds back.
   struct Pending {
-    Block buffer;                        ///< kWriteBehind bytes, taken at the first write.
-    std::int64_t held = 0;               ///< Bytes in buffer, not yet in the file.
-    std::int64_t position = 0;           ///< Where the file's own position is.
-    std::int64_t limit = -1;             ///< The file-size limit, -1 until a write takes it.
-    int error = 0;                       ///< errno of a write of held bytes that failed.
-    bool touched = false;                ///< A read, write, seek or chsize went through it.
-    int mode = O_WRONLY;                 ///< The access it was opened with.
-    bool write_only = false;             ///< Open for reading and writing, but may only write.
-    FileStat file;                       ///< What its open told of the file.
-    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
-    std::string path;                    ///< The path it was opened by.
+    Block buffer;               ///< kWriteBehind bytes, taken at the first write.
+    std::int64_t held = 0;      ///< Bytes in buffer, not yet in the file.
+    std::int64_t position = 0;  ///< Where the file's own position is.
+    std::int64_t limit = -1;    ///< The file-size limit, -1 until a write takes it.
+    int error = 0;              ///< errno of a write of held bytes that failed.
+    bool touched = false;       ///< A read, write, seek or chsize went through it.
+    int mode = O_WRONLY;        ///< The access it was opened with.
+    bool write_only = false;    ///< Open for reading and writing, but may only write.
+    Origin origin;
   };
 
   /// What a handle open for reading only on a regular file keeps: it reads
   /// with pread, so a seek costs no call.
   struct Reading {
-    std::int64_t position = 0;           ///< Where the next read starts.
-    FileStat file;                       ///< What its open told of the file.
-    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
-    std::string path;                    ///< The path it was opened by.
+    std::int64_t position = 0;  ///< Where the next read starts.
+    Origin origin;
   };
 
   /// A handle whose close was put off, so that the next open of its file
   /// takes it instead of opening the file again.
   struct Kept {
     int handle;
-    FileStat file;
-    std::optional<std::uint64_t> mount;  ///< The mount its open found the file on, when told.
-    std::string path;                    ///< The path it was opened by: only an open of the same path takes it.
-    int mode;                            ///< The access it was opened with: O_RDONLY or O_RDWR.
+    Origin origin;  ///< Only an open of the same path takes it.
+    int mode;       ///< The access it was opened with: O_RDONLY or O_RDWR.
   };
 
   /// Regular files whose handle this layer keeps open after their close:
@@ -360,11 +362,9 @@ class PosixFiles : public DosFiles {
       Pending& p = pending_[handle] = Pending{};
       p.mode = mode;
       p.write_only = write_only;
-      p.file = status;
-      p.mount = mount;
-      p.path = path;
+      p.origin = {status, mount, path};
     } else if (S_ISREG(status.st_mode)) {
-      reading_[handle] = Reading{0, status, mount, path};
+      reading_[handle] = Reading{0, {status, mount, path}};
     }
   }
 
@@ -375,21 +375,18 @@ class PosixFiles : public DosFiles {
   bool Keep(int handle) {
     const auto reading = reading_.find(handle);
     const auto pending = pending_.find(handle);
-    Kept kept{handle, {}, {}, {}, O_RDONLY};
-    std::string* path = nullptr;
+    Origin* origin = nullptr;
+    int mode = O_RDONLY;
     if (reading != reading_.end()) {
-      kept.file = reading->second.file;
-      kept.mount = reading->second.mount;
-      path = &reading->second.path;
+      origin = &reading->second.origin;
     } else if (pending != pending_.end() && pending->second.mode == O_RDWR && !pending->second.touched &&
-               pending->second.held == 0 && pending->second.error == 0 && S_ISREG(pending->second.file.st_mode)) {
-      kept.file = pending->second.file;
-      kept.mount = pending->second.mount;
-      kept.mode = O_RDWR;
-      path = &pending->second.path;
+               pending->second.held == 0 && pending->second.error == 0 &&
+               S_ISREG(pending->second.origin.file.st_mode)) {
+      origin = &pending->second.origin;
+      mode = O_RDWR;
     }
-    if (!keeping_ || !path || !OnQuietDevice(handle, kept.file.st_dev)) return false;
-    kept.path = std::move(*path);
+    if (!keeping_ || !origin || !OnQuietDevice(handle, origin->file.st_dev)) return false;
+    Kept kept{handle, std::move(*origin), mode};
     if (reading != reading_.end()) reading_.erase(reading);
     if (pending != pending_.end()) pending_.erase(pending);
     open_status_.erase(handle);
@@ -427,11 +424,11 @@ class PosixFiles : public DosFiles {
   int TakeKept(const char* path, int mode, FileStat* status, std::optional<std::uint64_t>* mount) {
     const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
     const auto it = std::find_if(kept_.begin(), kept_.end(),
-                                 [&](const Kept& each) { return each.mode == want && each.path == path; });
+                                 [&](const Kept& each) { return each.mode == want && each.origin.path == path; });
     if (it == kept_.end()) return -1;
     const int handle = it->handle;
-    const FileStat file = it->file;
-    const std::optional<std::uint64_t> kept_mount = it->mount;
+    const FileStat file = it->origin.file;
+    const std::optional<std::uint64_t> kept_mount = it->origin.mount;
     kept_.erase(it);
     posix::Looked looked;
     FileStat now;
