@@ -1,18 +1,26 @@
 // A break (SIGINT, SIGTERM) in the middle of a piece: the piece that this
 // run made or emptied goes, the whole pieces before it stay, and the run
-// ends by the signal as before.
+// ends by the signal as before. A break that kestro was started to ignore
+// does nothing at all.
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fake_runtime.h"
+#include "support/check_lines.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -125,6 +133,152 @@ TEST(KestroBreak, AWholePieceIsNoLongerRemovedByABreak) {
   EXPECT_EQ(named.back(), dir.Path("p_3"));
   EXPECT_EQ(runtime.removed_on_break, "") << "after the run, a break removes nothing";
 }
+
+/// A break sent to the kestro program, started with some signals ignored
+/// as `nohup` or the background job of a script starts it.
+struct IgnoredBreak {
+  const char* name;
+  std::vector<int> ignored;  ///< The signals ignored from the start.
+  int signal;                ///< Sent right after the first write into piece 1.
+};
+
+void PrintTo(const IgnoredBreak& c, std::ostream* os) { *os << c.name; }
+
+/// Status of the traced child when it cannot be traced here.
+constexpr int kUntraced = 125;
+
+/// Waits for pid to end or stop. Returns false on an error.
+bool WaitTraced(pid_t pid, int* status) {
+  while (waitpid(pid, status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
+}
+
+/// Whether the descriptor fd of pid is open on the file at path.
+bool OpenOn(pid_t pid, long fd, const std::string& path) {
+  struct stat file {};
+  struct stat opened {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  return stat(path.c_str(), &file) == 0 && stat(link.c_str(), &opened) == 0 && file.st_dev == opened.st_dev &&
+         file.st_ino == opened.st_ino;
+}
+
+class KestroIgnoredBreakTest : public ::testing::TestWithParam<IgnoredBreak> {
+ protected:
+  /// Runs the kestro program with args and its standard output in the file
+  /// out, with c's signals ignored, traced up to its first write into piece:
+  /// there it is sent c's signal and goes on untraced. Returns its status
+  /// (128 + the signal that ended it); *sent tells whether the signal went.
+  int RunBrokenInto(const IgnoredBreak& c, std::vector<std::string> args, const std::string& out,
+                    const std::string& piece, bool* sent) {
+    *sent = false;
+    args.insert(args.begin(), "kestro");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+      argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int printed = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      if (dup2(in, STDIN_FILENO) < 0 || dup2(printed, STDOUT_FILENO) < 0) _exit(126);
+      struct sigaction ignore {};
+      ignore.sa_handler = SIG_IGN;
+      for (const int sig : c.ignored)
+        sigaction(sig, &ignore, nullptr);  // Kept through the exec, as a shell leaves it.
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      alarm(60);
+      if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0 || raise(SIGSTOP) != 0) _exit(kUntraced);
+      execv(KestroPath(), argv.data());
+      _exit(127);
+    }
+    close(in);
+    close(printed);
+    int got = 0;
+    if (child < 0 || !WaitTraced(child, &got)) return -1;
+    if (!WIFSTOPPED(got)) return WIFSIGNALED(got) ? 128 + WTERMSIG(got) : WEXITSTATUS(got);
+    if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL) !=
+        0) {
+      kill(child, SIGKILL);
+      WaitStatus(child);
+      return kUntraced;
+    }
+    long writing = -1;  // The descriptor of the write that the child is in.
+    int passed = 0;
+    while (!*sent) {
+      if (ptrace(PTRACE_SYSCALL, child, nullptr, passed) != 0 || !WaitTraced(child, &got)) {
+        kill(child, SIGKILL);
+        break;
+      }
+      passed = 0;
+      if (!WIFSTOPPED(got)) return WIFSIGNALED(got) ? 128 + WTERMSIG(got) : WEXITSTATUS(got);
+      if (WSTOPSIG(got) != (SIGTRAP | 0x80)) {
+        if (got >> 16 == 0) passed = WSTOPSIG(got);  // A signal for it, not the stop at its exec.
+        continue;
+      }
+      __ptrace_syscall_info call{};
+      if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof call, &call) <= 0) {
+        kill(child, SIGKILL);
+        break;
+      }
+      if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
+        writing = call.entry.nr == SYS_write ? static_cast<long>(call.entry.args[0]) : -1;
+      } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && writing >= 0 && call.exit.rval > 0 &&
+                 OpenOn(child, writing, piece)) {
+        kill(child, c.signal);  // Pending until it runs again, untraced: inside piece 1.
+        *sent = ptrace(PTRACE_DETACH, child, nullptr, 0) == 0;
+        if (!*sent) kill(child, SIGKILL);
+      }
+    }
+    return WaitStatus(child);
+  }
+
+  TempFolder dir_;
+  TempFolder scratch_;  ///< Outside the pieces' folder: the output.
+};
+
+TEST_P(KestroIgnoredBreakTest, AnIgnoredBreakKeepsEveryPiece) {
+  const IgnoredBreak& c = GetParam();
+  const std::string source = Pattern(3 * kPiece + 100);
+  dir_.Write("source", source);
+  bool sent = false;
+  const int status =
+      RunBrokenInto(c, {dir_.Path("source"), dir_.Path("p"), "64"}, scratch_.Path("out"), dir_.Path("p_1"), &sent);
+  if (status == kUntraced) GTEST_SKIP() << "no trace of kestro here, which sends the signal inside piece 1";
+  ASSERT_TRUE(sent) << "kestro wrote no piece 1; status " << status;
+  EXPECT_EQ(ReadFile(scratch_.Path("out")), "");
+
+  bool ignored = false;
+  for (const int sig : c.ignored)
+    ignored = ignored || sig == c.signal;
+  if (ignored) {
+    EXPECT_EQ(status, 0) << "the run goes on to its end, as if nothing came";
+    for (std::size_t k = 1; k <= 4; ++k) {
+      const std::string name = "p_" + std::to_string(k);
+      ASSERT_TRUE(dir_.Exists(name)) << name << " is lost";
+      EXPECT_TRUE(dir_.Read(name) == source.substr((k - 1) * kPiece, kPiece)) << name;
+    }
+    EXPECT_EQ(ReadFile(CheckPathOf(dir_.Path("p_"))), CheckLinesOf(dir_.Path("p_"), 4));
+  } else {
+    // Beside: the signal is met inside piece 1, where a break removes it.
+    EXPECT_EQ(status, 128 + c.signal) << "the run ends by the signal";
+    EXPECT_FALSE(dir_.Exists("p_1")) << "the unfinished piece is removed";
+    EXPECT_FALSE(dir_.Exists("p_2"));
+    EXPECT_FALSE(dir_.Exists("p.xxh128"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, KestroIgnoredBreakTest,
+                         ::testing::Values(IgnoredBreak{"InterruptWhileInterruptIsIgnored", {SIGINT}, SIGINT},
+                                           IgnoredBreak{"TerminateWhileTerminateIsIgnored", {SIGTERM}, SIGTERM},
+                                           IgnoredBreak{"InterruptWhileBothAreIgnored", {SIGINT, SIGTERM}, SIGINT},
+                                           IgnoredBreak{"TerminateWhileInterruptIsIgnored", {SIGINT}, SIGTERM},
+                                           IgnoredBreak{"InterruptWhileNoneIsIgnored", {}, SIGINT}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace kestro_test
