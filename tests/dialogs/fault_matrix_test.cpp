@@ -28,6 +28,7 @@
 #include "support/child_run.h"
 #include "support/fault_winfile.h"
 #include "support/folder_snapshot.h"
+#include "support/touched_back.h"
 
 namespace fs = std::filesystem;
 using winfile::FaultWinFile;
@@ -256,6 +257,20 @@ const FaultRow kRows[] = {
        After(f, FileCall::Op::kWrite, d.Path("result_3"), 1, [&d] { WriteAt(d.Path("src.bin"), 4500, "abcd"); });
      },
      {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2", "result_3"}},
+    // While the question about result_2 waits, the source is rewritten in
+    // place and its mtime put back: only its ctime tells.
+    {"DivideSourceRewrittenAtTheQuestionWithItsTimeTouchedBack", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("result_2", "old piece");
+     },
+     "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kLookUp, d.Path("result_2"), 2,
+             [&d] { RewriteWithItsTimeTouchedBack(d.Path("src.bin"), 3000, "abcd"); });
+     },
+     {IDYES}, {"File $D/result_2 alread exists, overwrite it ?", "Error reading file $D/src.bin", "Error occured..."},
+     {"src.bin", "result_1", "result_2"}},
     // No piece is written into a piece made before, whatever name leads to it.
     {"DivideNameLinkedToAPieceMadeBefore", Run::kDivide, SourceFile, "src.bin", "$D/g", "2",
      [](FaultWinFile& f, const TempFolder& d) {
@@ -406,6 +421,12 @@ const FaultRow kRows[] = {
      [](FaultWinFile& f, const TempFolder& d) {
        // Once piece 1 is written and out closed.
        After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { WriteAt(d.Path("out"), 100, "abcd"); });
+     },
+     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+    {"UniteOutputRewrittenInPlaceBetweenPiecesWithItsTimeTouchedBack", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) {
+       After(f, FileCall::Op::kClose, d.Path("out"), 1,
+             [&d] { RewriteWithItsTimeTouchedBack(d.Path("out"), 100, "abcd"); });
      },
      {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
     {"UnitePieceRewrittenInPlaceWhileItIsCopied", Run::kUnite, ThreePieces, "p_1", "$D/out", "",

@@ -26,6 +26,7 @@
 #include "support/check_lines.h"
 #include "support/folder_snapshot.h"
 #include "support/small_disk.h"
+#include "support/touched_back.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -450,6 +451,14 @@ const Row kRows[] = {
           fake.before_source_read = [folder](std::int64_t at) {
             if (at == 2048) WriteAt(folder + "/source", 100, "abcd");
           };
+        }),
+    // While kestro waits at the question about piece 2, the source is
+    // rewritten in place and its mtime put back: only its ctime tells.
+    Row{"SourceRewrittenAtTheQuestionWithItsTimeTouchedBack", {kSource, File("PART_2", 100)}, kArgs, 1,
+        "\nFile $D/PART_2 exists, Overwrite it (Y/N) ?..." + kReadError, {1024, 0}}
+        .Altering({"source", "PART_2"}).Fake([](FakeRuntime& fake, const std::string& folder) {
+          fake.keys = {0x1579};
+          fake.before_key = [folder] { RewriteWithItsTimeTouchedBack(folder + "/source", 1500, "abcd"); };
         }),
     Row{"SourceRotatedByCopyAndTruncate", {kSource}, kArgs, 1, kReadError, {1024, 0}}
         .Altering({"source"}).Fake(BeforeOpen(3, [](const std::string& source, const std::string&) {
