@@ -62,6 +62,29 @@ class StopTest : public DialogTest {
     dialog_ = nullptr;
   }
 
+  /// Runs dialog up to OK through first, then up to OK once more through
+  /// second in the same dialog; notes the boxes of the first run, then
+  /// clicks Close once.
+  void RunTwice(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& first,
+                const std::function<void(DialogDriver&)>& second) {
+    dialog_ = &dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      files_.Choose(chosen);
+      d.Click(IDC_BROWSE);
+      first(d);
+      d.Click(IDOK);
+      firstRun_ = boxes_.texts();
+      firstWrites_ = writes_;
+      boxes_.clear();
+      second(d);
+      d.Click(IDOK);
+      openAfterRun_ = d.Running();
+      d.Click(IDCANCEL);
+      closedBySecondClose_ = !d.Running();
+    });
+    dialog_ = nullptr;
+  }
+
   ShownBox Question(CDialog& dialog, const char* text) const { return {text, "Warning", MB_YESNO, &dialog}; }
   ShownBox Told(CDialog& dialog, const std::string& text, const char* caption = "Information") const {
     return {dir_.Expand(text), caption, MB_OK, &dialog};
@@ -69,6 +92,8 @@ class StopTest : public DialogTest {
 
   std::optional<winfile::HookedFiles> hooked_;
   int writes_ = 0;
+  std::vector<std::string> firstRun_;  ///< the boxes of RunTwice's first run
+  int firstWrites_ = 0;                ///< the writes of RunTwice's first run
   bool openAfterRun_ = false;
   bool closedBySecondClose_ = false;
 };
@@ -327,5 +352,94 @@ TEST_F(StopTest, NoToStopUnitingLetsTheRunGoOnToItsEnd) {
   EXPECT_TRUE(openAfterRun_);
   EXPECT_TRUE(closedBySecondClose_);
 }
+
+/// Two runs in one dialog: a Close of the first, answered or left unasked,
+/// leaves nothing behind for the second.
+struct TwoRuns {
+  const char* name;
+  bool unite;
+  int at;                          ///< the write of the first run during which Close is clicked
+  int answer;                      ///< to the first run's question; 0: it asks none
+  std::vector<std::string> first;  ///< the boxes of the first run, "$D" the folder
+};
+
+void PrintTo(const TwoRuns& c, std::ostream* os) { *os << c.name; }
+
+class TwoRunsTest : public StopTest, public ::testing::WithParamInterface<TwoRuns> {};
+
+TEST_P(TwoRunsTest, TheSecondRunGoesThroughWithoutAQuestion) {
+  const TwoRuns& c = GetParam();
+  std::string all;
+  if (c.unite) {
+    for (int n = 1; n <= 5; ++n) {
+      const std::string bytes = Pattern(kPiece, static_cast<unsigned>(n));
+      dir_.Write("data_" + std::to_string(n), bytes);
+      all += bytes;
+    }
+  } else {
+    all = Pattern(5 * kPiece);
+    dir_.Write("source", all);
+  }
+  if (c.answer != 0) boxes_.Answer(c.answer);
+  RequestAt(c.at, Request::kCloseButton);
+  const auto divide = [this](const char* name) {
+    return [this, name](DialogDriver& d) {
+      d.Type(IDC_TARGET, dir_.Path(name));
+      d.Type(IDC_PIECE_SIZE, "8");
+    };
+  };
+  const auto unite = [this](const char* name) {
+    return [this, name](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path(name)); };
+  };
+
+  if (c.unite) {
+    CUniteDlg dialog;
+    RunTwice(dialog, dir_.Path("data_1"), unite("first"), unite("second"));
+  } else {
+    CDivideDlg dialog;
+    RunTwice(dialog, dir_.Path("source"), divide("first"), divide("second"));
+  }
+
+  std::vector<std::string> first;
+  for (const std::string& text : c.first)
+    first.push_back(dir_.Expand(text));
+  EXPECT_EQ(firstRun_, first);
+  EXPECT_GE(firstWrites_, c.at) << "Close was clicked in the first run";
+  if (c.unite) {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_TRUE(dir_.Read("second") == all) << "the second output holds every piece";
+  } else {
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Successful"});
+    for (int n = 1; n <= 5; ++n) {
+      EXPECT_TRUE(dir_.Read("second_" + std::to_string(n)) == all.substr((n - 1) * kPiece, kPiece)) << n;
+    }
+    EXPECT_EQ(dir_.Read("second.xxh128"), CheckLinesOf(dir_.Path("second_"), 5));
+  }
+  EXPECT_EQ(boxes_.unused_answers(), 0u);
+  EXPECT_TRUE(openAfterRun_);
+  EXPECT_TRUE(closedBySecondClose_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, TwoRunsTest,
+    ::testing::Values(
+        TwoRuns{
+            "DivideAfterAStoppedDivide",
+            false,
+            2 * kBlocksPerPiece + 2,
+            IDYES,
+            {"Stop dividing?", "Dividing stopped.\nKept: $D/first_1 to $D/first_2.\nRemoved: $D/first_3, unfinished."}},
+        TwoRuns{"DivideAfterNoToStop", false, 2 * kBlocksPerPiece + 2, IDNO, {"Stop dividing?", "Successful"}},
+        // Past the last piece's blocks: the write of the check file, with no
+        // block or piece after it where the question could come.
+        TwoRuns{"DivideAfterACloseWhileTheCheckFileIsWritten", false, 5 * kBlocksPerPiece + 1, 0, {"Successful"}},
+        TwoRuns{
+            "UniteAfterAStoppedUnite",
+            true,
+            2 * kBlocksPerPiece + 2,
+            IDYES,
+            {"Stop uniting?",
+             "Uniting stopped.\nRemoved: $D/first, which held only a part of the pieces.\nThe pieces are untouched."}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
