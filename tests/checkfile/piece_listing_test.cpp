@@ -48,9 +48,23 @@ TEST(PieceListing, TakesTheEntriesThatMayBePiecesOfTheBase) {
       {"Result_3", "result_", 3, false},
       {"result_3", "RESULT_", 3, false},
       {"rEsUlT_12", "ReSuLt_", 12, false},
+      // Both ends of both ranges fold.
+      {"A_1", "a_", 1, false},
+      {"a_1", "A_", 1, false},
+      {"Z_1", "z_", 1, false},
+      {"z_1", "Z_", 1, false},
+      {"AZ_1", "az_", 1, false},
+      {"az_1", "AZ_", 1, false},
       // Only letters fold: "[" and "{" are no case of each other, nor "@" and "`".
       {"{_1", "[_", std::nullopt, false},
+      {"[_1", "{_", std::nullopt, false},
       {"@_1", "`_", std::nullopt, false},
+      {"`_1", "@_", std::nullopt, false},
+      // Nor do they fold into the letters beside them.
+      {"@_1", "a_", std::nullopt, false},
+      {"[_1", "z_", std::nullopt, false},
+      {"`_1", "A_", std::nullopt, false},
+      {"{_1", "Z_", std::nullopt, false},
       // A base that ends in digits: they begin the entry's digits.
       {"data31", "data3", 1, true},
       {"DATA312", "data3", 12, false},
