@@ -464,6 +464,44 @@ TEST_F(ShellTest, AFileDroppedOnTheMainWindowOpensTheDivideDialogWithIt) {
   }
 }
 
+TEST_F(ShellTest, AFileDroppedOnTheMainWindowUnderADialogOpensNoSecondDialog) {
+  dir_.Write("big.bin", "0123456789");
+  ASSERT_TRUE(Start());
+  struct Case {
+    std::string name;
+    std::function<void()> trigger;
+    std::string title;
+  } cases[] = {
+      {"Ctrl+D", [&] { QTest::keyClick(FocusTarget(), Qt::Key_D, Qt::ControlModifier); }, "Divide file"},
+      {"Ctrl+U", [&] { QTest::keyClick(FocusTarget(), Qt::Key_U, Qt::ControlModifier); }, "Unite File"},
+      {"Help > About...", [&] { MenuItem("&Help", "&About...")->trigger(); }, "About Quarnel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool taken = true;
+    std::vector<std::string> over;  ///< the titles of the windows that opened over the dialog
+    const std::string title = Opened(c.trigger, [&](QWidget* dialog) {
+      // Ends any window that opens over the dialog, so that the test goes on.
+      QTimer watch;
+      QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == dialog) return;
+        over.push_back(modal->windowTitle().toStdString());
+        static_cast<QDialog*>(modal)->done(IDCANCEL);
+      });
+      watch.start(0);
+      taken = DropOn(Window(), {"file://" + dir_.Path("big.bin")});
+      QCoreApplication::sendPostedEvents();  // what a drop that was taken would do next
+      QCoreApplication::processEvents();
+      watch.stop();
+    });
+    EXPECT_EQ(title, c.title);
+    EXPECT_FALSE(taken) << "the main window takes no drag while a dialog is over it";
+    EXPECT_EQ(over, std::vector<std::string>{});
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
+}
+
 TEST_F(ShellTest, AFileArgumentBesideASwitchIsStillTheDocument) {
   dir_.Write("notes.txt", "not read");
   dir_.Write("big.bin", "0123456789");
