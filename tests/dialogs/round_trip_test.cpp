@@ -182,6 +182,66 @@ TEST_P(NamesTest, DivideAndUniteUseTheNamesAsTheyAre) {
 INSTANTIATE_TEST_SUITE_P(Dialogs, NamesTest, testing::ValuesIn(kNameRows),
                          [](const testing::TestParamInfo<NameRow>& row) { return std::string(row.param.name); });
 
+/// A divide's pieces, one of them then named by a link, as a set gathered
+/// from several places is; the check file removed, as pieces of an earlier
+/// version or of another tool come, unless kept says otherwise.
+struct LinkRow {
+  const char* name;
+  int piece;                       ///< the piece whose name becomes a link
+  std::string target;              ///< what the link leads to; empty: that piece's own bytes, moved aside
+  bool kept;                       ///< the check file stays beside the pieces
+  std::vector<std::string> texts;  ///< what the unite shows; "$D" is the folder
+};
+
+void PrintTo(const LinkRow& row, std::ostream* os) { *os << row.name; }
+
+// A file under /proc tells the length 0 and yields bytes all the same.
+const LinkRow kLinkRows[] = {
+    {"PieceLinkedToItsBytesElsewhere", 2, "", false, {"Uniting files finished..."}},
+    {"PieceLinkedToAFileUnderProc", 2, "/proc/version", false, {"Error reading file $D/result_2", "Error occured..."}},
+    {"LastPieceLinkedToAFileUnderProc",
+     3,
+     "/proc/version",
+     false,
+     {"Error reading file $D/result_3", "Error occured..."}},
+    {"PieceLinkedToAFileUnderProcBesideTheCheckFile",
+     2,
+     "/proc/version",
+     true,
+     {"Error reading file $D/result_2", "Error occured..."}},
+};
+
+class LinkedPiecesTest : public RoundTripTest, public testing::WithParamInterface<LinkRow> {};
+
+TEST_P(LinkedPiecesTest, UniteGivesBackTheSourceOrTellsAnError) {
+  const LinkRow& row = GetParam();
+  const std::string source = Pattern(5000, 11);
+  dir_.Write("source", source);
+  ASSERT_EQ(Divided(dir_.Path("source"), std::nullopt, 2), std::vector<std::string>{"Successful"});
+  ASSERT_EQ(PieceSizes(dir_.Path("result_")), (std::vector<std::int64_t>{2048, 2048, 904}));
+  if (!row.kept) fs::remove(dir_.Path("result.xxh128"));
+  const std::string piece = dir_.Path("result_" + std::to_string(row.piece));
+  std::string target = row.target;
+  if (target.empty()) {
+    target = dir_.Path("elsewhere");
+    fs::rename(piece, target);
+  } else {
+    fs::remove(piece);
+  }
+  fs::create_symlink(target, piece);
+
+  std::vector<std::string> texts;
+  for (const std::string& text : row.texts)
+    texts.push_back(dir_.Expand(text));
+  EXPECT_EQ(United(dir_.Path("result_1"), dir_.Path("back")), texts);
+  if (texts.back() == "Uniting files finished...") {
+    EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, LinkedPiecesTest, testing::ValuesIn(kLinkRows),
+                         [](const testing::TestParamInfo<LinkRow>& row) { return std::string(row.param.name); });
+
 /// A folder in memory-backed space when it has room for bytes, else in the
 /// usual temporary folder; removed with everything in it when it goes.
 class RoomyFolder {
