@@ -24,9 +24,9 @@ constexpr std::size_t kLongestLine = 32 + 2 + 4096;
 
 }  // namespace
 
-CString CheckFileNameOf(const CString& pieceBase) { return CString(checkfile::CheckFileName(pieceBase.view())); }
+CString CheckFileNameOf(const CString& pieceBase) { return CString(pieces::CheckFileName(pieceBase.view())); }
 
-CopyWatch HashingWatch(checkfile::PieceHash& hash, CopyWatch then) {
+CopyWatch HashingWatch(pieces::PieceHash& hash, CopyWatch then) {
   return [&hash, then = std::move(then)](const char* bytes, std::int64_t count) {
     hash.Add(bytes, static_cast<std::size_t>(count));
     return !then || then(bytes, count);
@@ -39,8 +39,8 @@ CheckFileWriter::~CheckFileWriter() {
   if (!temp_.IsEmpty()) RemoveFile(temp_, created_);
 }
 
-std::optional<CString> CheckFileWriter::Add(const checkfile::Digest& digest, const CString& pieceName) {
-  pending_ += checkfile::Line(digest, checkfile::FileNameOf(pieceName.view()));
+std::optional<CString> CheckFileWriter::Add(const pieces::Digest& digest, const CString& pieceName) {
+  pending_ += pieces::Line(digest, pieces::FileNameOf(pieceName.view()));
   return pending_.size() >= kFlushSize ? Flush() : std::nullopt;
 }
 
@@ -86,7 +86,7 @@ namespace {
 
 /// Reads the lines of the open check file into digests, line n naming piece
 /// n of pieceBase. Returns false when it cannot be read or does not parse.
-bool ReadLines(HFILE file, const CString& pieceBase, std::vector<checkfile::Digest>* digests) {
+bool ReadLines(HFILE file, const CString& pieceBase, std::vector<pieces::Digest>* digests) {
   std::string text;
   std::array<char, kReadSize> block;
   for (;;) {
@@ -99,9 +99,9 @@ bool ReadLines(HFILE file, const CString& pieceBase, std::vector<checkfile::Dige
       std::string_view text_line = std::string_view(text).substr(start, end - start);
       // A line that went through a system ending its lines with CR LF.
       if (!text_line.empty() && text_line.back() == '\r') text_line.remove_suffix(1);
-      const std::optional<checkfile::Listed> line = checkfile::ParseLine(text_line);
+      const std::optional<pieces::Listed> line = pieces::ParseLine(text_line);
       const CString piece = BuildPieceName(pieceBase, static_cast<std::int64_t>(digests->size()) + 1);
-      if (!line || line->fileName != checkfile::FileNameOf(piece.view())) return false;
+      if (!line || line->fileName != pieces::FileNameOf(piece.view())) return false;
       digests->push_back(line->digest);
       start = end + 1;
     }

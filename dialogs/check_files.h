@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "checkfile/check_file.h"
 #include "engine/copy_range.h"
+#include "pieces/check_file.h"
 #include "text/cstring.h"
 #include "winfile/winfile.h"
 
@@ -16,7 +16,7 @@ CString CheckFileNameOf(const CString& pieceBase);
 
 /// A watch that adds every block copied to hash, then asks then (when
 /// given) whether the copy goes on.
-CopyWatch HashingWatch(checkfile::PieceHash& hash, CopyWatch then = {});
+CopyWatch HashingWatch(pieces::PieceHash& hash, CopyWatch then = {});
 
 /// The check file while Divide makes the pieces: their lines go to a new
 /// file under a temporary name beside it (the first of NAME.tmp, NAME.tmp1,
@@ -33,7 +33,7 @@ class CheckFileWriter {
   /// Adds the line of the piece pieceName. Returns the text of the error
   /// that ended the writing ("Error creating output file %s", "Disk may be
   /// full"), or nullopt.
-  std::optional<CString> Add(const checkfile::Digest& digest, const CString& pieceName);
+  std::optional<CString> Add(const pieces::Digest& digest, const CString& pieceName);
   /// Writes what is left and gives the file the check file's name. Returns
   /// the text of the error, or nullopt.
   std::optional<CString> Commit();
@@ -55,7 +55,7 @@ struct CheckFileIn {
     kFailed,  ///< failure tells why it cannot be used, naming it
   };
   Status status = Status::kAbsent;
-  std::vector<checkfile::Digest> digests;
+  std::vector<pieces::Digest> digests;
   CString failure;
 };
 

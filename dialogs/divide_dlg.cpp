@@ -101,7 +101,7 @@ std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase
   const CString name = CheckFileNameOf(pieceBase);
   const RunEnd cannot = RunEnd::Failed(wsprintfA("Error creating output file %s", name));
   // A line has no room for a newline in a name.
-  if (!checkfile::FitsLine(checkfile::FileNameOf(pieceBase.view()))) return cannot;
+  if (!pieces::FitsLine(pieces::FileNameOf(pieceBase.view()))) return cannot;
   FileStatus there;
   if (!LookUpFile(name, &there) || there.kind == FileKind::kFolder || there.kind == FileKind::kOther) return cannot;
   if (there.kind == FileKind::kMissing) return std::nullopt;
@@ -265,7 +265,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase)) return *refused;
   }
   CheckFileWriter checkFile(pieceBase);
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   const CopyWatch watch = HashingWatch(hash, m_stop.Watch());
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "checkfile/check_file.h"
-#include "checkfile/piece_listing.h"
+#include "pieces/check_file.h"
+#include "pieces/piece_listing.h"
 #include "winfile/winfile.h"
 
 namespace {
@@ -18,10 +18,10 @@ std::int64_t DenseReach(std::int64_t entries) { return 8 * entries + 4096; }
 }  // namespace
 
 bool ListedPieces::List(const CString& pieceBase, std::int64_t highest) {
-  const std::string_view baseName = checkfile::FileNameOf(pieceBase.view());
+  const std::string_view baseName = pieces::FileNameOf(pieceBase.view());
   std::vector<std::int64_t> folded;
-  const bool listed = winfile::ListFolder(checkfile::FolderOf(pieceBase.view()).c_str(), [&](const char* entry) {
-    const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(entry, baseName);
+  const bool listed = winfile::ListFolder(pieces::FolderOf(pieceBase.view()).c_str(), [&](const char* entry) {
+    const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(entry, baseName);
     if (!piece || piece->number > highest) return;
     if (piece->exact) {
       Add(piece->number);

@@ -8,7 +8,7 @@
 #include "text/cstring.h"
 
 /// The numbers of the pieces of a piece base that the entries of one
-/// listing of its folder may be (checkfile::ListedPieceOf), in about a byte
+/// listing of its folder may be (pieces::ListedPieceOf), in about a byte
 /// per entry however many there are: a bit per number where the numbers
 /// lie dense, each number apart where they lie far. A name that comes
 /// after the listing is not among them.

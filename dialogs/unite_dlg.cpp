@@ -184,7 +184,7 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
 
 CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
                                                 const FileStatus& existing,
-                                                const std::vector<checkfile::Digest>& digests) {
+                                                const std::vector<pieces::Digest>& digests) {
   Counted counted;
   counted.count = static_cast<std::int64_t>(digests.size());
   for (std::int64_t n = 1; n <= counted.count && !counted.refused; ++n) {
@@ -215,7 +215,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                           const std::optional<FileStatus>& emptied, const std::vector<checkfile::Digest>* listed) {
+                           const std::optional<FileStatus>& emptied, const std::vector<pieces::Digest>* listed) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -238,7 +238,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     return checks.target;
   };
   std::int64_t offset = 0;
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
   const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.

@@ -55,7 +55,7 @@ class CUniteDlg : public CDialog {
   /// Counts the pieces that the check file lists (digests), each of which
   /// must be there, readable and not the output (existing, when it exists).
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
-                            const std::vector<checkfile::Digest>& digests);
+                            const std::vector<pieces::Digest>& digests);
   /// Empties the output that the user confirmed, when it is still that file.
   /// Returns the file emptied, as a look after the close found it, or
   /// nullopt after telling why not.
@@ -70,7 +70,7 @@ class CUniteDlg : public CDialog {
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
                   const std::optional<winfile::FileStatus>& emptied,
-                  const std::vector<checkfile::Digest>* listed = nullptr);
+                  const std::vector<pieces::Digest>* listed = nullptr);
   /// The end of a run the user stopped: the output, the file written (none
   /// when nothing was), is removed, as it holds only a part of the pieces.
   RunEnd StoppedUnite(const CString& output, const std::optional<winfile::FileIdentity>& written);

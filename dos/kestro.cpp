@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "checkfile/check_file.h"
-#include "checkfile/piece_listing.h"
 #include "dosrt/dosrt.h"
+#include "pieces/check_file.h"
+#include "pieces/piece_listing.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ bool SameVersion(const dosrt::FileStat& a, const dosrt::FileStat& b) {
 
 /// The check file's name for the pieces of dest_file_name.
 std::string CheckFileName(const char* dest_file_name) {
-  return checkfile::CheckFileName(std::string(dest_file_name) + "_");
+  return pieces::CheckFileName(std::string(dest_file_name) + "_");
 }
 
 /// The name kestro writes as number: the piece name, or for 0 the check file's.
@@ -179,15 +179,15 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
 }
 
 /// The numbers from 1 to count whose piece names may stand in the folder
-/// of dest_file_name now (checkfile::ListedPieceOf), rising; nullopt when
+/// of dest_file_name now (pieces::ListedPieceOf), rising; nullopt when
 /// the folder cannot be listed. A name that comes later is found when its
 /// piece is created.
 std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
   const std::string piece_base = std::string(dest_file_name) + "_";
-  const std::string_view base_name = checkfile::FileNameOf(piece_base);
+  const std::string_view base_name = pieces::FileNameOf(piece_base);
   std::vector<std::int64_t> numbers;
-  const int listed = dosrt::listfolder(checkfile::FolderOf(piece_base).c_str(), [&](const char* name) {
-    const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(name, base_name);
+  const int listed = dosrt::listfolder(pieces::FolderOf(piece_base).c_str(), [&](const char* name) {
+    const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(name, base_name);
     if (piece && piece->number <= count) numbers.push_back(piece->number);
   });
   if (listed != 0) return std::nullopt;
@@ -301,7 +301,7 @@ class UnfinishedPiece {
 /// Copies up to piece_size bytes from source at its position to piece.
 /// Returns the count written, or -1 after a reported failure.
 std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_size, const char* source_file_name,
-                       const char* piece_name, checkfile::PieceHash* hash) {
+                       const char* piece_name, pieces::PieceHash* hash) {
   std::int64_t copied = 0;
   while (copied < piece_size) {
     const std::int64_t got = dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
@@ -357,8 +357,8 @@ class CheckFileOut {
   CheckFileOut& operator=(const CheckFileOut&) = delete;
 
   /// Adds the line of one piece. Returns false after reporting a failure.
-  bool Add(const checkfile::Digest& digest, const std::string& piece_name) {
-    pending_ += checkfile::Line(digest, checkfile::FileNameOf(piece_name));
+  bool Add(const pieces::Digest& digest, const std::string& piece_name) {
+    pending_ += pieces::Line(digest, pieces::FileNameOf(piece_name));
     return pending_.size() < kBlockSize || Flush();
   }
 
@@ -417,7 +417,7 @@ class CheckFileOut {
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file, const dosrt::FileStat* piece_file,
-                        checkfile::PieceHash* hash) {
+                        pieces::PieceHash* hash) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
@@ -501,14 +501,14 @@ int kestro_main(int argc, char** argv) {
   // makes more, each looked at when it comes.
   const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
   // A line has no room for a newline in a name.
-  if (!checkfile::FitsLine(checkfile::FileNameOf(dest_file_name))) {
+  if (!pieces::FitsLine(pieces::FileNameOf(dest_file_name))) {
     std::printf("\nError creating file %s...", CheckFileName(dest_file_name).c_str());
     return 1;
   }
   std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
   if (!known || !ClearCheckFile(dest_file_name, &*known)) return 1;
   CheckFileOut check_file(dest_file_name);
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   // The source and each new piece are opened again for every piece.
   const dosrt::ScopedHandleKeeping keeping;
   std::int64_t piece_number = 1;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "checkfile/check_file.h"
 #include "dos/size_argument.h"
 #include "dosrt/dosrt.h"
+#include "pieces/check_file.h"
 
 /// Fills the existing, empty piece piece_name with up to piece_size bytes
 /// of source_file_name from source_offset on, 24,576 bytes at a time.
@@ -21,7 +21,7 @@
 /// written is added to hash (when given), in order.
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file = nullptr,
-                        const dosrt::FileStat* piece_file = nullptr, checkfile::PieceHash* hash = nullptr);
+                        const dosrt::FileStat* piece_file = nullptr, pieces::PieceHash* hash = nullptr);
 
 /// The whole run of `KESTRO source_file_name dest_file_name [size]`: the
 /// pieces, then their check file dest_file_name.xxh128 (one xxh128sum line

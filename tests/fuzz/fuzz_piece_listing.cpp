@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "checkfile/piece_listing.h"
 #include "fuzz_check.h"
+#include "pieces/piece_listing.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ std::optional<std::int64_t> ModelNumber(const std::string& entry, const std::str
 void CheckTaken(const std::string& entry, const std::string& base) {
   const std::optional<std::int64_t> model = ModelNumber(entry, base);
   if (!model) return;
-  const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(entry, base);
+  const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(entry, base);
   FUZZ_CHECK(piece.has_value());
   FUZZ_CHECK(piece->number == *model);
   FUZZ_CHECK(piece->exact == (entry.compare(0, base.size(), base) == 0));
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckTaken(entry, base);
 
   // Whatever is taken as exact is the piece's name itself.
-  const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(entry, base);
+  const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(entry, base);
   if (piece && piece->exact && piece->number < kLargest) FUZZ_CHECK(entry == base + Decimal(piece->number));
   return 0;
 }

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "checkfile/check_file.h"
 #include "dos/kestro.h"
 #include "fake_runtime.h"
+#include "pieces/check_file.h"
 #include "support/check_lines.h"
 #include "test_support.h"
 
@@ -49,10 +49,10 @@ TEST(KestroCheckFile, CopyPieceHashesWhatItWrites) {
   const std::string source = Pattern(100000, 6);
   WriteFile(dir.Path("source"), source);
   WriteFile(dir.Path("piece"), "");
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   ASSERT_EQ(copy_piece(dir.Path("source").c_str(), dir.Path("piece").c_str(), 1000, 60000, nullptr, nullptr, &hash),
             60000);
-  checkfile::PieceHash expected;
+  pieces::PieceHash expected;
   expected.Add(source.data() + 1000, 60000);
   EXPECT_EQ(hash.Result(), expected.Result());
 }

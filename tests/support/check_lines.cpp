@@ -1,19 +1,19 @@
 #include "support/check_lines.h"
 
-#include "checkfile/check_file.h"
+#include "pieces/check_file.h"
 #include "support/temp_folder.h"
 
 std::string CheckLinesOf(const std::string& pieceBase, std::int64_t count) {
   std::string lines;
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   for (std::int64_t n = 1; n <= count; ++n) {
     const std::string name = pieceBase + std::to_string(n);
     const std::string bytes = ReadFile(name);
     hash.Restart();
     hash.Add(bytes.data(), bytes.size());
-    lines += checkfile::Line(hash.Result(), checkfile::FileNameOf(name));
+    lines += pieces::Line(hash.Result(), pieces::FileNameOf(name));
   }
   return lines;
 }
 
-std::string CheckPathOf(const std::string& pieceBase) { return checkfile::CheckFileName(pieceBase); }
+std::string CheckPathOf(const std::string& pieceBase) { return pieces::CheckFileName(pieceBase); }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace checkfile {
+namespace pieces {
 
 /// The name of the check file of the pieces of pieceBase: the piece base
 /// without its final "_" (when it ends with one), then ".xxh128".
@@ -60,4 +60,4 @@ struct Listed {
 /// nullopt for anything else.
 std::optional<Listed> ParseLine(std::string_view line);
 
-}  // namespace checkfile
+}  // namespace pieces

@@ -1,5 +1,5 @@
 // The check file's names and lines, as xxh128sum writes and reads them.
-#include "checkfile/check_file.h"
+#include "pieces/check_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 namespace {
 
 std::string HexOf(const std::string& bytes, std::size_t block) {
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   hash.Add("stale", 5);
   hash.Restart();
   for (std::size_t at = 0; at < bytes.size(); at += block)
     hash.Add(bytes.data() + at, std::min(block, bytes.size() - at));
-  return checkfile::Line(hash.Result(), "x").substr(0, 32);
+  return pieces::Line(hash.Result(), "x").substr(0, 32);
 }
 
 TEST(CheckFile, HashesAsXxh128sumPrintsThemWhateverTheBlocks) {
@@ -34,19 +34,19 @@ TEST(CheckFile, NamesTheFileAfterThePieceBaseWithoutItsLastUnderscore) {
                {"/a_b/c__", "/a_b/c_.xxh128"},
                {"/data/plain", "/data/plain.xxh128"}};
   for (const auto& c : cases)
-    EXPECT_EQ(checkfile::CheckFileName(c.base), c.name) << c.base;
-  EXPECT_EQ(checkfile::FileNameOf("/data/result_12"), "result_12");
-  EXPECT_EQ(checkfile::FileNameOf("result_12"), "result_12");
-  EXPECT_FALSE(checkfile::FitsLine("a\nb_1"));
-  EXPECT_TRUE(checkfile::FitsLine("a b\\c_1"));
+    EXPECT_EQ(pieces::CheckFileName(c.base), c.name) << c.base;
+  EXPECT_EQ(pieces::FileNameOf("/data/result_12"), "result_12");
+  EXPECT_EQ(pieces::FileNameOf("result_12"), "result_12");
+  EXPECT_FALSE(pieces::FitsLine("a\nb_1"));
+  EXPECT_TRUE(pieces::FitsLine("a b\\c_1"));
 }
 
 TEST(CheckFile, ReadsBackTheLinesItWritesAndNothingElse) {
-  checkfile::PieceHash hash;
+  pieces::PieceHash hash;
   hash.Add("piece", 5);
-  const std::string line = checkfile::Line(hash.Result(), "result_1");
+  const std::string line = pieces::Line(hash.Result(), "result_1");
   ASSERT_EQ(line.back(), '\n');
-  const std::optional<checkfile::Listed> read = checkfile::ParseLine(line.substr(0, line.size() - 1));
+  const std::optional<pieces::Listed> read = pieces::ParseLine(line.substr(0, line.size() - 1));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->digest, hash.Result());
   EXPECT_EQ(read->fileName, "result_1");
@@ -54,18 +54,18 @@ TEST(CheckFile, ReadsBackTheLinesItWritesAndNothingElse) {
   std::string upper = line.substr(0, line.size() - 1);
   for (char& c : upper)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  ASSERT_TRUE(checkfile::ParseLine(upper.substr(0, 32) + "  result_1"));
-  EXPECT_EQ(checkfile::ParseLine(upper.substr(0, 32) + "  result_1")->digest, hash.Result());
+  ASSERT_TRUE(pieces::ParseLine(upper.substr(0, 32) + "  result_1"));
+  EXPECT_EQ(pieces::ParseLine(upper.substr(0, 32) + "  result_1")->digest, hash.Result());
 
   const std::string hex = line.substr(0, 32);
   const char* bad[] = {"", "  result_1", "result_1"};
   for (const char* text : bad)
-    EXPECT_FALSE(checkfile::ParseLine(text)) << text;
-  EXPECT_FALSE(checkfile::ParseLine(hex + "  ")) << "no name";
-  EXPECT_FALSE(checkfile::ParseLine(hex + " result_1")) << "one space";
-  EXPECT_FALSE(checkfile::ParseLine(hex.substr(1) + "  result_1")) << "31 digits";
-  EXPECT_FALSE(checkfile::ParseLine("g" + hex.substr(1) + "  result_1")) << "not hex";
-  EXPECT_FALSE(checkfile::ParseLine(hex + "0  result_1")) << "33 digits";
+    EXPECT_FALSE(pieces::ParseLine(text)) << text;
+  EXPECT_FALSE(pieces::ParseLine(hex + "  ")) << "no name";
+  EXPECT_FALSE(pieces::ParseLine(hex + " result_1")) << "one space";
+  EXPECT_FALSE(pieces::ParseLine(hex.substr(1) + "  result_1")) << "31 digits";
+  EXPECT_FALSE(pieces::ParseLine("g" + hex.substr(1) + "  result_1")) << "not hex";
+  EXPECT_FALSE(pieces::ParseLine(hex + "0  result_1")) << "33 digits";
 }
 
 }  // namespace

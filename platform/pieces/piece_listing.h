@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace checkfile {
+namespace pieces {
 
 /// The folder whose listing holds the last part of path: path up to and
 /// including its last "/" ("/" for "/x", "a//" for "a//x"), or "." when
@@ -32,4 +32,4 @@ struct ListedPiece {
 /// nullopt when entry can be no piece of it, on any file system.
 std::optional<ListedPiece> ListedPieceOf(std::string_view entry, std::string_view baseName);
 
-}  // namespace checkfile
+}  // namespace pieces

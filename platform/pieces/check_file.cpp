@@ -1,4 +1,4 @@
-#include "checkfile/check_file.h"
+#include "pieces/check_file.h"
 
 #include <xxhash.h>
 #if defined(__x86_64__) && __has_include(<xxh_x86dispatch.h>)
@@ -12,7 +12,7 @@
 #include <iterator>
 #include <new>
 
-namespace checkfile {
+namespace pieces {
 
 namespace {
 
@@ -103,4 +103,4 @@ std::optional<Listed> ParseLine(std::string_view line) {
   return piece;
 }
 
-}  // namespace checkfile
+}  // namespace pieces

@@ -1,6 +1,6 @@
 // Which entries of a folder's listing may be pieces, on file systems that
 // fold case and on those that keep it.
-#include "checkfile/piece_listing.h"
+#include "pieces/piece_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +86,7 @@ TEST(PieceListing, TakesTheEntriesThatMayBePiecesOfTheBase) {
       {"\xC3\xA9", "\xC3\xA9_", std::nullopt, false},
   };
   for (const Case& c : cases) {
-    const std::optional<checkfile::ListedPiece> piece = checkfile::ListedPieceOf(c.entry, c.base);
+    const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(c.entry, c.base);
     ASSERT_EQ(piece.has_value(), c.number.has_value()) << c.entry << " for " << c.base;
     if (!piece) continue;
     EXPECT_EQ(piece->number, *c.number) << c.entry << " for " << c.base;
@@ -101,7 +101,7 @@ TEST(PieceListing, ListsTheFolderBeforeTheLastSlash) {
   } cases[] = {{"/data/result_", "/data/"}, {"result_", "."}, {"/result_", "/"}, {"a//result_", "a//"},
                {"./result_", "./"},         {"a/b/", "a/b/"}, {"", "."}};
   for (const auto& c : cases)
-    EXPECT_EQ(checkfile::FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(pieces::FolderOf(c.path), c.folder) << c.path;
 }
 
 }  // namespace

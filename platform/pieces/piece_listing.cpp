@@ -1,9 +1,9 @@
-#include "checkfile/piece_listing.h"
+#include "pieces/piece_listing.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace checkfile {
+namespace pieces {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::optional<ListedPiece> ListedPieceOf(std::string_view entry, std::string_vie
   return ListedPiece{value, exact};
 }
 
-}  // namespace checkfile
+}  // namespace pieces
