@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/piece_names.h"
+#include "pieces/names.h"
 #include "text/format.h"
 
 using namespace winfile;

@@ -18,6 +18,7 @@
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
 #include "msgbox/msgbox.h"
+#include "pieces/names.h"
 #include "res/resource.h"
 #include "text/format.h"
 

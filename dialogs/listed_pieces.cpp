@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "pieces/check_file.h"
+#include "pieces/names.h"
 #include "pieces/piece_listing.h"
 #include "winfile/winfile.h"
 

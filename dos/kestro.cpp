@@ -2,7 +2,6 @@
 #include "dos/kestro.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "dosrt/dosrt.h"
 #include "pieces/check_file.h"
+#include "pieces/names.h"
 #include "pieces/piece_listing.h"
 
 namespace {
@@ -126,8 +126,7 @@ using MadePieces = std::deque<PieceIdentity>;
 
 /// The piece name of number.
 std::string PieceName(const char* dest_file_name, std::int64_t number) {
-  std::array<char, dosrt::kLtoaBufferSize> number_text;
-  return std::string(dest_file_name) + "_" + dosrt::ltoa(number, number_text.data(), 10);
+  return pieces::BuildPieceName(std::string(dest_file_name) + "_", number);
 }
 
 /// Tells whether a and b are the same version of one file: not rewritten

@@ -39,16 +39,6 @@ void Update(XXH3_state_t* state, const void* bytes, std::size_t count) {
 
 }  // namespace
 
-std::string CheckFileName(std::string_view pieceBase) {
-  if (!pieceBase.empty() && pieceBase.back() == '_') pieceBase.remove_suffix(1);
-  return std::string(pieceBase) + ".xxh128";
-}
-
-std::string_view FileNameOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 bool FitsLine(std::string_view fileName) { return fileName.find('\n') == std::string_view::npos; }
 
 /// The library's state, made and freed by the library, which aligns it.

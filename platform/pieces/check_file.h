@@ -12,13 +12,6 @@
 
 namespace pieces {
 
-/// The name of the check file of the pieces of pieceBase: the piece base
-/// without its final "_" (when it ends with one), then ".xxh128".
-std::string CheckFileName(std::string_view pieceBase);
-
-/// The part of path after its last "/": the name a line gives.
-std::string_view FileNameOf(std::string_view path);
-
 /// Whether a line can name fileName: the format has no room for a newline.
 bool FitsLine(std::string_view fileName);
 

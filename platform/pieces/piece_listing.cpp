@@ -1,7 +1,8 @@
 #include "pieces/piece_listing.h"
 
 #include <algorithm>
-#include <limits>
+
+#include "pieces/names.h"
 
 namespace pieces {
 
@@ -30,11 +31,6 @@ bool MayBeOneName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash + 1));
-}
-
 std::optional<ListedPiece> ListedPieceOf(std::string_view entry, std::string_view baseName) {
   // Digits stay as they are under any folding, and what comes before them
   // ends in none: the digits at the end of the base name begin those of
@@ -44,19 +40,13 @@ std::optional<ListedPiece> ListedPieceOf(std::string_view entry, std::string_vie
   const std::string_view baseTail = baseName.substr(baseDigits);
   const std::string_view digits = entry.substr(entryDigits);
   if (digits.size() <= baseTail.size() || digits.substr(0, baseTail.size()) != baseTail) return std::nullopt;
-  const std::string_view number = digits.substr(baseTail.size());
-  if (number.front() == '0') return std::nullopt;
+  const std::optional<std::int64_t> number = PieceNumberFromDigits(digits.substr(baseTail.size()));
+  if (!number) return std::nullopt;
   const std::string_view basePrefix = baseName.substr(0, baseDigits);
   const std::string_view entryPrefix = entry.substr(0, entryDigits);
   const bool exact = entryPrefix == basePrefix;
   if (!exact && !MayBeOneName(entryPrefix, basePrefix)) return std::nullopt;
-  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  for (const char digit : number) {
-    const int d = digit - '0';
-    value = value > (kLargest - d) / 10 ? kLargest : value * 10 + d;
-  }
-  return ListedPiece{value, exact};
+  return ListedPiece{*number, exact};
 }
 
 }  // namespace pieces

@@ -5,15 +5,9 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace pieces {
-
-/// The folder whose listing holds the last part of path: path up to and
-/// including its last "/" ("/" for "/x", "a//" for "a//x"), or "." when
-/// path has no "/".
-std::string FolderOf(std::string_view path);
 
 /// A piece that a folder entry may be.
 struct ListedPiece {

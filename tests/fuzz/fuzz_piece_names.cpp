@@ -1,15 +1,13 @@
 // Fuzzes the piece-naming rules that both programs share. The input up to
 // its first zero byte is a name or a chosen path; up to 8 bytes after that
 // zero give one more piece number, little-endian.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
 
-#include "dosrt/dosrt.h"
-#include "engine/piece_names.h"
 #include "fuzz_check.h"
+#include "pieces/names.h"
 
 namespace {
 
@@ -38,29 +36,23 @@ std::string ModelTargetName(const std::string& path) {
   return (at == std::string::npos ? std::string() : path.substr(0, at + 1)) + "result";
 }
 
-/// The name kestro gives piece n of base: base, then ltoa's radix-10 text.
-std::string KestroPieceName(const std::string& base, std::int64_t n) {
-  std::array<char, dosrt::kLtoaBufferSize> text{};
-  return base + dosrt::ltoa(n, text.data(), 10);
-}
-
 /// Checks piece n of the piece base base, for any n: the base comes first,
-/// unchanged. For a real piece number (1 up) also the number text, kestro's
-/// name for the same piece, the way back to the base (or, for a base that
-/// does not end with "_", the cut by the rule), and the proposal of the
-/// unite dialog when this piece is chosen.
+/// unchanged. For a real piece number (1 up) also the number text and the
+/// way back to it, the way back to the base (or, for a base that does not
+/// end with "_", the cut by the rule), and the proposal of the unite dialog
+/// when this piece is chosen.
 void CheckPiece(const std::string& base, std::int64_t n) {
-  const CString name = BuildPieceName(CString(base.c_str()), n);
-  FUZZ_CHECK(name.str().compare(0, base.size(), base) == 0);
+  const std::string name = pieces::BuildPieceName(base, n);
+  FUZZ_CHECK(name.compare(0, base.size(), base) == 0);
   if (n < 1) return;
-  FUZZ_CHECK(name.str() == base + Decimal(static_cast<std::uint64_t>(n)));
-  FUZZ_CHECK(name.str() == KestroPieceName(base, n));
+  FUZZ_CHECK(name == base + Decimal(static_cast<std::uint64_t>(n)));
+  FUZZ_CHECK(pieces::PieceNumberOf(name, base) == n);
   if (!base.empty() && base.back() == '_') {
-    FUZZ_CHECK(PieceBaseFromName(name).str() == base);
+    FUZZ_CHECK(pieces::PieceBaseFromName(name) == base);
   } else {
-    FUZZ_CHECK(PieceBaseFromName(name).str() == ModelPieceBase(name.str()));
+    FUZZ_CHECK(pieces::PieceBaseFromName(name) == ModelPieceBase(name));
   }
-  FUZZ_CHECK(DefaultTargetName(name).str() == ModelTargetName(base));
+  FUZZ_CHECK(pieces::DefaultTargetName(name) == ModelTargetName(base));
 }
 
 /// Piece numbers tried on every input: the first, the first of two digits,
@@ -71,21 +63,20 @@ constexpr std::int64_t kNumbers[] = {1, 10, std::numeric_limits<std::int64_t>::m
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = TextUpToZero(data, size);
-  const CString name(text.c_str());
 
-  FUZZ_CHECK(PieceBaseFromName(name).str() == ModelPieceBase(text));
-  const CString proposal = DefaultTargetName(name);
-  FUZZ_CHECK(proposal.str() == ModelTargetName(text));
+  FUZZ_CHECK(pieces::PieceBaseFromName(text) == ModelPieceBase(text));
+  const std::string proposal = pieces::DefaultTargetName(text);
+  FUZZ_CHECK(proposal == ModelTargetName(text));
 
   // The text as the divide dialog's piece base field, and the proposal of
   // Browse as that field: the field followed by "_" is the piece base.
   const std::string typedBase = text + "_";
-  const std::string proposedBase = proposal.str() + "_";
+  const std::string proposedBase = proposal + "_";
   for (const std::int64_t n : kNumbers) {
     CheckPiece(typedBase, n);
     CheckPiece(proposedBase, n);
     // Uniting from any piece of a division proposes the divide proposal.
-    FUZZ_CHECK(DefaultTargetName(BuildPieceName(CString(proposedBase.c_str()), n)) == proposal);
+    FUZZ_CHECK(pieces::DefaultTargetName(pieces::BuildPieceName(proposedBase, n)) == proposal);
   }
 
   if (text.size() < size) {

@@ -1,4 +1,4 @@
-// The check file's names and lines, as xxh128sum writes and reads them.
+// The check file's hash and lines, as xxh128sum writes and reads them.
 #include "pieces/check_file.h"
 
 #include <gtest/gtest.h>
@@ -25,18 +25,7 @@ TEST(CheckFile, HashesAsXxh128sumPrintsThemWhateverTheBlocks) {
   EXPECT_EQ(HexOf(many, 2048), HexOf(many, 7));
 }
 
-TEST(CheckFile, NamesTheFileAfterThePieceBaseWithoutItsLastUnderscore) {
-  const struct {
-    const char* base;
-    const char* name;
-  } cases[] = {{"/data/result_", "/data/result.xxh128"},
-               {"result_", "result.xxh128"},
-               {"/a_b/c__", "/a_b/c_.xxh128"},
-               {"/data/plain", "/data/plain.xxh128"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(pieces::CheckFileName(c.base), c.name) << c.base;
-  EXPECT_EQ(pieces::FileNameOf("/data/result_12"), "result_12");
-  EXPECT_EQ(pieces::FileNameOf("result_12"), "result_12");
+TEST(CheckFile, ALineHasNoRoomForANewlineInAName) {
   EXPECT_FALSE(pieces::FitsLine("a\nb_1"));
   EXPECT_TRUE(pieces::FitsLine("a b\\c_1"));
 }

@@ -94,14 +94,4 @@ TEST(PieceListing, TakesTheEntriesThatMayBePiecesOfTheBase) {
   }
 }
 
-TEST(PieceListing, ListsTheFolderBeforeTheLastSlash) {
-  const struct {
-    const char* path;
-    const char* folder;
-  } cases[] = {{"/data/result_", "/data/"}, {"result_", "."}, {"/result_", "/"}, {"a//result_", "a//"},
-               {"./result_", "./"},         {"a/b/", "a/b/"}, {"", "."}};
-  for (const auto& c : cases)
-    EXPECT_EQ(pieces::FolderOf(c.path), c.folder) << c.path;
-}
-
 }  // namespace

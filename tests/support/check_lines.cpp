@@ -1,6 +1,7 @@
 #include "support/check_lines.h"
 
 #include "pieces/check_file.h"
+#include "pieces/names.h"
 #include "support/temp_folder.h"
 
 std::string CheckLinesOf(const std::string& pieceBase, std::int64_t count) {

@@ -1,0 +1,55 @@
+#include "pieces/names.h"
+
+#include <limits>
+
+namespace pieces {
+
+std::string BuildPieceName(std::string_view pieceBase, std::int64_t pieceNumber) {
+  return std::string(pieceBase) + std::to_string(pieceNumber);
+}
+
+std::optional<std::int64_t> PieceNumberFromDigits(std::string_view digits) {
+  if (digits.empty() || digits.front() == '0') return std::nullopt;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  std::int64_t number = 0;
+  for (const char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    const int value = digit - '0';
+    number = number > (kLargest - value) / 10 ? kLargest : number * 10 + value;
+  }
+  return number;
+}
+
+std::optional<std::int64_t> PieceNumberOf(std::string_view name, std::string_view pieceBase) {
+  if (name.substr(0, pieceBase.size()) != pieceBase) return std::nullopt;
+  return PieceNumberFromDigits(name.substr(pieceBase.size()));
+}
+
+std::string_view PieceBaseFromName(std::string_view name) {
+  for (std::size_t i = name.size(); i-- > 1;) {
+    if (name[i - 1] == '_') return name.substr(0, i);
+  }
+  return name;
+}
+
+std::string DefaultTargetName(std::string_view chosenPath) {
+  const std::size_t slash = chosenPath.rfind('/');
+  return std::string(slash == std::string_view::npos ? std::string_view() : chosenPath.substr(0, slash + 1)) + "result";
+}
+
+std::string CheckFileName(std::string_view pieceBase) {
+  if (!pieceBase.empty() && pieceBase.back() == '_') pieceBase.remove_suffix(1);
+  return std::string(pieceBase) + ".xxh128";
+}
+
+std::string_view FileNameOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string(".") : std::string(path.substr(0, slash + 1));
+}
+
+}  // namespace pieces
