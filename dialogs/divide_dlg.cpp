@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "dialogs/check_files.h"
-#include "dialogs/common_sizes.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/listed_pieces.h"
 #include "dialogs/progress_scale.h"
@@ -18,7 +17,9 @@
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
 #include "msgbox/msgbox.h"
+#include "pieces/common_sizes.h"
 #include "pieces/names.h"
+#include "pieces/sizes.h"
 #include "res/resource.h"
 #include "text/format.h"
 
@@ -143,7 +144,7 @@ const MessageMap& CDivideDlg::GetThisMessageMap() {
 
 bool CDivideDlg::OnInitDialog() {
   const bool focusFirst = CDialog::OnInitDialog();
-  for (const CommonSize& size : kCommonSizes)
+  for (const pieces::CommonSize& size : pieces::kCommonSizes)
     m_wndCommonSizes.AddString(size.name);
   m_wndCommonSizes.SetCueBanner("Common sizes");
   OnSizeChanged();
@@ -154,10 +155,10 @@ bool CDivideDlg::OnInitDialog() {
 void CDivideDlg::OnSizeChanged() {
   CString text;
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
-  const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
+  const std::optional<std::int64_t> size = pieces::PieceSizeFromText(text.view());
   int shown = -1;
-  for (int i = 0; i < static_cast<int>(std::size(kCommonSizes)); ++i) {
-    if (size == kCommonSizes[i].kb * 1024) shown = i;
+  for (int i = 0; i < static_cast<int>(std::size(pieces::kCommonSizes)); ++i) {
+    if (size == pieces::kCommonSizes[i].kb * 1024) shown = i;
   }
   m_wndCommonSizes.SetCurSel(shown);
   ShowPieceCountFor(size);
@@ -165,21 +166,21 @@ void CDivideDlg::OnSizeChanged() {
 
 void CDivideDlg::OnCommonSize() {
   const int chosen = m_wndCommonSizes.GetCurSel();
-  if (chosen < 0 || chosen >= static_cast<int>(std::size(kCommonSizes))) return;
-  GetDlgItem(IDC_PIECE_SIZE)->SetWindowText(std::to_string(kCommonSizes[chosen].kb).c_str());
+  if (chosen < 0 || chosen >= static_cast<int>(std::size(pieces::kCommonSizes))) return;
+  GetDlgItem(IDC_PIECE_SIZE)->SetWindowText(std::to_string(pieces::kCommonSizes[chosen].kb).c_str());
 }
 
 void CDivideDlg::ShowPieceCount() {
   CString text;
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
-  ShowPieceCountFor(PieceSizeFromText(text.view()));
+  ShowPieceCountFor(pieces::PieceSizeFromText(text.view()));
 }
 
 void CDivideDlg::ShowPieceCountFor(const std::optional<std::int64_t>& size) {
   FileStatus file;
   CString count;
   if (size && !m_strSource.IsEmpty() && LookUpFile(m_strSource, &file) && file.kind == FileKind::kRegular) {
-    count = PieceCountText(PieceCount(file.length, *size));
+    count = PieceCountText(pieces::PieceCount(file.length, *size));
   }
   GetDlgItem(IDC_PIECE_COUNT)->SetWindowText(count);
 }
@@ -215,7 +216,7 @@ void CDivideDlg::OnOkClicked() {
   m_strTarget = pieceBase;
 
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
-  const std::optional<std::int64_t> size = PieceSizeFromText(text.view());
+  const std::optional<std::int64_t> size = pieces::PieceSizeFromText(text.view());
   if (!size) {
     MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a whole number of KB, from 1 up", text), "Error",
                MB_OK);
@@ -230,7 +231,7 @@ void CDivideDlg::OnOkClicked() {
     return;
   }
   const std::int64_t total = measured.length;
-  const std::int64_t count = total / *size + (total % *size != 0 ? 1 : 0);
+  const std::int64_t count = pieces::PieceCount(total, *size);
   BusyBar busy(m_wndProgress);  // Until the pieces are known to be free to write.
   const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity);
   busy.End();
@@ -246,7 +247,7 @@ void CDivideDlg::OnOkClicked() {
 RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, std::int64_t size,
                              const FileStatus& measured) {
   const std::int64_t total = measured.length;
-  const ProgressScale scale(total / size + (total % size != 0 ? 1 : 0));
+  const ProgressScale scale(pieces::PieceCount(total, size));
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
 

@@ -17,6 +17,7 @@
 #include "pieces/check_file.h"
 #include "pieces/names.h"
 #include "pieces/piece_listing.h"
+#include "pieces/sizes.h"
 
 namespace {
 
@@ -478,7 +479,7 @@ int kestro_main(int argc, char** argv) {
     std::printf("\nUsage : KESTRO source_file_name dest_file_name [size]\n");
     return 1;
   }
-  if (argc > 3) piece_size = PieceSizeOf(argv[3]).value_or(0);
+  if (argc > 3) piece_size = pieces::PieceSizeFromText(argv[3]).value_or(0);
   if (piece_size <= 0) {
     std::printf(
         "\nError defining size, use : KESTRO source_file_name dest_file_name "

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 
-#include "dos/size_argument.h"
 #include "dosrt/dosrt.h"
 #include "pieces/check_file.h"
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "dialog_test.h"
-#include "dialogs/common_sizes.h"
 #include "dialogs/divide_dlg.h"
+#include "pieces/common_sizes.h"
 #include "res/resource.h"
 #include "support/fault_winfile.h"
 #include "support/scripted_boxes.h"
@@ -395,9 +395,9 @@ TEST_F(DivideDialogTest, ACommonSizeFillsTheFieldAndTheFieldShowsWhichOneItHolds
     sizes->setFocus();
     for (std::size_t i = 0; i < counts.size(); ++i) {
       d.Press(Qt::Key_Down);  // the next one, as the user chooses it
-      EXPECT_EQ(d.Text(IDC_COMMON_SIZES), kCommonSizes[i].name);
-      EXPECT_EQ(d.Text(IDC_PIECE_SIZE), std::to_string(kCommonSizes[i].kb));
-      EXPECT_EQ(CountOf(d), counts[i]) << kCommonSizes[i].name;
+      EXPECT_EQ(d.Text(IDC_COMMON_SIZES), pieces::kCommonSizes[i].name);
+      EXPECT_EQ(d.Text(IDC_PIECE_SIZE), std::to_string(pieces::kCommonSizes[i].kb));
+      EXPECT_EQ(CountOf(d), counts[i]) << pieces::kCommonSizes[i].name;
     }
     // A size typed shows the common size it is, in any unit; any other none.
     struct Typed {

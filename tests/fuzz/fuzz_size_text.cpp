@@ -1,5 +1,7 @@
-// Fuzzes the divide dialog's reading of its size field and the count beside
-// it: the whole input is the field's text, zero bytes and all.
+// Fuzzes the reading of a size text, the one that both the divide dialog's
+// size field and kestro's size argument go through, and the count beside
+// the field: the whole input is the text, zero bytes and all, against an
+// independent reading of its own.
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -9,9 +11,96 @@
 
 #include "dialogs/size_text.h"
 #include "fuzz_check.h"
-#include "size_model.h"
+#include "pieces/sizes.h"
 
 namespace {
+
+// The independent reading: the number read into 128 bits and made bytes by
+// exact division.
+namespace size_model {
+
+__extension__ typedef __int128 Wide;
+
+inline bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool Digit(char c) { return c >= '0' && c <= '9'; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+/// 10, 20 or 30 for a unit of KB, MB or GB by any of its names, in any
+/// case; 10 for none; -1 for any other word.
+inline int UnitBits(std::string_view word) {
+  std::string_view lower[] = {"", "k", "kb", "kib", "m", "mb", "mib", "g", "gb", "gib"};
+  const int bits[] = {10, 10, 10, 10, 20, 20, 20, 30, 30, 30};
+  for (int i = 0; i < 10; ++i) {
+    if (word.size() != lower[i].size()) continue;
+    bool same = true;
+    for (std::size_t k = 0; k < word.size(); ++k)
+      same = same && Lower(word[k]) == lower[i][k];
+    if (same) return bits[i];
+  }
+  return -1;
+}
+
+/// The bytes that text stands for: [blanks] [+] digits [. digits] [blanks]
+/// [unit] [blanks], whole bytes from 1 up to the largest signed 64-bit
+/// number; nullopt for anything else.
+inline std::optional<std::int64_t> PieceBytes(std::string_view text) {
+  // The blanks round it go first; the number runs up to the first byte
+  // that cannot be in one, the unit is the rest after blanks.
+  while (!text.empty() && Blank(text.front()))
+    text.remove_prefix(1);
+  while (!text.empty() && Blank(text.back()))
+    text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::size_t numberEnd = 0;
+  while (numberEnd < text.size() && (Digit(text[numberEnd]) || text[numberEnd] == '.'))
+    ++numberEnd;
+  const std::string_view number = text.substr(0, numberEnd);
+  std::string_view word = text.substr(numberEnd);
+  while (!word.empty() && Blank(word.front()))
+    word.remove_prefix(1);
+  const int bits = UnitBits(word);
+  if (bits < 0) return std::nullopt;
+  const std::size_t point = number.find('.');
+  const std::string_view whole = number.substr(0, point);
+  std::string_view fraction = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
+  if (whole.empty() || (point != std::string_view::npos && fraction.empty()) ||
+      fraction.find('.') != std::string_view::npos) {
+    return std::nullopt;
+  }
+
+  // Whole units, saturated far above any size.
+  constexpr Wide kFar = static_cast<Wide>(1) << 100;
+  Wide units = 0;
+  for (const char c : whole)
+    units = units >= kFar ? kFar : units * 10 + (c - '0');
+  // The fraction n / 10^f in lowest terms has 5^f below unless 5^f divides
+  // n, and 2^f unless 2^f divides n: so its bytes n * 2^bits / 10^f are
+  // whole exactly when n = q * 5^f and q * 2^bits is a multiple of 2^f.
+  while (!fraction.empty() && fraction.back() == '0')
+    fraction.remove_suffix(1);
+  Wide fractionBytes = 0;
+  if (!fraction.empty()) {
+    if (fraction.back() != '5' || fraction.size() > 30) return std::nullopt;  // n is odd, or 2^f > 2^30
+    Wide n = 0;
+    Wide fivePower = 1;
+    for (const char c : fraction) {
+      n = n * 10 + (c - '0');
+      fivePower *= 5;
+    }
+    if (n % fivePower != 0) return std::nullopt;
+    const Wide q = n / fivePower;
+    const Wide scaled = q << bits;
+    const Wide twoPower = static_cast<Wide>(1) << fraction.size();
+    if (scaled % twoPower != 0) return std::nullopt;
+    fractionBytes = scaled / twoPower;
+  }
+  if (units >= kFar) return std::nullopt;
+  const Wide bytes = (units << bits) + fractionBytes;
+  if (bytes < 1 || bytes > std::numeric_limits<std::int64_t>::max()) return std::nullopt;
+  return static_cast<std::int64_t>(bytes);
+}
+
+}  // namespace size_model
 
 std::string WithCase(std::string_view text, bool upper) {
   std::string out(text);
@@ -25,7 +114,7 @@ std::string WithCase(std::string_view text, bool upper) {
 /// The count is the least number of pieces of size that hold length bytes,
 /// and its text says it with grouped digits.
 void CheckCount(std::int64_t length, std::int64_t size) {
-  const std::int64_t count = PieceCount(length, size);
+  const std::int64_t count = pieces::PieceCount(length, size);
   const size_model::Wide wide = count;
   FUZZ_CHECK(count >= 0);
   FUZZ_CHECK(wide * size >= length);
@@ -50,22 +139,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view whole(reinterpret_cast<const char*>(data), size);
 
   // The model's bytes, or its refusal.
-  const std::optional<std::int64_t> pieceSize = PieceSizeFromText(whole);
+  const std::optional<std::int64_t> pieceSize = pieces::PieceSizeFromText(whole);
   FUZZ_CHECK(pieceSize == size_model::PieceBytes(whole));
   if (pieceSize) {
-    FUZZ_CHECK(*pieceSize >= 1 && *pieceSize <= kLargestPieceSize);
+    FUZZ_CHECK(*pieceSize >= 1 && *pieceSize <= pieces::kLargestPieceSize);
   }
 
   // Units and digits read the same in any case.
-  FUZZ_CHECK(PieceSizeFromText(WithCase(whole, true)) == pieceSize);
-  FUZZ_CHECK(PieceSizeFromText(WithCase(whole, false)) == pieceSize);
+  FUZZ_CHECK(pieces::PieceSizeFromText(WithCase(whole, true)) == pieceSize);
+  FUZZ_CHECK(pieces::PieceSizeFromText(WithCase(whole, false)) == pieceSize);
 
   // A K after a size in KB changes nothing; one after a unit is refused.
-  const std::optional<std::int64_t> withK = PieceSizeFromText(std::string(whole) + "K");
+  const std::optional<std::int64_t> withK = pieces::PieceSizeFromText(std::string(whole) + "K");
   FUZZ_CHECK(!withK || withK == pieceSize);
   if (pieceSize) {
     // Junk after a size is refused.
-    FUZZ_CHECK(PieceSizeFromText(std::string(whole) + "x") == std::nullopt);
+    FUZZ_CHECK(pieces::PieceSizeFromText(std::string(whole) + "x") == std::nullopt);
     CheckCount(0, *pieceSize);
     CheckCount(*pieceSize - 1, *pieceSize);
     CheckCount(*pieceSize, *pieceSize);

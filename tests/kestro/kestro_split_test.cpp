@@ -7,7 +7,6 @@
 
 #include "dos/kestro.h"
 #include "support/check_lines.h"
-#include "support/size_cases.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -138,12 +137,6 @@ TEST_P(SplitTest, Run) {
 
 INSTANTIATE_TEST_SUITE_P(Kestro, SplitTest, testing::ValuesIn(kSplitCases),
                          [](const auto& test) { return test.param.name; });
-
-TEST(KestroSize, ReadsEveryUnitAndRefusesEverythingElse) {
-  for (const size_cases::SizeCase& c : size_cases::kSizeCases) {
-    EXPECT_EQ(PieceSizeOf(c.text), c.bytes) << '"' << c.text << '"';
-  }
-}
 
 TEST(KestroStartup, ClosedStandardInputTakesNoFile) {
   TempFolder dir;

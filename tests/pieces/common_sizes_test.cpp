@@ -8,9 +8,12 @@
 #include <iterator>
 #include <string>
 
-#include "dialogs/common_sizes.h"
+#include "pieces/common_sizes.h"
 
 namespace {
+
+using pieces::CommonSize;
+using pieces::kCommonSizes;
 
 constexpr std::int64_t kKiB = 1024;
 

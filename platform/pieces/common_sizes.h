@@ -1,10 +1,12 @@
-// The common piece sizes that the divide dialog offers beside its size
-// field: each a whole number of KB that puts one piece on a medium or in a
-// message, with the reason for its figure. kestro's manual page lists the
-// same.
+// The common piece sizes: each a whole number of KB that puts one piece on
+// a medium or in a message, with the reason for its figure. The divide
+// dialog offers them beside its size field, and kestro's manual page lists
+// the same.
 #pragma once
 
 #include <cstdint>
+
+namespace pieces {
 
 struct CommonSize {
   const char* name;  ///< as the drop-down shows it
@@ -41,3 +43,5 @@ inline constexpr CommonSize kCommonSizes[] = {
     // large needs, with its anchors at both ends): 4,587,008 KB.
     {"DVD, single layer", 4587008},
 };
+
+}  // namespace pieces
