@@ -20,6 +20,12 @@ bool MeasureFile(const CString& path, FileStatus* status) {
   return measured;
 }
 
+bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed) {
+  return listed->List(pieceBase.view(), highest, [](const std::string& folder, const auto& each) {
+    return winfile::ListFolder(folder.c_str(), each);
+  });
+}
+
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath) {
   CFileDialog dialog(true, "*.*", "", 0, "All files|*.*||", nullptr);
   dialog.m_ofn.lpstrTitle = title;

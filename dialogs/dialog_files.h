@@ -2,11 +2,13 @@
 // a file, and telling that a run stopped.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "framework/cwnd.h"
 #include "framework/progress.h"
+#include "pieces/listed_pieces.h"
 #include "text/cstring.h"
 #include "winfile/winfile.h"
 
@@ -14,6 +16,11 @@
 /// regular file that opens, or when its length reads 0 while it holds bytes
 /// (as some system files do); else fills *status (kind, identity, length).
 bool MeasureFile(const CString& path, winfile::FileStatus* status);
+
+/// Lists the folder of pieceBase through the file layer into *listed,
+/// keeping the pieces numbered up to highest. Returns false (errno) when it
+/// cannot be listed.
+bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed);
 
 /// While alive (or until End), bar shows that the program is busy, for a
 /// phase before a run whose length is not known: the refusals, the count.

@@ -11,7 +11,6 @@
 
 #include "dialogs/check_files.h"
 #include "dialogs/dialog_files.h"
-#include "dialogs/listed_pieces.h"
 #include "dialogs/progress_scale.h"
 #include "dialogs/size_text.h"
 #include "engine/copy_range.h"
@@ -57,8 +56,8 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
   };
   // The check file first: it is written with the pieces.
   if (std::optional<CString> refusal = look(0)) return refusal;
-  ListedPieces listed;
-  if (listed.List(pieceBase, count)) {
+  pieces::ListedPieces listed;
+  if (ListPieces(pieceBase, count, &listed)) {
     std::optional<CString> refusal;
     listed.ForEach([&](std::int64_t n) {
       if (!refusal) refusal = look(n);

@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "dialogs/dialog_files.h"
-#include "dialogs/listed_pieces.h"
 #include "dialogs/progress_scale.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
@@ -89,7 +88,7 @@ std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus
 /// Whether one of the pieces that the listing found is numbered above
 /// number: an entry of that very name, or one that the file system takes
 /// for it.
-bool PieceAbove(const CString& pieceBase, const ListedPieces& listed, std::int64_t number) {
+bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, std::int64_t number) {
   if (listed.ExactAbove(number)) return true;
   const std::vector<std::int64_t>& folded = listed.folded();
   return std::any_of(std::upper_bound(folded.begin(), folded.end(), number), folded.end(), [&](std::int64_t n) {
@@ -153,8 +152,8 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
                                           const FileStatus& existing) {
   // A name the listing does not hold is missing: not there when it was
   // made, nor a name its file system can hold.
-  ListedPieces inFolder;
-  const bool folderListed = inFolder.List(pieceBase, std::numeric_limits<std::int64_t>::max());
+  pieces::ListedPieces inFolder;
+  const bool folderListed = ListPieces(pieceBase, std::numeric_limits<std::int64_t>::max(), &inFolder);
   Counted counted;
   std::int64_t& count = counted.count;
   for (;;) {

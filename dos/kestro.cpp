@@ -15,8 +15,8 @@
 
 #include "dosrt/dosrt.h"
 #include "pieces/check_file.h"
+#include "pieces/listed_pieces.h"
 #include "pieces/names.h"
-#include "pieces/piece_listing.h"
 #include "pieces/sizes.h"
 
 namespace {
@@ -179,20 +179,17 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
 }
 
 /// The numbers from 1 to count whose piece names may stand in the folder
-/// of dest_file_name now (pieces::ListedPieceOf), rising; nullopt when
+/// of dest_file_name now (pieces::ListedPieces), rising; nullopt when
 /// the folder cannot be listed. A name that comes later is found when its
 /// piece is created.
 std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
-  const std::string piece_base = std::string(dest_file_name) + "_";
-  const std::string_view base_name = pieces::FileNameOf(piece_base);
+  pieces::ListedPieces listed;
+  const bool done = listed.List(
+      std::string(dest_file_name) + "_", count,
+      [](const std::string& folder, const auto& each) { return dosrt::listfolder(folder.c_str(), each) == 0; });
+  if (!done) return std::nullopt;
   std::vector<std::int64_t> numbers;
-  const int listed = dosrt::listfolder(pieces::FolderOf(piece_base).c_str(), [&](const char* name) {
-    const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(name, base_name);
-    if (piece && piece->number <= count) numbers.push_back(piece->number);
-  });
-  if (listed != 0) return std::nullopt;
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  listed.ForEach([&](std::int64_t number) { numbers.push_back(number); });
   return numbers;
 }
 

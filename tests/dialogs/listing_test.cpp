@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "dialog_test.h"
+#include "dialogs/dialog_files.h"
 #include "res/resource.h"
 #include "support/casefold_mount.h"
 #include "support/child_run.h"
@@ -56,6 +58,7 @@ enum class Folder {
   kUnlisted,  ///< the temporary folder, whose listing fails
 };
 
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 const std::string kSource = Pattern(5000, 3);  // at 2 KB: pieces of 2048, 2048 and 904 bytes
 
 void Write(const fs::path& d, const std::string& name, const std::string& bytes) { WriteFile(d / name, bytes); }
@@ -220,6 +223,20 @@ TEST_P(ListingMatrix, RefusedOrCountedAsTheNamesThatAreThere) {
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ListingMatrix, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<ListingRow>& row) { return std::string(row.param.name); });
+
+TEST(ListingThroughTheFileLayer, TellsAFolderThatCannotBeListed) {
+  TempFolder dir;
+  dir.Write("file", "");
+  dir.Write("p_2", "");
+  pieces::ListedPieces missing;
+  EXPECT_FALSE(ListPieces(CString((dir.path() / "missing" / "p_").c_str()), kLargest, &missing));
+  pieces::ListedPieces file;
+  EXPECT_FALSE(ListPieces(CString((dir.path() / "file" / "p_").c_str()), kLargest, &file));
+  pieces::ListedPieces there;
+  ASSERT_TRUE(ListPieces(CString((dir.path() / "p_").c_str()), kLargest, &there));
+  EXPECT_TRUE(there.Has(2));
+  EXPECT_FALSE(there.Has(1));
+}
 
 // A folder that may be searched but not read, as it is to a user that its
 // permission bits keep out: quarnel-bench, the headless run of one dialog,

@@ -1,32 +1,49 @@
 // The pieces that one listing of a folder may hold, kept compact: the same
 // answers as a plain set of the entries' numbers, whatever the order the
 // folder lists them in.
-#include "dialogs/listed_pieces.h"
+#include "pieces/listed_pieces.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/temp_folder.h"
-
 namespace {
 
+using pieces::ListedPieces;
+
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+
+/// A folder of entries, listed in the order they stand in; every other
+/// folder cannot be listed.
+struct Folder {
+  std::string path;
+  std::vector<std::string> entries;
+
+  pieces::ListFolder Lister() const {
+    return [this](const std::string& folder, const std::function<void(const char*)>& each) {
+      if (folder != path) return false;
+      for (const std::string& entry : entries)
+        each(entry.c_str());
+      return true;
+    };
+  }
+};
 
 struct Model {
   std::set<std::int64_t> exact, folded;  ///< folded: only in other case
 };
 
-/// Makes an entry per number of model in dir, named from "p_" (exact) or
-/// "P_" (folded), in a shuffled order, with names that are no pieces between.
-void Fill(const TempFolder& dir, const Model& model, unsigned seed) {
-  std::vector<std::string> names;
+/// An entry per number of model, named from "p_" (exact) or "P_" (folded),
+/// in a shuffled order, with names that are no pieces between.
+std::vector<std::string> EntriesOf(const Model& model, unsigned seed) {
+  std::vector<std::string> names = {".", ".."};
   for (const std::int64_t n : model.exact)
     names.push_back("p_" + std::to_string(n));
   for (const std::int64_t n : model.folded)
@@ -34,8 +51,7 @@ void Fill(const TempFolder& dir, const Model& model, unsigned seed) {
   for (int n = 0; n < 200; ++n)
     names.push_back("q_" + std::to_string(n));
   std::shuffle(names.begin(), names.end(), std::mt19937(seed));
-  for (const std::string& name : names)
-    dir.Write(name, "");
+  return names;
 }
 
 TEST(ListedPieces, AnswersAsTheSetOfTheNumbersListed) {
@@ -68,13 +84,12 @@ TEST(ListedPieces, AnswersAsTheSetOfTheNumbersListed) {
   for (std::size_t m = 0; m < models.size(); ++m) {
     SCOPED_TRACE("model " + std::to_string(m));
     const Model& model = models[m];
-    TempFolder dir;
-    Fill(dir, model, static_cast<unsigned>(m));
+    const Folder dir{"/pieces/", EntriesOf(model, static_cast<unsigned>(m))};
     // Whichever highest: all, or fewer than some.
     for (const std::int64_t highest : {kLargest, std::int64_t{7000}}) {
       SCOPED_TRACE("up to " + std::to_string(highest));
       ListedPieces listed;
-      ASSERT_TRUE(listed.List(CString((dir.path() / "p_").c_str()), highest));
+      ASSERT_TRUE(listed.List("/pieces/p_", highest, dir.Lister()));
       std::set<std::int64_t> exact, all;
       for (const std::int64_t n : model.exact)
         if (n <= highest) exact.insert(n);
@@ -103,12 +118,16 @@ TEST(ListedPieces, AnswersAsTheSetOfTheNumbersListed) {
   }
 }
 
-TEST(ListedPieces, TellsAFolderThatCannotBeListed) {
-  TempFolder dir;
-  dir.Write("file", "");
-  ListedPieces listed;
-  EXPECT_FALSE(listed.List(CString((dir.path() / "missing" / "p_").c_str()), kLargest));
-  EXPECT_FALSE(listed.List(CString((dir.path() / "file" / "p_").c_str()), kLargest));
+TEST(ListedPieces, ListsTheFolderOfThePieceBaseAndTellsWhenItCannot) {
+  const Folder dir{"/pieces/", {"p_1", "p_2"}};
+  ListedPieces other;
+  EXPECT_FALSE(other.List("/elsewhere/p_", kLargest, dir.Lister()));
+  EXPECT_FALSE(other.Has(1));
+  ListedPieces here;
+  ASSERT_TRUE(here.List("/pieces/p_", kLargest, dir.Lister()));
+  EXPECT_TRUE(here.Has(1));
+  EXPECT_TRUE(here.Has(2));
+  EXPECT_FALSE(here.Has(3));
 }
 
 }  // namespace

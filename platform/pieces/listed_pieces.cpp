@@ -1,14 +1,13 @@
-#include "dialogs/listed_pieces.h"
+#include "pieces/listed_pieces.h"
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 #include <utility>
 
-#include "pieces/check_file.h"
 #include "pieces/names.h"
 #include "pieces/piece_listing.h"
-#include "winfile/winfile.h"
+
+namespace pieces {
 
 namespace {
 
@@ -18,11 +17,11 @@ std::int64_t DenseReach(std::int64_t entries) { return 8 * entries + 4096; }
 
 }  // namespace
 
-bool ListedPieces::List(const CString& pieceBase, std::int64_t highest) {
-  const std::string_view baseName = pieces::FileNameOf(pieceBase.view());
+bool ListedPieces::List(std::string_view pieceBase, std::int64_t highest, const ListFolder& list) {
+  const std::string_view baseName = FileNameOf(pieceBase);
   std::vector<std::int64_t> folded;
-  const bool listed = winfile::ListFolder(pieces::FolderOf(pieceBase.view()).c_str(), [&](const char* entry) {
-    const std::optional<pieces::ListedPiece> piece = pieces::ListedPieceOf(entry, baseName);
+  const bool listed = list(FolderOf(pieceBase), [&](const char* entry) {
+    const std::optional<ListedPiece> piece = ListedPieceOf(entry, baseName);
     if (!piece || piece->number > highest) return;
     if (piece->exact) {
       Add(piece->number);
@@ -100,3 +99,5 @@ bool ListedPieces::ExactAbove(std::int64_t number) const {
   }
   return false;
 }
+
+}  // namespace pieces
