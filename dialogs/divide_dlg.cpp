@@ -16,6 +16,7 @@
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
 #include "msgbox/msgbox.h"
+#include "pieces/clash.h"
 #include "pieces/common_sizes.h"
 #include "pieces/names.h"
 #include "pieces/sizes.h"
@@ -26,72 +27,56 @@ using namespace winfile;
 
 namespace {
 
-/// Why the pieces 1 … count of pieceBase cannot be written, before any is:
-/// one of them is the source, or two of them are one file (a hard or a
-/// symbolic link), so that writing one would overwrite another. nullopt
-/// when none of those that exist is. Only the piece names that one listing
-/// of their folder may hold are looked up, every one when it cannot be
-/// listed; one that comes later is found when its piece is created.
-std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
-  struct Existing {
-    FileIdentity identity;
-    std::int64_t number;  ///< 0: the check file
-  };
-  if (count == 0) return std::nullopt;
-  std::vector<Existing> existing;
-  /// Looks at the name numbered n; the refusal when it is the source.
-  const auto look = [&](std::int64_t n) -> std::optional<CString> {
-    const CString name = n == 0 ? CheckFileNameOf(pieceBase) : BuildPieceName(pieceBase, n);
+/// Divide's look at the names it is to write: only a regular file is one
+/// that a piece would be written into; any other name is left to the
+/// creation of its piece, which refuses it.
+class LookUpNames : public pieces::NameLook {
+ public:
+  pieces::Found Look(const std::string& name) override {
     FileStatus there;
     // A name that cannot be looked up fails when its piece is created.
-    if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) return std::nullopt;
-    if (there.identity == source && n == 0) {
-      return wsprintfA("The check file %s would be the file being divided itself: choose another name", name);
-    }
-    if (there.identity == source) {
+    if (!LookUpFile(name.c_str(), &there) || there.kind != FileKind::kRegular) return {};
+    return {pieces::Found::Kind::kFile, {there.identity.device, there.identity.inode}};
+  }
+};
+
+/// Divide's words for clash among the names of pieceBase.
+CString Refusal(const CString& pieceBase, const pieces::Clash& clash) {
+  const CString name(pieces::NameOfNumber(pieceBase.view(), clash.number));
+  switch (clash.kind) {
+    case pieces::Clash::Kind::kSource:
+      if (clash.number == pieces::kCheckFile) {
+        return wsprintfA("The check file %s would be the file being divided itself: choose another name", name);
+      }
       return wsprintfA("Piece %s would be the file being divided itself: choose another name", name);
-    }
-    existing.push_back({there.identity, n});
-    return std::nullopt;
-  };
-  // The check file first: it is written with the pieces.
-  if (std::optional<CString> refusal = look(0)) return refusal;
+    case pieces::Clash::Kind::kOneFile:
+      if (clash.earlier == pieces::kCheckFile) {
+        return wsprintfA("Piece %s and the check file %s are one file: choose another name", name,
+                         CheckFileNameOf(pieceBase));
+      }
+      return wsprintfA("Pieces %s and %s are one file: choose another name", BuildPieceName(pieceBase, clash.earlier),
+                       name);
+    case pieces::Clash::Kind::kSpecial:
+      break;
+  }
+  return wsprintfA("Error creating output file %s", name);
+}
+
+/// Why the pieces 1 … count of pieceBase cannot be written, before any is
+/// (pieces::FindClash): one of them is the source, or two of them are one
+/// file (a hard or a symbolic link), so that writing one would overwrite
+/// another. nullopt when none of those that exist is. Only the piece names
+/// that one listing of their folder may hold are looked up, every one when
+/// it cannot be listed; one that comes later is found when its piece is
+/// created.
+std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
   pieces::ListedPieces listed;
-  if (ListPieces(pieceBase, count, &listed)) {
-    std::optional<CString> refusal;
-    listed.ForEach([&](std::int64_t n) {
-      if (!refusal) refusal = look(n);
-    });
-    if (refusal) return refusal;
-  } else {
-    for (std::int64_t n = 1; n <= count; ++n) {
-      if (std::optional<CString> refusal = look(n)) return refusal;
-    }
-  }
-  const auto order = [](const Existing& a, const Existing& b) {
-    return std::tie(a.identity.device, a.identity.inode, a.number) <
-           std::tie(b.identity.device, b.identity.inode, b.number);
-  };
-  std::sort(existing.begin(), existing.end(), order);
-  // The two lowest numbers of each file with more names sit side by side;
-  // the pair reported is the one whose second piece would be written first.
-  const Existing* first = nullptr;
-  const Existing* second = nullptr;
-  for (std::size_t i = 1; i < existing.size(); ++i) {
-    const bool secondOfItsFile =
-        existing[i].identity == existing[i - 1].identity && (i < 2 || existing[i - 2].identity != existing[i].identity);
-    if (secondOfItsFile && (!second || existing[i].number < second->number)) {
-      first = &existing[i - 1];
-      second = &existing[i];
-    }
-  }
-  if (!second) return std::nullopt;
-  if (first->number == 0) {
-    return wsprintfA("Piece %s and the check file %s are one file: choose another name",
-                     BuildPieceName(pieceBase, second->number), CheckFileNameOf(pieceBase));
-  }
-  return wsprintfA("Pieces %s and %s are one file: choose another name", BuildPieceName(pieceBase, first->number),
-                   BuildPieceName(pieceBase, second->number));
+  const bool folderListed = count > 0 && ListPieces(pieceBase, count, &listed);
+  LookUpNames look;
+  const pieces::Looked looked =
+      pieces::FindClash(pieceBase.view(), count, folderListed ? &listed : nullptr, look, {source.device, source.inode});
+  if (!looked.clash) return std::nullopt;
+  return Refusal(pieceBase, *looked.clash);
 }
 
 /// Before piece 1: the check file's name must be one a check file can have,
@@ -279,8 +264,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy, watch);
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
     if (copied == -1 && copy.clash >= 0) {
-      return RunEnd::Failed(wsprintfA("Pieces %s and %s are one file: choose another name",
-                                      BuildPieceName(pieceBase, copy.clash + 1), name));
+      return RunEnd::Failed(Refusal(pieceBase, {pieces::Clash::Kind::kOneFile, n, copy.clash + 1}));
     }
     if (copied == -1) return RunEnd::Failed();
     made.push_back(copy.target);

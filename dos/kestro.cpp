@@ -15,6 +15,7 @@
 
 #include "dosrt/dosrt.h"
 #include "pieces/check_file.h"
+#include "pieces/clash.h"
 #include "pieces/listed_pieces.h"
 #include "pieces/names.h"
 #include "pieces/sizes.h"
@@ -83,47 +84,34 @@ bool MayOverwrite(const std::string& piece_name) {
   }
 }
 
-/// What stands at a name that kestro is to write.
-enum class Found {
-  kNothing,  ///< Nothing that opens: missing, or not to be opened at all.
-  kFile,     ///< A file or folder, named by its identity.
-  kSpecial,  ///< A FIFO, socket or device: no piece can be made there.
-};
+/// The identity a look at a file told.
+pieces::FileIdentity IdentityOf(const dosrt::FileStat& file) { return {file.st_dev, file.st_ino}; }
 
 /// Looks at what stands at name without changing it, through an open for
-/// reading, or for writing when it may not be read. Returns what it is,
-/// with its identity in *file for kFile.
-Found Look(const std::string& name, dosrt::FileStat* file) {
+/// reading, or for writing when it may not be read: a file or a folder, by
+/// its identity, in *file; a FIFO, socket or device, where no piece can be
+/// made; or nothing that opens (missing, or not to be opened at all).
+pieces::Found Look(const std::string& name, dosrt::FileStat* file) {
+  using Kind = pieces::Found::Kind;
   // Most names are free, which the name alone tells without an open.
-  if (dosrt::stat(name.c_str(), file) != 0 && errno == ENOENT) return Found::kNothing;
+  if (dosrt::stat(name.c_str(), file) != 0 && errno == ENOENT) return {};
   int found = dosrt::open(name.c_str(), O_RDONLY | dosrt::O_BINARY);
   if (found <= 0 && errno == EACCES) found = dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY);
-  if (found <= 0) return errno == ENXIO ? Found::kSpecial : Found::kNothing;
+  if (found <= 0) return {errno == ENXIO ? Kind::kSpecial : Kind::kNothing, {}};
   Handle existing(found);
   // A handle only read from loses nothing when its close fails.
-  return dosrt::fstat(existing.get(), file) == 0 ? Found::kFile : Found::kNothing;
+  if (dosrt::fstat(existing.get(), file) != 0) return {};
+  return {Kind::kFile, IdentityOf(*file)};
 }
 
-/// An existing file among the names kestro is to write.
-struct Known {
-  dosrt::FileStat file;
-  std::int64_t number;  ///< The piece number of its name.
+/// kestro's look at the names it is to write.
+class LookAtNames : public pieces::NameLook {
+ public:
+  pieces::Found Look(const std::string& name) override {
+    dosrt::FileStat file;
+    return ::Look(name, &file);
+  }
 };
-
-bool ByIdentity(const Known& a, const Known& b) {
-  return a.file.st_dev != b.file.st_dev ? a.file.st_dev < b.file.st_dev : a.file.st_ino < b.file.st_ino;
-}
-
-/// The file that a piece made by this run is.
-struct PieceIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  bool operator==(const PieceIdentity&) const = default;
-};
-
-/// Every piece of this run, in order (made[k] is piece k + 1): a deque, so
-/// that millions of pieces take 16 bytes each and are never copied to grow.
-using MadePieces = std::deque<PieceIdentity>;
 
 /// The piece name of number.
 std::string PieceName(const char* dest_file_name, std::int64_t number) {
@@ -141,89 +129,58 @@ std::string CheckFileName(const char* dest_file_name) {
   return pieces::CheckFileName(std::string(dest_file_name) + "_");
 }
 
-/// The name kestro writes as number: the piece name, or for 0 the check file's.
-std::string NameOf(const char* dest_file_name, std::int64_t number) {
-  return number == 0 ? CheckFileName(dest_file_name) : PieceName(dest_file_name, number);
+/// Tells clash, among the names of the pieces of dest_file_name, on
+/// standard output.
+void Tell(const char* dest_file_name, const pieces::Clash& clash) {
+  const std::string piece_base = std::string(dest_file_name) + "_";
+  const std::string name = pieces::NameOfNumber(piece_base, clash.number);
+  switch (clash.kind) {
+    case pieces::Clash::Kind::kSource:
+      // Emptying it would destroy what is being divided.
+      std::printf("\nFile %s is the file being divided, not overwritten\n", name.c_str());
+      break;
+    case pieces::Clash::Kind::kOneFile:
+      // Both would land in one file: the later would overwrite the earlier.
+      std::printf("\nFile %s is the same file as %s, not overwritten\n", name.c_str(),
+                  pieces::NameOfNumber(piece_base, clash.earlier).c_str());
+      break;
+    case pieces::Clash::Kind::kSpecial:
+      std::printf("\nError creating file %s...", name.c_str());
+      break;
+  }
 }
 
 /// Tells why the file at the piece name number, found as file, may not be
-/// overwritten, on standard output: it is the source, or another piece
-/// among those known before the run or made by it (made[k] is piece k + 1).
-/// Returns false when it may.
+/// overwritten (pieces::ClashWhileMaking), on standard output. Returns
+/// false when it may.
 bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileStat& file,
-             const dosrt::FileStat& source_file, const std::vector<Known>& known, const MadePieces& made = {}) {
-  if (file == source_file) {
-    // Emptying it would destroy what is being divided.
-    std::printf("\nFile %s is the file being divided, not overwritten\n", NameOf(dest_file_name, number).c_str());
-    return true;
-  }
-  const Known key{file, number};
-  for (auto it = std::lower_bound(known.begin(), known.end(), key, ByIdentity); it != known.end() && it->file == file;
-       ++it) {
-    if (it->number != number) {
-      // Both pieces would land in one file: the later would overwrite the earlier.
-      std::printf("\nFile %s is the same file as %s, not overwritten\n",
-                  NameOf(dest_file_name, std::max(number, it->number)).c_str(),
-                  NameOf(dest_file_name, std::min(number, it->number)).c_str());
-      return true;
-    }
-  }
-  const auto piece = std::find(made.begin(), made.end(), PieceIdentity{file.st_dev, file.st_ino});
-  if (piece != made.end() && piece - made.begin() + 1 != number) {
-    // A name linked to a piece made before, meanwhile.
-    std::printf("\nFile %s is the same file as %s, not overwritten\n", PieceName(dest_file_name, number).c_str(),
-                PieceName(dest_file_name, piece - made.begin() + 1).c_str());
-    return true;
-  }
-  return false;
+             const dosrt::FileStat& source_file, const pieces::KnownFiles& known, const pieces::MadePieces& made) {
+  const std::optional<pieces::Clash> clash =
+      pieces::ClashWhileMaking(number, IdentityOf(file), IdentityOf(source_file), known, made);
+  if (clash) Tell(dest_file_name, *clash);
+  return clash.has_value();
 }
 
-/// The numbers from 1 to count whose piece names may stand in the folder
-/// of dest_file_name now (pieces::ListedPieces), rising; nullopt when
-/// the folder cannot be listed. A name that comes later is found when its
-/// piece is created.
-std::optional<std::vector<std::int64_t>> ListedPieceNumbers(const char* dest_file_name, std::int64_t count) {
-  pieces::ListedPieces listed;
-  const bool done = listed.List(
-      std::string(dest_file_name) + "_", count,
-      [](const std::string& folder, const auto& each) { return dosrt::listfolder(folder.c_str(), each) == 0; });
-  if (!done) return std::nullopt;
-  std::vector<std::int64_t> numbers;
-  listed.ForEach([&](std::int64_t number) { numbers.push_back(number); });
-  return numbers;
-}
-
-/// Looks at the piece names 1 to count before anything is written: those
-/// that the folder's listing does not rule out, or every one when it
-/// cannot be listed; and at the check file's name, as number 0. Returns
-/// the existing files among them, sorted by identity; nullopt after a
-/// refusal it has reported: a name that is the source, two names of one
-/// file, or a name that no piece can be made at.
-std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
+/// Looks at the names kestro is to write before anything is written
+/// (pieces::FindClash): the check file's, and of the piece names 1 to count
+/// those that one listing of their folder may hold, or every one when it
+/// cannot be listed. Returns the existing files among them; nullopt after
+/// a refusal it has reported.
+std::optional<pieces::KnownFiles> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
                                                    const dosrt::FileStat& source_file) {
-  const std::optional<std::vector<std::int64_t>> listed = ListedPieceNumbers(dest_file_name, count);
-  std::vector<Known> known;
-  const std::int64_t looks = listed ? static_cast<std::int64_t>(listed->size()) : count;
-  for (std::int64_t look = -1; look < looks; ++look) {
-    const std::int64_t number = look < 0 ? 0 : listed ? (*listed)[static_cast<std::size_t>(look)] : look + 1;
-    const std::string name = NameOf(dest_file_name, number);
-    dosrt::FileStat file;
-    switch (Look(name, &file)) {
-      case Found::kNothing:
-        break;
-      case Found::kSpecial:
-        std::printf("\nError creating file %s...", name.c_str());
-        return std::nullopt;
-      case Found::kFile:
-        known.push_back({file, number});
-        break;
-    }
+  const std::string piece_base = std::string(dest_file_name) + "_";
+  pieces::ListedPieces listed;
+  const bool folder_listed = listed.List(piece_base, count, [](const std::string& folder, const auto& each) {
+    return dosrt::listfolder(folder.c_str(), each) == 0;
+  });
+  LookAtNames look;
+  pieces::Looked looked =
+      pieces::FindClash(piece_base, count, folder_listed ? &listed : nullptr, look, IdentityOf(source_file));
+  if (looked.clash) {
+    Tell(dest_file_name, *looked.clash);
+    return std::nullopt;
   }
-  std::sort(known.begin(), known.end(), ByIdentity);
-  for (const Known& each : known) {
-    if (Refused(dest_file_name, each.number, each.file, source_file, known)) return std::nullopt;
-  }
-  return known;
+  return std::move(looked.known);
 }
 
 /// Makes the empty piece number: a new file, or after the question the
@@ -232,8 +189,8 @@ std::optional<std::vector<Known>> LookAtPieceNames(const char* dest_file_name, s
 /// it from then on. Returns the file made; nullopt after a refusal or
 /// failure it has reported.
 std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_t number,
-                                         const dosrt::FileStat& source_file, const std::vector<Known>& known,
-                                         const MadePieces& made) {
+                                         const dosrt::FileStat& source_file, const pieces::KnownFiles& known,
+                                         const pieces::MadePieces& made) {
   const std::string name = PieceName(dest_file_name, number);
   Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
   if (!created.valid()) {
@@ -243,12 +200,14 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
     }
     // There is a file there, known before or new since: look at it again.
     dosrt::FileStat file;
-    const Found found = Look(name, &file);
-    if (found == Found::kSpecial) {
+    const pieces::Found found = Look(name, &file);
+    if (found.kind == pieces::Found::Kind::kSpecial) {
       std::printf("\nError creating file %s...", name.c_str());
       return std::nullopt;
     }
-    if (found == Found::kFile && Refused(dest_file_name, number, file, source_file, known, made)) return std::nullopt;
+    if (found.kind == pieces::Found::Kind::kFile && Refused(dest_file_name, number, file, source_file, known, made)) {
+      return std::nullopt;
+    }
     if (!MayOverwrite(name)) return std::nullopt;
     // The file there now, which the answer took time for: emptied only
     // when it is not one that may not be overwritten.
@@ -321,7 +280,7 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
 /// is asked about as a piece is, and after Y removed, so that an older one
 /// never vouches for a mix of old and new pieces; known forgets it then.
 /// Returns false after a failure it has reported, or N.
-bool ClearCheckFile(const char* dest_file_name, std::vector<Known>* known) {
+bool ClearCheckFile(const char* dest_file_name, pieces::KnownFiles* known) {
   const std::string name = CheckFileName(dest_file_name);
   dosrt::FileStat file;
   // Nothing there, or a name that cannot be: its creation tells.
@@ -332,8 +291,7 @@ bool ClearCheckFile(const char* dest_file_name, std::vector<Known>* known) {
     return false;
   }
   // Its file is gone, and its number may come back as a piece's.
-  known->erase(std::remove_if(known->begin(), known->end(), [](const Known& each) { return each.number == 0; }),
-               known->end());
+  known->Forget(pieces::kCheckFile);
   return true;
 }
 
@@ -502,7 +460,7 @@ int kestro_main(int argc, char** argv) {
     std::printf("\nError creating file %s...", CheckFileName(dest_file_name).c_str());
     return 1;
   }
-  std::optional<std::vector<Known>> known = LookAtPieceNames(dest_file_name, count, source_file);
+  std::optional<pieces::KnownFiles> known = LookAtPieceNames(dest_file_name, count, source_file);
   if (!known || !ClearCheckFile(dest_file_name, &*known)) return 1;
   CheckFileOut check_file(dest_file_name);
   pieces::PieceHash hash;
@@ -511,13 +469,13 @@ int kestro_main(int argc, char** argv) {
   std::int64_t piece_number = 1;
   std::int64_t source_offset = 0;
   std::int64_t last_count = piece_size;
-  MadePieces made;
+  pieces::MadePieces made;
   UnfinishedPiece unfinished;
   while (last_count >= piece_size) {
     const std::optional<dosrt::FileStat> piece_file =
         MakePiece(dest_file_name, piece_number, source_file, *known, made);
     if (!piece_file) return 1;
-    made.push_back({piece_file->st_dev, piece_file->st_ino});
+    made.Add(IdentityOf(*piece_file));
     const std::string piece_name = PieceName(dest_file_name, piece_number);
     hash.Restart();
     last_count =

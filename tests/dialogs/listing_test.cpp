@@ -290,6 +290,50 @@ TEST(ListingPermissions, AFolderThatCannotBeReadIsLookedAtNameByName) {
   }
 }
 
+// Names of one file that both programs would write: each refuses the same
+// pair, in its own words, and writes nothing.
+TEST_F(ListingTest, BothProgramsNameThePairWhoseLaterPieceWouldBeWrittenFirst) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  ///< (name, the name it is a hard link of), in order
+    std::string earlier, later;
+  } cases[] = {
+      // The later pair is made first, so that its file comes first by its identity.
+      {"TwoPairs", {{"g_5", ""}, {"g_6", "g_5"}, {"g_1", ""}, {"g_2", "g_1"}}, "g_1", "g_2"},
+      {"ThreeNamesAndAPair", {{"g_2", ""}, {"g_4", "g_2"}, {"g_1", ""}, {"g_3", "g_1"}, {"g_5", "g_1"}}, "g_1", "g_3"},
+      {"APieceAndTheCheckFile",
+       {{"g_3", ""}, {"g_4", "g_3"}, {"g.xxh128", ""}, {"g_2", "g.xxh128"}},
+       "g.xxh128",
+       "g_2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder dir;
+    dir.Write("src.bin", Pattern(7000, 4));  // at 1 KB, pieces g_1 to g_7
+    for (const auto& [name, of] : c.links) {
+      if (of.empty()) {
+        dir.Write(name, "old");
+      } else {
+        fs::create_hard_link(dir.path() / of, dir.path() / name);
+      }
+    }
+    const Snapshot before = TakeSnapshot(dir.path());
+
+    const ChildRun kestro = RunChild(KESTRO_PATH, {dir.Path("src.bin"), dir.Path("g"), "1"});
+    EXPECT_EQ(kestro.status, 1);
+    EXPECT_EQ(kestro.out,
+              "\nFile " + dir.Path(c.later) + " is the same file as " + dir.Path(c.earlier) + ", not overwritten\n");
+
+    boxes_.clear();
+    Divide(dir.Path("src.bin"), dir.Path("g"), "1");
+    const std::string divide =
+        c.earlier == "g.xxh128" ? "Piece " + dir.Path(c.later) + " and the check file " + dir.Path(c.earlier) + kOneFile
+                                : "Pieces " + dir.Path(c.earlier) + " and " + dir.Path(c.later) + kOneFile;
+    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{divide});
+    EXPECT_EQ(Differences(before, TakeSnapshot(dir.path()), {}, {}), std::vector<std::string>{});
+  }
+}
+
 /// How often each of names was looked up before the first call of kind op on path.
 std::vector<int> LookUpsBefore(const FaultWinFile& files, FileCall::Op op, const std::string& path,
                                const std::vector<std::string>& names) {

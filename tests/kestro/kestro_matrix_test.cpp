@@ -469,6 +469,11 @@ const Row kRows[] = {
     // Two piece names of one file.
     Row{"TwoPiecesHardLinked", {kSource, File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
         "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {}},
+    // Of two such files, the pair whose later piece would be written first,
+    // whichever file comes first by its identity.
+    Row{"TwoPairsOfPiecesHardLinked", {File("source", 6000), File("PART_5", 100), HardLink("PART_6", "PART_5"),
+        File("PART_1", 100), HardLink("PART_2", "PART_1")}, kArgs, 1,
+        "\nFile $D/PART_2 is the same file as $D/PART_1, not overwritten\n", {}},
     Row{"TwoPiecesLinkedToOneFile", {kSource, File("old", 100), Symlink("PART_1", "old"), Symlink("PART_3", "old")},
         kArgs, 1, "\nFile $D/PART_3 is the same file as $D/PART_1, not overwritten\n", {}},
 
