@@ -13,10 +13,6 @@ using namespace winfile;
 
 namespace {
 
-/// Lines gathered before they are written.
-constexpr std::size_t kFlushSize = 64 * 1024;
-/// Temporary names tried before giving up.
-constexpr int kTempAttempts = 100;
 /// Bytes of a check file read at a time.
 constexpr std::int64_t kReadSize = 64 * 1024;
 /// The longest line a check file may have: the hash, two spaces and a
@@ -34,53 +30,66 @@ CopyWatch HashingWatch(pieces::PieceHash& hash, CopyWatch then) {
   };
 }
 
-CheckFileWriter::CheckFileWriter(const CString& pieceBase) : name_(CheckFileNameOf(pieceBase)) {}
-
-CheckFileWriter::~CheckFileWriter() {
-  if (!temp_.IsEmpty()) RemoveFile(temp_, created_);
+StagingThroughFileLayer::~StagingThroughFileLayer() {
+  if (made_ > 0) _lclose(made_);  // Only when a failure was told: it is removed.
 }
 
-std::optional<CString> CheckFileWriter::Add(const pieces::Digest& digest, const CString& pieceName) {
-  pending_ += pieces::Line(digest, pieces::FileNameOf(pieceName.view()));
-  return pending_.size() >= kFlushSize ? Flush() : std::nullopt;
+StagingThroughFileLayer::Created StagingThroughFileLayer::CreateNew(const std::string& path) {
+  FileStatus made;
+  made_ = CreateNewFile(path.c_str(), &made);
+  if (made_ <= 0) return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+  path_ = path;
+  created_ = made.identity;
+  return Created::kMade;
 }
 
-std::optional<CString> CheckFileWriter::Flush() {
-  HFILE file = HFILE_ERROR;
-  if (temp_.IsEmpty()) {
-    for (int attempt = 0; attempt < kTempAttempts && file <= 0; ++attempt) {
-      const CString temp = name_ + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
-      FileStatus made;
-      file = CreateNewFile(temp, &made);
-      if (file > 0) {
-        temp_ = temp;
-        created_ = made.identity;
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-  } else {
-    // Only the file made before, grown by nothing but these lines.
+pieces::WriteFailure StagingThroughFileLayer::Append(std::string_view bytes) {
+  // The handle of the creation, else only the file made before, grown by
+  // nothing but what was appended.
+  HFILE file = std::exchange(made_, HFILE_ERROR);
+  if (file <= 0) {
     FileStatus there;
-    file = OpenRegularFile(temp_, OF_WRITE, &there);
-    if (file > 0 && (there.identity != created_ || _llseek(file, 0, FILE_END) != there.length)) {
+    file = OpenRegularFile(path_.c_str(), OF_WRITE, &there);
+    if (file <= 0) return pieces::WriteFailure::kCreate;
+    if (there.identity != created_ || _llseek(file, 0, FILE_END) != there.length) {
       _lclose(file);
-      file = HFILE_ERROR;
+      return pieces::WriteFailure::kCreate;
     }
   }
-  if (file <= 0) return wsprintfA("Error creating output file %s", name_);
-  const auto size = static_cast<std::int64_t>(pending_.size());
-  const bool written = _lwrite(file, pending_.data(), size) == size;
-  if (_lclose(file) == HFILE_ERROR || !written) return CString("Disk may be full");
-  pending_.clear();
-  return std::nullopt;
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const bool written = _lwrite(file, bytes.data(), size) == size;
+  if (_lclose(file) == HFILE_ERROR || !written) return pieces::WriteFailure::kWrite;
+  return pieces::WriteFailure::kNone;
 }
 
-std::optional<CString> CheckFileWriter::Commit() {
-  if (std::optional<CString> failed = Flush()) return failed;
-  if (!RenameFile(temp_, name_)) return wsprintfA("Error creating output file %s", name_);
-  temp_ = CString();
-  return std::nullopt;
+pieces::WriteFailure StagingThroughFileLayer::RenameIntoPlace(const std::string& from, const std::string& to) {
+  return RenameFile(from.c_str(), to.c_str()) ? pieces::WriteFailure::kNone : pieces::WriteFailure::kRename;
+}
+
+void StagingThroughFileLayer::Discard(const std::string& path) {
+  if (made_ > 0) _lclose(std::exchange(made_, HFILE_ERROR));
+  RemoveFile(path.c_str(), created_);
+}
+
+CheckFileWriter::CheckFileWriter(const CString& pieceBase) : writer_(pieceBase.view(), sink_) {}
+
+std::optional<CString> CheckFileWriter::Add(const pieces::Digest& digest, const CString& pieceName) {
+  return Words(writer_.Add(digest, pieceName.view()));
+}
+
+std::optional<CString> CheckFileWriter::Commit() { return Words(writer_.Commit()); }
+
+std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) const {
+  switch (failure) {
+    case pieces::WriteFailure::kNone:
+      return std::nullopt;
+    case pieces::WriteFailure::kWrite:
+      return CString("Disk may be full");
+    case pieces::WriteFailure::kCreate:
+    case pieces::WriteFailure::kRename:
+      break;
+  }
+  return wsprintfA("Error creating output file %s", CString(writer_.name()));
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/copy_range.h"
@@ -18,17 +19,33 @@ CString CheckFileNameOf(const CString& pieceBase);
 /// given) whether the copy goes on.
 CopyWatch HashingWatch(pieces::PieceHash& hash, CopyWatch then = {});
 
-/// The check file while Divide makes the pieces: their lines go to a new
-/// file under a temporary name beside it (the first of NAME.tmp, NAME.tmp1,
-/// … that does not exist), gathered and written a block at a time, which
-/// takes the check file's name only at Commit. Until then, and when
-/// anything failed, the temporary file is removed when this goes.
+/// Divide's calls for a staged file, through the file layer: the first
+/// append writes through the handle of the creation, each later one opens
+/// the file made again and finds it as it was left, grown by nothing but
+/// the bytes appended, or tells kCreate. Each append closes the file.
+class StagingThroughFileLayer : public pieces::StagingSink {
+ public:
+  StagingThroughFileLayer() = default;
+  ~StagingThroughFileLayer() override;
+  StagingThroughFileLayer(const StagingThroughFileLayer&) = delete;
+  StagingThroughFileLayer& operator=(const StagingThroughFileLayer&) = delete;
+
+  Created CreateNew(const std::string& path) override;
+  pieces::WriteFailure Append(std::string_view bytes) override;
+  pieces::WriteFailure RenameIntoPlace(const std::string& from, const std::string& to) override;
+  void Discard(const std::string& path) override;
+
+ private:
+  winfile::HFILE made_ = winfile::HFILE_ERROR;  ///< the handle of the creation, until the first append
+  std::string path_;                            ///< of the file made
+  winfile::FileIdentity created_;               ///< the file made
+};
+
+/// The check file while Divide makes the pieces (pieces::CheckFileWriter),
+/// in Divide's words.
 class CheckFileWriter {
  public:
   explicit CheckFileWriter(const CString& pieceBase);
-  ~CheckFileWriter();
-  CheckFileWriter(const CheckFileWriter&) = delete;
-  CheckFileWriter& operator=(const CheckFileWriter&) = delete;
 
   /// Adds the line of the piece pieceName. Returns the text of the error
   /// that ended the writing ("Error creating output file %s", "Disk may be
@@ -39,12 +56,10 @@ class CheckFileWriter {
   std::optional<CString> Commit();
 
  private:
-  std::optional<CString> Flush();
+  std::optional<CString> Words(pieces::WriteFailure failure) const;
 
-  CString name_;
-  CString temp_;                   ///< once created, until renamed or removed
-  winfile::FileIdentity created_;  ///< the temporary file
-  std::string pending_;            ///< lines not written yet
+  StagingThroughFileLayer sink_;  ///< before writer_, which it outlives
+  pieces::CheckFileWriter writer_;
 };
 
 /// What Unite found at the check file's name of a piece base.

@@ -295,77 +295,70 @@ bool ClearCheckFile(const char* dest_file_name, pieces::KnownFiles* known) {
   return true;
 }
 
-/// The check file while the pieces are made: their lines are gathered and
-/// written a block at a time to a new file under a temporary name beside
-/// it (the first of NAME.tmp, NAME.tmp1, … that does not exist, made with
-/// the first block), which takes the check file's name only at Commit.
-/// Until then, and when anything failed, the temporary file is removed
-/// when this goes.
+/// kestro's calls for a staged file: the file made stays open from its
+/// creation to its rename.
+class StagingThroughRunTime : public pieces::StagingSink {
+ public:
+  Created CreateNew(const std::string& path) override {
+    made_ = Handle(dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE));
+    if (made_.valid()) return Created::kMade;
+    return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+  }
+
+  pieces::WriteFailure Append(std::string_view bytes) override {
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    return dosrt::write(made_.get(), bytes.data(), size) < size ? pieces::WriteFailure::kWrite
+                                                                : pieces::WriteFailure::kNone;
+  }
+
+  pieces::WriteFailure RenameIntoPlace(const std::string& from, const std::string& to) override {
+    if (!made_.Close()) return pieces::WriteFailure::kWrite;
+    return dosrt::rename(from.c_str(), to.c_str()) == 0 ? pieces::WriteFailure::kNone : pieces::WriteFailure::kRename;
+  }
+
+  void Discard(const std::string& path) override {
+    made_ = Handle(-1);
+    dosrt::unlink(path.c_str());
+  }
+
+ private:
+  Handle made_{-1};
+};
+
+/// The check file while the pieces are made (pieces::CheckFileWriter), in
+/// kestro's words on standard output.
 class CheckFileOut {
  public:
-  explicit CheckFileOut(const char* dest_file_name) : name_(CheckFileName(dest_file_name)) {}
-  ~CheckFileOut() {
-    temp_ = Handle(-1);
-    if (!temp_name_.empty()) dosrt::unlink(temp_name_.c_str());
-  }
-  CheckFileOut(const CheckFileOut&) = delete;
-  CheckFileOut& operator=(const CheckFileOut&) = delete;
+  explicit CheckFileOut(const char* dest_file_name) : writer_(std::string(dest_file_name) + "_", sink_) {}
 
   /// Adds the line of one piece. Returns false after reporting a failure.
   bool Add(const pieces::Digest& digest, const std::string& piece_name) {
-    pending_ += pieces::Line(digest, pieces::FileNameOf(piece_name));
-    return pending_.size() < kBlockSize || Flush();
+    return Told(writer_.Add(digest, piece_name));
   }
 
   /// Writes what is left and gives the file the check file's name. Returns
   /// false after reporting a failure.
-  bool Commit() {
-    if (!Flush()) return false;
-    if (!temp_.Close()) {
-      std::printf("Error writing file %s", name_.c_str());
-      return false;
-    }
-    if (dosrt::rename(temp_name_.c_str(), name_.c_str()) != 0) {
-      std::printf("\nError creating file %s...", name_.c_str());
-      return false;
-    }
-    temp_name_.clear();
-    return true;
-  }
+  bool Commit() { return Told(writer_.Commit()); }
 
  private:
-  static constexpr std::size_t kBlockSize = 64 * 1024;
-  static constexpr int kAttempts = 100;
-
-  bool Flush() {
-    if (!temp_.valid() && !Create()) return false;
-    const auto size = static_cast<std::int64_t>(pending_.size());
-    if (dosrt::write(temp_.get(), pending_.data(), size) < size) {
-      std::printf("Error writing file %s", name_.c_str());
-      return false;
-    }
-    pending_.clear();
-    return true;
-  }
-
-  bool Create() {
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      std::string temp = name_ + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
-      temp_ = Handle(dosrt::creatnew(temp.c_str(), S_IREAD | S_IWRITE));
-      if (temp_.valid()) {
-        temp_name_ = std::move(temp);
+  /// Tells failure, if any. Returns true for none.
+  bool Told(pieces::WriteFailure failure) const {
+    switch (failure) {
+      case pieces::WriteFailure::kNone:
         return true;
-      }
-      if (errno != EEXIST) break;
+      case pieces::WriteFailure::kWrite:
+        std::printf("Error writing file %s", writer_.name().c_str());
+        return false;
+      case pieces::WriteFailure::kCreate:
+      case pieces::WriteFailure::kRename:
+        break;
     }
-    std::printf("\nError creating file %s...", name_.c_str());
+    std::printf("\nError creating file %s...", writer_.name().c_str());
     return false;
   }
 
-  std::string name_;
-  std::string temp_name_;  ///< while the temporary file is there
-  std::string pending_;    ///< lines not written yet
-  Handle temp_{-1};
+  StagingThroughRunTime sink_;  ///< before writer_, which it outlives
+  pieces::CheckFileWriter writer_;
 };
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <new>
 
+#include "pieces/names.h"
+
 namespace pieces {
 
 namespace {
@@ -91,6 +93,13 @@ std::optional<Listed> ParseLine(std::string_view line) {
   }
   piece.fileName = line.substr(kHexDigits + 2);
   return piece;
+}
+
+CheckFileWriter::CheckFileWriter(std::string_view pieceBase, StagingSink& sink)
+    : file_(CheckFileName(pieceBase), sink) {}
+
+WriteFailure CheckFileWriter::Add(const Digest& digest, std::string_view pieceName) {
+  return file_.Add(Line(digest, FileNameOf(pieceName)));
 }
 
 }  // namespace pieces

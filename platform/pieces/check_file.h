@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "pieces/staged_file.h"
+
 namespace pieces {
 
 /// Whether a line can name fileName: the format has no room for a newline.
@@ -52,5 +54,23 @@ struct Listed {
 /// either case), two spaces and a file name of at least one character.
 /// nullopt for anything else.
 std::optional<Listed> ParseLine(std::string_view line);
+
+/// The check file of the pieces of a piece base while they are made: a
+/// staged file at its name (CheckFileName), a line per piece, in order.
+class CheckFileWriter {
+ public:
+  CheckFileWriter(std::string_view pieceBase, StagingSink& sink);
+
+  /// Adds the line of the piece pieceName, whose hash is digest.
+  WriteFailure Add(const Digest& digest, std::string_view pieceName);
+  /// Writes what is left and gives the file the check file's name.
+  WriteFailure Commit() { return file_.Commit(); }
+
+  /// The check file's name.
+  const std::string& name() const { return file_.name(); }
+
+ private:
+  StagedFile file_;
+};
 
 }  // namespace pieces

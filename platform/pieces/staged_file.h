@@ -1,0 +1,80 @@
+// A file that a divide writes beside its pieces under a temporary name, so
+// that its own name only ever names it whole: written through a sink of
+// four calls, each program's own file layer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace pieces {
+
+/// What ended the writing of a staged file.
+enum class WriteFailure {
+  kNone,
+  kCreate,  ///< no temporary name could be made, or the file made there is another now
+  kWrite,   ///< not all the bytes reached the file
+  kRename,  ///< the file could not take its own name
+};
+
+/// A program's calls for one staged file, through its own file layer. It
+/// keeps what it needs of the file it made (a handle, an identity) between
+/// the calls.
+class StagingSink {
+ public:
+  virtual ~StagingSink() = default;
+
+  enum class Created {
+    kMade,       ///< a new, empty file
+    kNameTaken,  ///< something is there: nothing was made, nor changed
+    kFailed,     ///< nothing was made
+  };
+  /// Makes path a new, empty file, never one that is there.
+  virtual Created CreateNew(const std::string& path) = 0;
+  /// Appends bytes (maybe none) to the file made. Returns kNone, kWrite, or
+  /// kCreate when the file at its path is no longer the one made as it was
+  /// left.
+  virtual WriteFailure Append(std::string_view bytes) = 0;
+  /// Ends the writes to the file made, at from, then gives it the name to,
+  /// replacing what is there. Returns kNone, kWrite when the writes did not
+  /// all reach the file, or kRename.
+  virtual WriteFailure RenameIntoPlace(const std::string& from, const std::string& to) = 0;
+  /// Lets go of the file made, and removes it from path when it is still
+  /// the one made.
+  virtual void Discard(const std::string& path) = 0;
+};
+
+/// A file named name, written under a temporary name beside it: the first
+/// of NAME.tmp, NAME.tmp1, … NAME.tmp99 that is free, made by the first
+/// write. Bytes are gathered and appended a block at a time; Commit gives
+/// the file its own name. Until then, and after any failure, the temporary
+/// file is removed when this goes.
+class StagedFile {
+ public:
+  /// Bytes gathered before they are appended.
+  static constexpr std::size_t kBlockSize = 64 * 1024;
+
+  StagedFile(std::string name, StagingSink& sink);
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  /// Makes the temporary file, unless it is made.
+  WriteFailure Create();
+  /// Adds bytes, appending the block when it is full.
+  WriteFailure Add(std::string_view bytes);
+  /// Appends what is left and gives the file its name.
+  WriteFailure Commit();
+
+  const std::string& name() const { return name_; }
+
+ private:
+  WriteFailure Flush();
+
+  std::string name_;
+  StagingSink& sink_;
+  std::string temp_;     ///< the temporary name, once made, until renamed or removed
+  std::string pending_;  ///< bytes not appended yet
+};
+
+}  // namespace pieces
