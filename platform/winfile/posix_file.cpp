@@ -14,6 +14,7 @@
 
 #include "posix/file_checks.h"
 #include "posix/folders.h"
+#include "posix/kept_descriptors.h"
 
 namespace winfile {
 
@@ -329,66 +330,34 @@ PosixFileInterface::~PosixFileInterface() {
   KeepClosedHandles(false);
 }
 
-void PosixFileInterface::KeepClosedHandles(bool keep) {
-  keeping_ = keep;
-  if (keep) return;
-  quiet_devices_.clear();  // A device number may name another file system in a later run.
-  CloseKeptHandles();
+PosixFileInterface::Kept PosixFileInterface::MakeKeptDescriptors() {
+  return Kept(new posix::KeptDescriptors(&GiveIoPulse));
 }
 
-void PosixFileInterface::CloseKeptHandles() {
-  for (const std::unique_ptr<OpenFile>& each : kept_)
-    SysClose(each->fd);  // Only read, or written where a close reports nothing.
-  kept_.clear();
-}
+void PosixFileInterface::FreeKept::operator()(posix::KeptDescriptors* kept) const { delete kept; }
+
+void PosixFileInterface::KeepClosedHandles(bool keep) { kept_->SetKeeping(keep); }
+
+void PosixFileInterface::CloseKeptHandles() { kept_->CloseAll(); }
 
 bool PosixFileInterface::Keep(std::unique_ptr<OpenFile>& file) {
-  if (!keeping_ || !file->reopenable || file->failure != 0 || !OnQuietDevice(*file)) return false;
-  file->buffer.reset();
-  if (kept_.size() == kKeptHandles) {
-    SysClose(kept_.front()->fd);
-    kept_.pop_front();
-  }
-  kept_.push_back(std::move(file));
-  return true;
-}
-
-bool PosixFileInterface::OnQuietDevice(const OpenFile& file) {
-  const std::uint64_t device = file.identity.device;
-  const auto known = std::find_if(quiet_devices_.begin(), quiet_devices_.end(),
-                                  [device](const auto& each) { return each.first == device; });
-  if (known != quiet_devices_.end()) return known->second;
-  GiveIoPulse();
-  const bool quiet = posix::IsQuietLocalFileSystem(file.fd);
-  quiet_devices_.emplace_back(device, quiet);
-  return quiet;
+  if (!file->reopenable || file->failure != 0) return false;
+  return kept_->Offer(file->fd,
+                      {file->path, AccessOf(file->mode), file->identity.device, file->identity.inode, file->mount});
 }
 
 HFILE PosixFileInterface::Reopen(const char* path, int mode, FileStatus* found) {
-  const auto it = std::find_if(kept_.begin(), kept_.end(), [&](const std::unique_ptr<OpenFile>& each) {
-    return each->mode == mode && each->path == path;
-  });
-  if (it == kept_.end()) return HFILE_ERROR;
-  const std::unique_ptr<OpenFile> kept = std::move(*it);
-  kept_.erase(it);
   posix::Looked looked;
+  posix::KeptDescriptors::Opened opened;
+  const int fd = kept_->Take(path, AccessOf(mode), AccessOf(mode), &looked, &opened);
+  if (fd < 0) return HFILE_ERROR;
   FileStatus named;
-  GiveIoPulse();
-  const bool there = posix::LookAtPath(path, &looked);
-  if (there) Describe(looked.st, &named);
-  // The look itself mostly tells whether a fresh open would be allowed.
-  const auto allowed = [&] {
-    return posix::MayOpenAgainNow(path, looked, kept->mount ? &*kept->mount : nullptr, AccessOf(mode), &GiveIoPulse);
-  };
-  if (!there || named.kind != FileKind::kRegular || named.identity != kept->identity || !allowed()) {
-    SysClose(kept->fd);  // The path names another file now, or none, or one that may not be opened so.
-    return HFILE_ERROR;
-  }
+  Describe(looked.st, &named);
   // Taken as a new open of the same descriptor: nothing of the handle before
   // its close is left but the file.
-  const HFILE handle = Adopt(kept->fd, kept->readable, kept->writable, named.length);
+  const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, named.length);
   if (handle == HFILE_ERROR) return handle;
-  MarkReopenable(handle, path, mode, named.identity, kept->mount);
+  MarkReopenable(handle, path, mode, named.identity, opened.mount);
   if (found) *found = named;
   return handle;
 }
@@ -471,10 +440,7 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
     errno = EFAULT;
     return HFILE_ERROR;
   }
-  if (!kept_.empty()) {
-    const HFILE again = Reopen(path, mode, status);
-    if (again != HFILE_ERROR) return again;
-  }
+  if (const HFILE again = Reopen(path, mode, status); again != HFILE_ERROR) return again;
   // O_NONBLOCK: a FIFO opens (or fails) at once instead of waiting for its
   // other end, and is then refused like any other file that is not regular.
   const int fd = SysOpen(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
@@ -494,7 +460,7 @@ HFILE PosixFileInterface::OpenRegular(const char* path, int mode, FileStatus* st
   const HFILE handle = Adopt(fd, mode != OF_WRITE, mode != OF_READ, found.st_size);
   if (handle == HFILE_ERROR) return handle;
   if (status) Describe(found, status);
-  if (keeping_) {
+  if (kept_->keeping()) {
     MarkReopenable(handle, path, mode,
                    {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)},
                    looked.mount_known ? std::optional<std::uint64_t>(looked.mount) : std::nullopt);

@@ -3,13 +3,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "winfile/winfile.h"
+
+namespace posix {
+class KeptDescriptors;
+}
 
 namespace winfile {
 
@@ -105,15 +108,10 @@ class PosixFileInterface : public FileInterface {
 
  private:
   struct OpenFile;
-  /// Kept handles at most: the two files of one copy.
-  static constexpr std::size_t kKeptHandles = 2;
 
   /// Keeps file, closed by the program, when nothing is left to report of
   /// it. Returns true when it was kept.
   bool Keep(std::unique_ptr<OpenFile>& file);
-  /// Tells whether file is on a local file system whose close reports
-  /// nothing; asks the system once per device while handles are kept.
-  bool OnQuietDevice(const OpenFile& file);
   /// A kept handle of path and mode that path still names, made ready as a
   /// new open; its status in *found. Returns the handle, or HFILE_ERROR.
   HFILE Reopen(const char* path, int mode, FileStatus* found);
@@ -152,11 +150,14 @@ class PosixFileInterface : public FileInterface {
   std::int64_t buffer_size_;                      ///< Bytes of each handle's buffer: the larger.
   std::vector<std::unique_ptr<OpenFile>> files_;  ///< Indexed by handle.
   std::vector<Buffer> spares_;
-  bool keeping_ = false;
   /// Handles closed for the program, kept open for the next open of their
-  /// path and mode; oldest first.
-  std::deque<std::unique_ptr<OpenFile>> kept_;
-  std::vector<std::pair<std::uint64_t, bool>> quiet_devices_;  ///< Device, and whether it is quiet.
+  /// path and mode.
+  struct FreeKept {
+    void operator()(posix::KeptDescriptors* kept) const;
+  };
+  using Kept = std::unique_ptr<posix::KeptDescriptors, FreeKept>;
+  Kept kept_ = MakeKeptDescriptors();
+  static Kept MakeKeptDescriptors();
 };
 
 /// Gives the I/O pulse, if one is set; called before each system call.
