@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "dosrt/retry.h"
 #include "posix/file_checks.h"
 #include "posix/folders.h"
+#include "posix/kept_descriptors.h"
 
 namespace dosrt {
 namespace {
@@ -291,16 +291,9 @@ class PosixFiles : public DosFiles {
 
   int RemoveOnBreak(const char* path, const FileStat* file) override { return SetBreakRemoval(path, file); }
 
-  void KeepClosedHandles(bool keep) {
-    keeping_ = keep;
-    if (!keep) CloseKeptHandles();
-  }
+  void KeepClosedHandles(bool keep) { kept_.SetKeeping(keep); }
 
-  void CloseKeptHandles() {
-    for (const Kept& each : kept_)
-      ::close(each.handle);  // Only read, or never used: nothing to tell.
-    kept_.clear();
-  }
+  void CloseKeptHandles() { kept_.CloseAll(); }
 
  private:
   /// What the open of a handle told of its file, and the path it was
@@ -330,20 +323,6 @@ class PosixFiles : public DosFiles {
     std::int64_t position = 0;  ///< Where the next read starts.
     Origin origin;
   };
-
-  /// A handle whose close was put off, so that the next open of its file
-  /// takes it instead of opening the file again.
-  struct Kept {
-    int handle;
-    Origin origin;  ///< Only an open of the same path takes it.
-    int mode;       ///< The access it was opened with: O_RDONLY or O_RDWR.
-  };
-
-  /// Regular files whose handle this layer keeps open after their close:
-  /// a program that opens the same files again and again (kestro opens the
-  /// source and each new piece twice) then costs one stat per open instead
-  /// of an open, an fstat and a close.
-  static constexpr std::size_t kKept = 2;
 
   int Created(int handle, const char* path, int mode, bool write_only) {
     FileStat status;
@@ -385,33 +364,20 @@ class PosixFiles : public DosFiles {
       origin = &pending->second.origin;
       mode = O_RDWR;
     }
-    if (!keeping_ || !origin || !OnQuietDevice(handle, origin->file.st_dev)) return false;
-    Kept kept{handle, std::move(*origin), mode};
+    if (!origin ||
+        !kept_.Offer(handle, {origin->path, mode, origin->file.st_dev, origin->file.st_ino, origin->mount})) {
+      return false;
+    }
     if (reading != reading_.end()) reading_.erase(reading);
     if (pending != pending_.end()) pending_.erase(pending);
     open_status_.erase(handle);
-    if (kept_.size() == kKept) {
-      ::close(kept_.front().handle);  // Only read, or never used: nothing to tell.
-      kept_.pop_front();
-    }
-    kept_.push_back(std::move(kept));
     return true;
-  }
-
-  /// Tells whether handle, on device, is on a local file system whose close
-  /// reports nothing; asks the system once per device.
-  bool OnQuietDevice(int handle, std::uint64_t device) {
-    if (auto it = quiet_devices_.find(device); it != quiet_devices_.end()) return it->second;
-    const bool quiet = posix::IsQuietLocalFileSystem(handle);
-    quiet_devices_[device] = quiet;
-    return quiet;
   }
 
   /// Tells whether handle is one the program closed and this layer keeps;
   /// for such a handle errno is EBADF, as for any closed one.
   bool Closed(int handle) const {
-    const bool kept =
-        std::any_of(kept_.begin(), kept_.end(), [handle](const Kept& each) { return each.handle == handle; });
+    const bool kept = kept_.Holds(handle);
     if (kept) errno = EBADF;
     return kept;
   }
@@ -422,27 +388,12 @@ class PosixFiles : public DosFiles {
   /// would, and the mount it is on in *mount. Returns the handle, or -1
   /// when none is kept for it.
   int TakeKept(const char* path, int mode, FileStat* status, std::optional<std::uint64_t>* mount) {
-    const int want = mode == O_RDONLY ? O_RDONLY : O_RDWR;
-    const auto it = std::find_if(kept_.begin(), kept_.end(),
-                                 [&](const Kept& each) { return each.mode == want && each.origin.path == path; });
-    if (it == kept_.end()) return -1;
-    const int handle = it->handle;
-    const FileStat file = it->origin.file;
-    const std::optional<std::uint64_t> kept_mount = it->origin.mount;
-    kept_.erase(it);
     posix::Looked looked;
-    FileStat now;
-    const bool named = posix::LookAtPath(path, &looked);
-    if (named) Describe(looked.st, &now);
-    // The look itself mostly tells whether a fresh open would be allowed.
-    const bool allowed =
-        named && posix::MayOpenAgainNow(path, looked, kept_mount ? &*kept_mount : nullptr, mode, nullptr);
-    if (!named || !S_ISREG(looked.st.st_mode) || now != file || !allowed) {
-      ::close(handle);  // The path names another file now, or none, or one that may not be opened so.
-      return -1;
-    }
-    *status = now;
-    *mount = kept_mount;
+    posix::KeptDescriptors::Opened opened;
+    const int handle = kept_.Take(path, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode, &looked, &opened);
+    if (handle < 0) return -1;
+    Describe(looked.st, status);
+    *mount = opened.mount;
     return handle;
   }
 
@@ -522,11 +473,12 @@ class PosixFiles : public DosFiles {
 
   std::map<int, Pending> pending_;
   std::map<int, Reading> reading_;
-  std::deque<Kept> kept_;  ///< Oldest first.
-  /// Devices whose file system was asked, and whether it is quiet. A device
-  /// number names one file system for as long as a run of kestro lasts.
-  std::map<std::uint64_t, bool> quiet_devices_;
-  bool keeping_ = false;  ///< Closed handles may be kept (ScopedHandleKeeping).
+  /// Regular files whose handle this layer keeps open after their close,
+  /// while keeping lasts (ScopedHandleKeeping): a program that opens the
+  /// same files again and again (kestro opens the source and each new piece
+  /// twice) then costs one stat per open instead of an open, an fstat and a
+  /// close.
+  posix::KeptDescriptors kept_;
   /// Handles that nothing has passed through since their open, with what
   /// that open's own fstat told, while no handle has written. Only another
   /// process can have changed the file since, which it may do just as well
