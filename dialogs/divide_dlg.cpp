@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -242,8 +241,8 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   checks.source = measured.identity;
   checks.sourceLength = total;
   checks.sourceVersion = measured.version;
-  std::deque<FileIdentity> made;  // Never copied to grow, however many pieces.
-  checks.notTargets = &made;
+  pieces::MadePieces made;
+  checks.madePieces = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
   // No pieces, no check file.
@@ -261,13 +260,21 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     const CString name = BuildPieceName(pieceBase, n);
     CopyFound copy;  // also the piece written, for a stop that cuts it short
     hash.Restart();
-    const std::int64_t copied = CopyFileRange(this, source, name, offset, 0, size, true, checks, &copy, watch);
+    const std::int64_t copied = CopyFileRange({.owner = this,
+                                               .sourcePath = source,
+                                               .targetPath = name,
+                                               .sourceOffset = offset,
+                                               .byteCount = size,
+                                               .targetRule = TargetRule::kAskToReplace,
+                                               .checks = checks,
+                                               .watch = &watch},
+                                              &copy);
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
-    if (copied == -1 && copy.clash >= 0) {
-      return RunEnd::Failed(Refusal(pieceBase, {pieces::Clash::Kind::kOneFile, n, copy.clash + 1}));
+    if (copied == -1 && copy.madePiece > 0) {
+      return RunEnd::Failed(Refusal(pieceBase, {pieces::Clash::Kind::kOneFile, n, copy.madePiece}));
     }
     if (copied == -1) return RunEnd::Failed();
-    made.push_back(copy.target);
+    made.Add({copy.target.device, copy.target.inode});
     // The source shrank while it was read: these pieces would not give it back.
     if (copied != std::min(size, remaining)) return RunEnd::Failed(wsprintfA("Error reading file %s", source));
     if (const std::optional<CString> failed = checkFile.Add(hash.Result(), name)) return RunEnd::Failed(*failed);

@@ -222,18 +222,18 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   // Piece 1 goes into a new output, or into the confirmed one once emptied;
   // every later piece into that same file, right behind the one before, as
   // this run left it. Each piece is as it was opened when its copy ends.
+  TargetRule rule = TargetRule::kNew;
   CopyChecks checks;
-  checks.targetRule = CopyChecks::Target::kNew;
   checks.sourceUnchangedAfter = true;
   checks.targetVersionAfter = true;
   if (emptied) {
-    checks.targetRule = CopyChecks::Target::kSame;
+    rule = TargetRule::kSame;
     checks.target = emptied->identity;
     checks.targetVersion = emptied->version;
   }
   // The output this run has written into, or emptied: the one file a stop removes.
-  const auto written = [&checks]() -> std::optional<FileIdentity> {
-    if (checks.targetRule != CopyChecks::Target::kSame) return std::nullopt;
+  const auto written = [&]() -> std::optional<FileIdentity> {
+    if (rule != TargetRule::kSame) return std::nullopt;
     return checks.target;
   };
   std::int64_t offset = 0;
@@ -255,7 +255,13 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     }
     CopyFound copy;
     hash.Restart();
-    const std::int64_t copied = CopyFileRange(nullptr, name, output, 0, offset, -1, false, checks, &copy, watch);
+    const std::int64_t copied = CopyFileRange({.sourcePath = name,
+                                               .targetPath = output,
+                                               .targetOffset = offset,
+                                               .targetRule = rule,
+                                               .checks = checks,
+                                               .watch = &watch},
+                                              &copy);
     if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
     if (copied == -1) return RunEnd::Failed();
     // The piece changed while it was read: the next one would land in the wrong place.
@@ -264,7 +270,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (listed && hash.Result() != (*listed)[static_cast<std::size_t>(n - 1)]) {
       return RunEnd::Failed(wsprintfA("Error reading file %s", name));
     }
-    checks.targetRule = CopyChecks::Target::kSame;
+    rule = TargetRule::kSame;
     checks.target = copy.target;
     checks.targetVersion = copy.targetVersion;
     offset += copied;

@@ -60,7 +60,7 @@ enum class Failure {
   kCreateTarget,   ///< "Error creating output file %s"
   kChangedTarget,  ///< "Error writing file %s"
   kWriteTarget,    ///< "Disk may be full"
-  kClash,          ///< the target is one of notTargets: no box, the caller tells
+  kClash,          ///< the target is one of madePieces: no box, the caller tells
 };
 
 /// Opens the source for reading at sourceOffset and checks it against what
@@ -83,21 +83,21 @@ struct Target {
   const CWnd* owner;
   const CString& path;
   std::int64_t offset;
-  const FileIdentity& source;                  ///< never to be written
-  const std::deque<FileIdentity>* notTargets;  ///< never to be written either, when given
-  bool wantStatus;                             ///< fill written even for a new file
+  const FileIdentity& source;            ///< never to be written
+  const pieces::MadePieces* madePieces;  ///< never to be written either, when given
+  bool wantStatus;                       ///< fill written even for a new file
   HFILE* handle;
   FileStatus written;
-  std::int64_t clash = -1;  ///< the index in notTargets of the file found, after kClash
+  std::int64_t madePiece = 0;  ///< the number of the made piece found, after kClash
 
   /// Tells whether identity may not be written: kCreateTarget for the
-  /// source, kClash for one of notTargets, else kNone.
+  /// source, kClash for one of madePieces, else kNone.
   Failure Forbidden(const FileIdentity& identity) {
     if (identity == source) return Failure::kCreateTarget;
-    if (!notTargets) return Failure::kNone;
-    const auto found = std::find(notTargets->begin(), notTargets->end(), identity);
-    if (found == notTargets->end()) return Failure::kNone;
-    clash = found - notTargets->begin();
+    if (!madePieces) return Failure::kNone;
+    const std::optional<std::int64_t> number = madePieces->NumberOf({identity.device, identity.inode});
+    if (!number) return Failure::kNone;
+    madePiece = *number;
     return Failure::kClash;
   }
 };
@@ -117,7 +117,7 @@ Failure OpenNewTarget(Target& t) {
   return *t.handle > 0 ? Failure::kNone : Failure::kCreateTarget;
 }
 
-/// kAny with ask on: a new file, or after Yes to the question the regular
+/// kAskToReplace: a new file, or after Yes to the question the regular
 /// file that is there, emptied once it is known not to be the source.
 Failure OpenAskingTarget(Target& t) {
   if (OpenNewTarget(t) == Failure::kNone) return Failure::kNone;
@@ -139,8 +139,8 @@ Failure OpenAskingTarget(Target& t) {
   return Failure::kNone;
 }
 
-/// kAny with ask off: the existing file, written into at the target offset,
-/// else a new one written from its start.
+/// kWriteInto: the existing file, written into at the target offset, else a
+/// new one written from its start.
 Failure OpenAnyTarget(Target& t) {
   // Twice, for a file that appears or goes between the two attempts.
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -173,7 +173,7 @@ Failure OpenSameTarget(Target& t, const FileIdentity& expected, const std::optio
 /// was written. Each block is read as _lread would, lent by the file layer
 /// where it can, so that its bytes go from the source's buffer straight to
 /// the target's.
-Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const CopyWatch& watch, std::int64_t* total) {
+Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const CopyWatch* watch, std::int64_t* total) {
   std::array<char, kCopyBlockSize> block;
   const char* bytes = block.data();  // The block just read.
   const auto read = [&](std::int64_t count) { return ReadLent(source, block.data(), count, &bytes); };
@@ -182,7 +182,7 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
     if (count == 0) return Failure::kNone;
     if (_lwrite(target, bytes, count) != count) return Failure::kWriteTarget;
     *total += count;
-    return watch && !watch(bytes, count) ? Failure::kStopped : Failure::kNone;
+    return watch && *watch && !(*watch)(bytes, count) ? Failure::kStopped : Failure::kNone;
   };
 
   if (byteCount == -1) {
@@ -236,9 +236,11 @@ std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePat
 
 }  // namespace
 
-std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
-                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
-                           const CopyChecks& checks, CopyFound* found, const CopyWatch& watch) {
+std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
+  const CWnd* const owner = request.owner;
+  const CString& sourcePath = request.sourcePath;
+  const CString& targetPath = request.targetPath;
+  const CopyChecks& checks = request.checks;
   CopyFiles files;
   // Every failure is told once both files are closed.
   const auto fail = [&](Failure failure) {
@@ -247,32 +249,35 @@ std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const C
   };
 
   FileStatus source;
-  if (const Failure failed = OpenSource(sourcePath, sourceOffset, checks, &files.source, &source);
+  if (const Failure failed = OpenSource(sourcePath, request.sourceOffset, checks, &files.source, &source);
       failed != Failure::kNone) {
     return fail(failed);
   }
 
-  Target target{owner,         targetPath, targetOffset, source.identity, checks.notTargets, found != nullptr,
+  Target target{owner,         targetPath, request.targetOffset, source.identity, checks.madePieces, found != nullptr,
                 &files.target, {}};
-  Failure opened = Failure::kCreateTarget;  // ask with kSame has no meaning
-  switch (checks.targetRule) {
-    case CopyChecks::Target::kAny:
-      opened = ask ? OpenAskingTarget(target) : OpenAnyTarget(target);
+  Failure opened = Failure::kNone;
+  switch (request.targetRule) {
+    case TargetRule::kAskToReplace:
+      opened = OpenAskingTarget(target);
       break;
-    case CopyChecks::Target::kNew:
+    case TargetRule::kWriteInto:
+      opened = OpenAnyTarget(target);
+      break;
+    case TargetRule::kNew:
       opened = OpenNewTarget(target);
       break;
-    case CopyChecks::Target::kSame:
-      if (!ask) opened = OpenSameTarget(target, checks.target, checks.targetVersion);
+    case TargetRule::kSame:
+      opened = OpenSameTarget(target, checks.target, checks.targetVersion);
       break;
   }
   if (opened != Failure::kNone) {
-    if (found) found->clash = target.clash;
+    if (found) found->madePiece = target.madePiece;
     return fail(opened);
   }
 
   std::int64_t total = 0;
-  if (const Failure failed = CopyBlocks(files.source, files.target, byteCount, watch, &total);
+  if (const Failure failed = CopyBlocks(files.source, files.target, request.byteCount, request.watch, &total);
       failed != Failure::kNone) {
     // A copy the watch ended has written into this file, which the caller may undo.
     if (failed == Failure::kStopped && found) found->target = target.written.identity;

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 
+#include "pieces/clash.h"
 #include "text/cstring.h"
 #include "winfile/winfile.h"
 
@@ -14,17 +14,26 @@ class CWnd;
 /// Size of the block that each read and each write moves.
 inline constexpr std::int64_t kCopyBlockSize = 2048;
 
+/// What the target of a copy must be, and how it is opened.
+enum class TargetRule {
+  /// A new file; an existing regular file is replaced only after the user
+  /// answers Yes to "File %s alread exists, overwrite it ?", then emptied.
+  kAskToReplace,
+  /// Any: an existing file is written into from the target offset on,
+  /// neither emptied nor shortened; a missing one is created and written
+  /// from its start.
+  kWriteInto,
+  /// A file that does not exist yet.
+  kNew,
+  /// The file checks.target, holding exactly targetOffset bytes, written
+  /// right behind them.
+  kSame,
+};
+
 /// What a caller already knows of the files of one copy. CopyFileRange
 /// checks it on the handles it opens, so that a file renamed over, cut,
 /// grown or removed since the caller looked is told, not copied.
 struct CopyChecks {
-  /// What the target must be.
-  enum class Target {
-    kAny,   ///< any: an existing one is written into, a missing one created
-    kNew,   ///< one that does not exist yet (with ask off)
-    kSame,  ///< the file `target`, holding targetOffset bytes (with ask off only)
-  };
-
   /// When set, the source must be this file when it is opened ...
   std::optional<winfile::FileIdentity> source = std::nullopt;
   /// ... of this length (-1: any) ...
@@ -34,18 +43,18 @@ struct CopyChecks {
   /// When the copy is done, the source must still have the length and the
   /// version that its open found.
   bool sourceUnchangedAfter = false;
-  Target targetRule = Target::kAny;
-  winfile::FileIdentity target = {};  ///< for kSame
-  /// For kSame, when set: the target's version after the caller's own last
+  winfile::FileIdentity target = {};  ///< for TargetRule::kSame
+  /// For TargetRule::kSame, when set: the target's version after the caller's own last
   /// writes, so that a change by anyone else, of any length, is told.
   std::optional<winfile::FileVersion> targetVersion = std::nullopt;
   /// With found given: tell the target's version once every write of the
-  /// copy is in it (found->targetVersion), the reference for a later kSame.
+  /// copy is in it (found->targetVersion), the reference for a later
+  /// TargetRule::kSame.
   bool targetVersionAfter = false;
-  /// Files that may never be the target, such as the pieces written before
-  /// by the same run: an existing target that is one of them is neither
-  /// asked about nor written.
-  const std::deque<winfile::FileIdentity>* notTargets = nullptr;
+  /// The pieces written before by the same run, which may never be the
+  /// target: an existing target that is one of them is neither asked about
+  /// nor written.
+  const pieces::MadePieces* madePieces = nullptr;
 };
 
 /// What a copy found.
@@ -55,9 +64,9 @@ struct CopyFound {
   /// With targetVersionAfter: the target's version after this copy's
   /// writes, as its handle found it once they were all in the file.
   winfile::FileVersion targetVersion;
-  /// After a failure: the index in notTargets of the file that the target
-  /// turned out to be, or -1.
-  std::int64_t clash = -1;
+  /// After a failure: the number of the made piece that the target turned
+  /// out to be, or 0.
+  std::int64_t madePiece = 0;
 };
 
 /// Watches a copy: called with each block just written to the target, in
@@ -66,18 +75,29 @@ struct CopyFound {
 /// written; found->target, when found is given, names the file written.
 using CopyWatch = std::function<bool(const char* bytes, std::int64_t count)>;
 
-/// Copies byteCount bytes (-1: up to the end) of sourcePath from
-/// sourceOffset into targetPath. Only regular files are opened, and no open
+/// One copy: byteCount bytes (-1: up to the end) of sourcePath from
+/// sourceOffset on, into targetPath at targetOffset, the target opened by
+/// targetRule, each block written shown to watch; boxes owned by owner (or
+/// by none). It names the paths, which outlive the call.
+struct CopyRequest {
+  const CWnd* owner = nullptr;
+  const CString& sourcePath;
+  const CString& targetPath;
+  std::int64_t sourceOffset = 0;
+  std::int64_t targetOffset = 0;
+  std::int64_t byteCount = -1;
+  TargetRule targetRule = TargetRule::kNew;
+  CopyChecks checks = {};
+  const CopyWatch* watch = nullptr;  ///< when given
+};
+
+/// Copies what request asks. Only regular files are opened, and no open
 /// waits: a FIFO, a device or a socket is refused at once.
 ///
-/// A missing target is created and written from its start; a target that
-/// appears meanwhile is never emptied or written without its rule. An
-/// existing target is, with ask on, replaced only after the user answers Yes
-/// to "File %s alread exists, overwrite it ?" (a target that is not a
-/// regular file is refused without the question); with ask off, it is
-/// written from targetOffset on, neither emptied nor shortened. The source
-/// itself is never a target. Ask with the rule kSame is refused as a
-/// target that cannot be created.
+/// The target is opened by its rule, and one that appears meanwhile is
+/// never emptied or written without it: with kAskToReplace a target that is
+/// not a regular file is refused without the question. The source itself
+/// is never a target.
 ///
 /// Failures are shown in message boxes owned by owner (or by none), each
 /// after both files were closed and no handle is kept open for a later
@@ -90,8 +110,6 @@ using CopyWatch = std::function<bool(const char* bytes, std::int64_t count)>;
 ///
 /// Returns the number of bytes written (with *found filled when given), or
 /// -1 when the copy failed (the user has been told why), the user declined
-/// to overwrite the target, or the target is one of notTargets (no box:
-/// found->clash tells which, for the caller to tell).
-std::int64_t CopyFileRange(const CWnd* owner, const CString& sourcePath, const CString& targetPath,
-                           std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t byteCount, bool ask,
-                           const CopyChecks& checks = {}, CopyFound* found = nullptr, const CopyWatch& watch = {});
+/// to overwrite the target, or the target is one of madePieces (no box:
+/// found->madePiece tells which, for the caller to tell).
+std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found = nullptr);

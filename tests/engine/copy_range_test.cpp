@@ -59,9 +59,15 @@ class CopyFileRangeTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.Path(name); }
   void Write(const std::string& name, const std::string& bytes) const { dir_.Write(name, bytes); }
   std::string Read(const std::string& name) const { return dir_.Read(name); }
-  std::int64_t Copy(std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t count, bool ask,
+  std::int64_t Copy(std::int64_t sourceOffset, std::int64_t targetOffset, std::int64_t count, TargetRule rule,
                     const CWnd* owner = nullptr) {
-    return CopyFileRange(owner, Path("source"), Path("target"), sourceOffset, targetOffset, count, ask);
+    return CopyFileRange({.owner = owner,
+                          .sourcePath = Path("source"),
+                          .targetPath = Path("target"),
+                          .sourceOffset = sourceOffset,
+                          .targetOffset = targetOffset,
+                          .byteCount = count,
+                          .targetRule = rule});
   }
 
   TempFolder dir_;
@@ -97,7 +103,7 @@ TEST_F(CopyFileRangeTest, CopiesTheAskedRangeIntoANewTarget) {
     SCOPED_TRACE("offset " + std::to_string(c.offset) + " count " + std::to_string(c.count));
     fs::remove(Path("target"));
     RecordingFiles files;
-    EXPECT_EQ(Copy(c.offset, 0, c.count, true), c.result);
+    EXPECT_EQ(Copy(c.offset, 0, c.count, TargetRule::kAskToReplace), c.result);
     EXPECT_EQ(files.Asked(FileCall::Op::kRead), c.reads);
     EXPECT_EQ(files.Asked(FileCall::Op::kWrite), c.writes);
     EXPECT_EQ(files.open_handles(), 0u);
@@ -110,7 +116,7 @@ TEST_F(CopyFileRangeTest, CopiesTheAskedRangeIntoANewTarget) {
 
 TEST_F(CopyFileRangeTest, EmptySourceToTheEndLeavesAnEmptyTarget) {
   Write("source", "");
-  EXPECT_EQ(Copy(0, 0, -1, false), 0);
+  EXPECT_EQ(Copy(0, 0, -1, TargetRule::kWriteInto), 0);
   EXPECT_EQ(Read("target"), "");
   EXPECT_TRUE(fs::exists(Path("target")));
 }
@@ -135,7 +141,7 @@ TEST_F(CopyFileRangeTest, AskFlagOnAsksBeforeReplacingAnExistingTarget) {
     boxes_.clear();
     boxes_.Answer(c.answer);
     RecordingFiles files;
-    EXPECT_EQ(Copy(100, 0, 3000, true, &owner), c.result);
+    EXPECT_EQ(Copy(100, 0, 3000, TargetRule::kAskToReplace, &owner), c.result);
     EXPECT_EQ(Read("target"), c.expected);
     EXPECT_EQ(files.open_handles(), 0u);
     EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"File " + Path("target") + " alread exists, overwrite it ?",
@@ -148,7 +154,7 @@ TEST_F(CopyFileRangeTest, YesWithNothingToCopyLeavesTheTargetEmpty) {
   Write("source", Pattern(100));
   Write("target", Pattern(100, 1));
   boxes_.Answer(IDYES);
-  EXPECT_EQ(Copy(0, 0, 0, true), 0);
+  EXPECT_EQ(Copy(0, 0, 0, TargetRule::kAskToReplace), 0);
   EXPECT_EQ(Read("target"), "");
 }
 
@@ -158,15 +164,15 @@ TEST_F(CopyFileRangeTest, AskFlagOffWritesIntoAnExistingTargetAtTheOffset) {
   Write("source", source);
 
   Write("target", old);
-  EXPECT_EQ(Copy(0, 4000, -1, false), 3000);
+  EXPECT_EQ(Copy(0, 4000, -1, TargetRule::kWriteInto), 3000);
   EXPECT_EQ(Read("target"), old.substr(0, 4000) + source + old.substr(7000)) << "the tail stays";
 
   Write("target", old);
-  EXPECT_EQ(Copy(0, 10000, -1, false), 3000);
+  EXPECT_EQ(Copy(0, 10000, -1, TargetRule::kWriteInto), 3000);
   EXPECT_EQ(Read("target"), old + source) << "an offset at the end appends";
 
   fs::remove(Path("target"));
-  EXPECT_EQ(Copy(0, 4000, -1, false), 3000);
+  EXPECT_EQ(Copy(0, 4000, -1, TargetRule::kWriteInto), 3000);
   EXPECT_EQ(Read("target"), source) << "a new target is written from its start";
   EXPECT_TRUE(boxes_.shown().empty());
 }
@@ -174,7 +180,7 @@ TEST_F(CopyFileRangeTest, AskFlagOffWritesIntoAnExistingTargetAtTheOffset) {
 TEST_F(CopyFileRangeTest, AMissingSourceIsReportedAndNothingIsCreated) {
   CWnd owner;
   RecordingFiles files;
-  EXPECT_EQ(Copy(0, 0, -1, true, &owner), -1);
+  EXPECT_EQ(Copy(0, 0, -1, TargetRule::kAskToReplace, &owner), -1);
   EXPECT_FALSE(fs::exists(Path("target")));
   EXPECT_EQ(files.open_handles(), 0u);
   EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error opening file " + Path("source"), "Error", MB_OK, &owner}}));
@@ -184,7 +190,8 @@ TEST_F(CopyFileRangeTest, ATargetThatCannotBeCreatedIsReported) {
   Write("source", Pattern(10));
   RecordingFiles files;
   const std::string target = Path("no-such-folder/target");
-  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), target, 0, 0, -1, false), -1);
+  EXPECT_EQ(CopyFileRange({.sourcePath = Path("source"), .targetPath = target, .targetRule = TargetRule::kWriteInto}),
+            -1);
   EXPECT_EQ(files.open_handles(), 0u) << "the source is closed";
   EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file " + target, "Error", MB_OK, nullptr}}));
 }
@@ -198,11 +205,12 @@ TEST_F(CopyFileRangeTest, PathsAndMessagesOfAnyLengthAreUsedWhole) {
   const std::string source = (deep / (std::string(200, 's') + "_1")).string();
   const std::string target = (deep / (std::string(200, 't') + "_1")).string();
   WriteFile(source, Pattern(5000));
-  EXPECT_EQ(CopyFileRange(nullptr, source, target, 0, 0, -1, true), 5000);
+  EXPECT_EQ(CopyFileRange({.sourcePath = source, .targetPath = target, .targetRule = TargetRule::kAskToReplace}), 5000);
 
   boxes_.Answer(IDNO);
-  EXPECT_EQ(CopyFileRange(nullptr, source, target, 0, 0, -1, true), -1);
-  EXPECT_EQ(CopyFileRange(nullptr, source + "x", target, 0, 0, -1, true), -1);
+  EXPECT_EQ(CopyFileRange({.sourcePath = source, .targetPath = target, .targetRule = TargetRule::kAskToReplace}), -1);
+  EXPECT_EQ(CopyFileRange({.sourcePath = source + "x", .targetPath = target, .targetRule = TargetRule::kAskToReplace}),
+            -1);
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"File " + target + " alread exists, overwrite it ?",
                                                       "Error opening file " + source + "x"}));
 }
@@ -245,7 +253,7 @@ TEST_F(CopyFileRangeTest, AWriteShortfallStopsTheCopyClosesBothFilesThenSaysTheD
       closedAtBox = ClosedPaths(fake);
     });
     CWnd owner;
-    EXPECT_EQ(Copy(0, 0, c.count, false, &owner), -1);
+    EXPECT_EQ(Copy(0, 0, c.count, TargetRule::kWriteInto, &owner), -1);
     EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Disk may be full", "Error", MB_OK, &owner}}));
     // After the write that came up short: the two closes and nothing else.
     const auto shortWrite = std::find_if(callsAtBox.begin(), callsAtBox.end(), [](const FileCall& call) {
@@ -272,7 +280,7 @@ TEST_F(CopyFileRangeTest, AReadErrorEndsTheCopyAsAFailure) {
     fake.FailReadAt(Path("source"), 4100);
     std::vector<std::string> closedAtBox;
     boxes_.OnEachBox([&](const ShownBox&) { closedAtBox = ClosedPaths(fake); });
-    EXPECT_EQ(Copy(0, 0, count, false), -1);
+    EXPECT_EQ(Copy(0, 0, count, TargetRule::kWriteInto), -1);
     EXPECT_EQ(boxes_.shown(),
               (std::vector<ShownBox>{{"Error reading file " + Path("source"), "Error", MB_OK, nullptr}}));
     EXPECT_EQ(closedAtBox, (std::vector<std::string>{Path("source"), Path("target")}));
@@ -285,7 +293,7 @@ TEST_F(CopyFileRangeTest, ASourceWhoseCloseFailsIsNoSuccess) {
   FaultWinFile fake;
   winfile::ScopedFileInterface install(&fake);
   fake.FailClosing(Path("source"));
-  EXPECT_EQ(Copy(0, 0, -1, false), -1);
+  EXPECT_EQ(Copy(0, 0, -1, TargetRule::kWriteInto), -1);
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Error reading file " + Path("source")}));
 }
 
@@ -316,7 +324,11 @@ TEST_F(CopyFileRangeTest, TheWatchSeesEveryBlockWrittenAndMayEndTheCopy) {
       bytes.append(block, static_cast<std::size_t>(count));
       return c.stopAfter < 0 || static_cast<int>(seen.size()) < c.stopAfter;
     };
-    EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, c.count, false, {}, nullptr, watch),
+    EXPECT_EQ(CopyFileRange({.sourcePath = Path("source"),
+                             .targetPath = Path("target"),
+                             .byteCount = c.count,
+                             .targetRule = TargetRule::kWriteInto,
+                             .watch = &watch}),
               c.result);
     EXPECT_EQ(seen, c.seen);
     EXPECT_EQ(Read("target"), bytes) << "the watch sees the bytes written, and only those";
@@ -325,24 +337,13 @@ TEST_F(CopyFileRangeTest, TheWatchSeesEveryBlockWrittenAndMayEndTheCopy) {
   }
 }
 
-TEST_F(CopyFileRangeTest, AskWithTheSameTargetRuleIsRefused) {
-  Write("source", "abc");
-  Write("target", "");
-  CopyChecks checks;
-  checks.targetRule = CopyChecks::Target::kSame;
-  checks.target = IdentityOf(Path("target"));
-  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, -1, true, checks), -1);
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Error creating output file " + Path("target")}));
-  EXPECT_EQ(Read("target"), "");
-}
-
 TEST_F(CopyFileRangeTest, AWriteThatFailsOnlyWhenTheTargetIsClosedIsNoSuccess) {
   // The file layer keeps these bytes in memory until the close, and the
   // close is where the disk refuses them.
   Write("source", Pattern(100 * 1024));
   {
     ScopedFileSizeLimit limit(64 * 1024);
-    EXPECT_EQ(Copy(0, 0, -1, false), -1);
+    EXPECT_EQ(Copy(0, 0, -1, TargetRule::kWriteInto), -1);
   }
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Disk may be full"}));
 }
@@ -361,14 +362,13 @@ winfile::FileIdentity IdentityOf(const std::string& path) {
 }
 
 TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
-  using Target = CopyChecks::Target;
   const std::string source = Pattern(5000, 4);
   struct Case {
     const char* name;
     void (*setup)(const TempFolder& dir);  ///< After "source" and "other" are written.
     CopyChecks (*checks)(const TempFolder& dir);
     std::int64_t targetOffset;
-    bool ask;
+    TargetRule rule;
     std::vector<int> answers;
     std::int64_t result;
     std::vector<std::string> boxes;     ///< "$D" is the folder.
@@ -378,7 +378,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        nullptr,
        [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("source")), .sourceLength = 5000}; },
        0,
-       false,
+       TargetRule::kWriteInto,
        {},
        5000,
        {},
@@ -387,7 +387,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        nullptr,
        [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("other"))}; },
        0,
-       false,
+       TargetRule::kWriteInto,
        {},
        -1,
        {"Error reading file $D/source"},
@@ -396,69 +396,53 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        nullptr,
        [](const TempFolder& d) { return CopyChecks{.source = IdentityOf(d.Path("source")), .sourceLength = 4999}; },
        0,
-       true,
+       TargetRule::kAskToReplace,
        {},
        -1,
        {"Error reading file $D/source"},
        std::nullopt},
-      {"a new target",
-       nullptr,
-       [](const TempFolder&) { return CopyChecks{.targetRule = Target::kNew}; },
-       0,
-       false,
-       {},
-       5000,
-       {},
-       source},
+      {"a new target", nullptr, nullptr, 0, TargetRule::kNew, {}, 5000, {}, source},
       {"a new target that is there",
        [](const TempFolder& d) { d.Write("target", "not ours"); },
-       [](const TempFolder&) { return CopyChecks{.targetRule = Target::kNew}; },
+       nullptr,
        0,
-       false,
+       TargetRule::kNew,
        {},
        -1,
        {"Error creating output file $D/target"},
        "not ours"},
       {"the same target",
        [](const TempFolder& d) { d.Write("target", "abc"); },
-       [](const TempFolder& d) {
-         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("target"))};
-       },
+       [](const TempFolder& d) { return CopyChecks{.target = IdentityOf(d.Path("target"))}; },
        3,
-       false,
+       TargetRule::kSame,
        {},
        5000,
        {},
        "abc" + source},
       {"the same target, of another length",
        [](const TempFolder& d) { d.Write("target", "abcd"); },
-       [](const TempFolder& d) {
-         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("target"))};
-       },
+       [](const TempFolder& d) { return CopyChecks{.target = IdentityOf(d.Path("target"))}; },
        3,
-       false,
+       TargetRule::kSame,
        {},
        -1,
        {"Error writing file $D/target"},
        "abcd"},
       {"the same target, replaced",
        [](const TempFolder& d) { d.Write("target", "abc"); },
-       [](const TempFolder& d) {
-         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("other"))};
-       },
+       [](const TempFolder& d) { return CopyChecks{.target = IdentityOf(d.Path("other"))}; },
        3,
-       false,
+       TargetRule::kSame,
        {},
        -1,
        {"Error writing file $D/target"},
        "abc"},
       {"the same target, gone",
        nullptr,
-       [](const TempFolder& d) {
-         return CopyChecks{.targetRule = Target::kSame, .target = IdentityOf(d.Path("other"))};
-       },
+       [](const TempFolder& d) { return CopyChecks{.target = IdentityOf(d.Path("other"))}; },
        0,
-       false,
+       TargetRule::kSame,
        {},
        -1,
        {"Error writing file $D/target"},
@@ -467,7 +451,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        [](const TempFolder& d) { fs::create_hard_link(d.path() / "source", d.path() / "target"); },
        nullptr,
        0,
-       true,
+       TargetRule::kAskToReplace,
        {IDYES},
        -1,
        {"File $D/target alread exists, overwrite it ?", "Error creating output file $D/target"},
@@ -476,7 +460,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        [](const TempFolder& d) { fs::create_symlink("source", d.path() / "target"); },
        nullptr,
        0,
-       false,
+       TargetRule::kWriteInto,
        {},
        -1,
        {"Error creating output file $D/target"},
@@ -485,7 +469,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        [](const TempFolder& d) { ASSERT_EQ(::mkfifo(d.Path("target").c_str(), 0666), 0); },
        nullptr,
        0,
-       true,
+       TargetRule::kAskToReplace,
        {},
        -1,
        {"Error creating output file $D/target"},
@@ -494,7 +478,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        [](const TempFolder& d) { ASSERT_EQ(::mkfifo(d.Path("target").c_str(), 0666), 0); },
        nullptr,
        0,
-       false,
+       TargetRule::kWriteInto,
        {},
        -1,
        {"Error creating output file $D/target"},
@@ -503,7 +487,7 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
        [](const TempFolder& d) { fs::create_symlink("elsewhere", d.path() / "target"); },
        nullptr,
        0,
-       false,
+       TargetRule::kWriteInto,
        {},
        -1,
        {"Error creating output file $D/target"},
@@ -522,7 +506,12 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
       boxes_.Answer(answer);
     RecordingFiles files;
     CopyFound found;
-    EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, c.targetOffset, -1, c.ask, checks, &found),
+    EXPECT_EQ(CopyFileRange({.sourcePath = Path("source"),
+                             .targetPath = Path("target"),
+                             .targetOffset = c.targetOffset,
+                             .targetRule = c.rule,
+                             .checks = checks},
+                            &found),
               c.result);
     std::vector<std::string> expected;
     for (const std::string& text : c.boxes)
@@ -554,7 +543,12 @@ TEST_F(CopyFileRangeTest, ASourceThatGrowsWhileItIsCopiedIsTold) {
     }
   });
   CopyChecks checks{.source = IdentityOf(Path("source")), .sourceLength = 4096, .sourceUnchangedAfter = true};
-  EXPECT_EQ(CopyFileRange(nullptr, Path("source"), Path("target"), 0, 0, 4096, true, checks), -1);
+  EXPECT_EQ(CopyFileRange({.sourcePath = Path("source"),
+                           .targetPath = Path("target"),
+                           .byteCount = 4096,
+                           .targetRule = TargetRule::kAskToReplace,
+                           .checks = checks}),
+            -1);
   fake.AfterEachCall({});
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Error reading file " + Path("source")});
   EXPECT_EQ(Read("target"), Pattern(4096, 2)) << "what was written stays";
