@@ -5,7 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "dialogs/check_files.h"
@@ -76,6 +76,17 @@ std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t c
       pieces::FindClash(pieceBase.view(), count, folderListed ? &listed : nullptr, look, {source.device, source.inode});
   if (!looked.clash) return std::nullopt;
   return Refusal(pieceBase, *looked.clash);
+}
+
+/// The units a size may name, as the size's refusal lists them: "K, M or G".
+CString UnitsInWords() {
+  std::string words;
+  const std::size_t count = std::size(pieces::kSizeUnits);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) words += i + 1 == count ? " or " : ", ";
+    words += static_cast<char>(pieces::kSizeUnits[i].names[0][0] - 'a' + 'A');
+  }
+  return CString(std::move(words));
 }
 
 /// Before piece 1: the check file's name must be one a check file can have,
@@ -201,8 +212,10 @@ void CDivideDlg::OnOkClicked() {
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
   const std::optional<std::int64_t> size = pieces::PieceSizeFromText(text.view());
   if (!size) {
-    MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a whole number of KB, from 1 up", text), "Error",
-               MB_OK);
+    MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a number of KB, or a number with %s "
+                         "(1400, 700M, 1.5G), that makes whole bytes, 1 or more",
+                         text, UnitsInWords()),
+               "Error", MB_OK);
     return;
   }
   m_nPieceSize = *size;

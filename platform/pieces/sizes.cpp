@@ -29,12 +29,7 @@ bool SameLetters(std::string_view text, std::string_view lower) {
 /// or nullopt when it is no unit.
 std::optional<int> UnitShift(std::string_view unit) {
   if (unit.empty()) return 10;
-  struct Unit {
-    std::string_view names[3];
-    int shift;
-  };
-  static constexpr Unit kUnits[] = {{{"k", "kb", "kib"}, 10}, {{"m", "mb", "mib"}, 20}, {{"g", "gb", "gib"}, 30}};
-  for (const Unit& each : kUnits) {
+  for (const SizeUnit& each : kSizeUnits) {
     for (const std::string_view name : each.names) {
       if (SameLetters(unit, name)) return each.shift;
     }
@@ -43,10 +38,10 @@ std::optional<int> UnitShift(std::string_view unit) {
 }
 
 /// The bytes of the decimal fraction 0.digits of a unit of 2^shift bytes
-/// (shift at most 30), or nullopt when they are not whole. Once its last
+/// (shift below 60), or nullopt when they are not whole. Once its last
 /// digit is not 0, a fraction of f digits keeps a factor 2 or 5 of 10^f in
 /// its denominator; times 2^shift it is whole only when f <= shift, so at
-/// most 30 digits are ever multiplied.
+/// most shift digits are ever multiplied.
 std::optional<std::int64_t> FractionBytes(std::string_view digits, int shift) {
   while (!digits.empty() && digits.back() == '0')
     digits.remove_suffix(1);

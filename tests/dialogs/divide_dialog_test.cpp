@@ -126,9 +126,11 @@ TEST_F(DivideDialogTest, SizesAreReadWithTheirUnitsAndAnyOtherTextIsRefused) {
     CDivideDlg dialog;
     RunToOk(dialog, dir_.Path("source"), [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, c.text); }, {});
     if (!c.bytes) {
-      EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{std::string("The piece size \"") + c.text +
-                                                            "\" cannot divide: type a whole number of KB, from 1 up",
-                                                        "Error", MB_OK, &dialog}}));
+      EXPECT_EQ(boxes_.shown(),
+                (std::vector<ShownBox>{{std::string("The piece size \"") + c.text +
+                                            "\" cannot divide: type a number of KB, or a number with K, M or G (1400, "
+                                            "700M, 1.5G), that makes whole bytes, 1 or more",
+                                        "Error", MB_OK, &dialog}}));
       EXPECT_FALSE(dir_.Exists("result_1"));
       continue;
     }
@@ -151,8 +153,9 @@ TEST_F(DivideDialogTest, RefusesSizesThatCannotDivideBeforeTouchingAnyFile) {
     Divide(dir_.Path("source"), std::nullopt, text);
     ASSERT_EQ(boxes_.shown().size(), 1u);
     EXPECT_EQ(boxes_.shown()[0].caption, "Error");
-    EXPECT_EQ(boxes_.shown()[0].text,
-              std::string("The piece size \"") + text + "\" cannot divide: type a whole number of KB, from 1 up");
+    EXPECT_EQ(boxes_.shown()[0].text, std::string("The piece size \"") + text +
+                                          "\" cannot divide: type a number of KB, or a number with K, M or G (1400, "
+                                          "700M, 1.5G), that makes whole bytes, 1 or more");
     EXPECT_FALSE(dir_.Exists("result_1"));
   }
 }

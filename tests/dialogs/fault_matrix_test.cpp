@@ -181,7 +181,7 @@ const FaultRow kRows[] = {
      "src.bin", "$D/result", "2", nullptr, {}, {"Error creating output file $D/result_2", "Error occured..."},
      {"result_1"}},
     {"DivideSizeZero", Run::kDivide, SourceFile, "src.bin", "$D/result", "0", nullptr, {},
-     {"The piece size \"0\" cannot divide: type a whole number of KB, from 1 up"}, {}},
+     {"The piece size \"0\" cannot divide: type a number of KB, or a number with K, M or G (1400, 700M, 1.5G), that makes whole bytes, 1 or more"}, {}},
     {"DivideNoSourceChosen", Run::kDivide, SourceFile, "", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file "}, {}},
 

@@ -16,7 +16,7 @@
 namespace {
 
 // The independent reading: the number read into 128 bits and made bytes by
-// exact division.
+// exact division, with the units' names from their table.
 namespace size_model {
 
 __extension__ typedef __int128 Wide;
@@ -25,17 +25,19 @@ inline bool Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool Digit(char c) { return c >= '0' && c <= '9'; }
 inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
-/// 10, 20 or 30 for a unit of KB, MB or GB by any of its names, in any
-/// case; 10 for none; -1 for any other word.
+/// The power of two of the unit that word names, by any of the names that
+/// the table of units gives it, in any case; 10 for none; -1 for any other
+/// word. Only the names come from the table: the reading is the model's own.
 inline int UnitBits(std::string_view word) {
-  std::string_view lower[] = {"", "k", "kb", "kib", "m", "mb", "mib", "g", "gb", "gib"};
-  const int bits[] = {10, 10, 10, 10, 20, 20, 20, 30, 30, 30};
-  for (int i = 0; i < 10; ++i) {
-    if (word.size() != lower[i].size()) continue;
-    bool same = true;
-    for (std::size_t k = 0; k < word.size(); ++k)
-      same = same && Lower(word[k]) == lower[i][k];
-    if (same) return bits[i];
+  if (word.empty()) return 10;
+  for (const pieces::SizeUnit& unit : pieces::kSizeUnits) {
+    for (const std::string_view name : unit.names) {
+      if (word.size() != name.size()) continue;
+      bool same = true;
+      for (std::size_t k = 0; k < word.size(); ++k)
+        same = same && Lower(word[k]) == name[k];
+      if (same) return unit.shift;
+    }
   }
   return -1;
 }
@@ -80,7 +82,8 @@ inline std::optional<std::int64_t> PieceBytes(std::string_view text) {
     fraction.remove_suffix(1);
   Wide fractionBytes = 0;
   if (!fraction.empty()) {
-    if (fraction.back() != '5' || fraction.size() > 30) return std::nullopt;  // n is odd, or 2^f > 2^30
+    // n is odd then: q is odd, and 2^f divides q * 2^bits only for f <= bits.
+    if (fraction.back() != '5' || fraction.size() > static_cast<std::size_t>(bits)) return std::nullopt;
     Wide n = 0;
     Wide fivePower = 1;
     for (const char c : fraction) {
