@@ -1,5 +1,6 @@
-// kestro's check file: killed between its last piece and the rename, it
-// leaves none; copy_piece hashes the very bytes it writes.
+// kestro's hashes of its pieces: copy_piece hashes the very bytes it
+// writes, and a run killed between its last piece and the rename of their
+// check file leaves none to vouch for them.
 #include <sys/types.h>
 #include <unistd.h>
 
