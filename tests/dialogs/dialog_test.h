@@ -18,16 +18,20 @@
 
 class DialogTest : public ::testing::Test {
  protected:
+  /// Clicks Browse... of the dialog that d drives, whose file dialog
+  /// chooses path, or is cancelled for nullopt.
+  void Browse(DialogDriver& d, const std::optional<std::string>& path) {
+    files_.Choose(path);
+    d.Click(IDC_BROWSE);
+  }
+
   /// Runs dialog: Browse chooses `chosen` (when not empty), fill types the
   /// fields, then OK is clicked and more runs; then Close.
   void RunToOk(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& fill,
                const std::function<void(DialogDriver&)>& more) {
     dialog_ = &dialog;
     RunModal(dialog, [&](DialogDriver& d) {
-      if (!chosen.empty()) {
-        files_.Choose(chosen);
-        d.Click(IDC_BROWSE);
-      }
+      if (!chosen.empty()) Browse(d, chosen);
       fill(d);
       d.Click(IDOK);
       if (more) more(d);

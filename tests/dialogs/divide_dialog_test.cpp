@@ -92,8 +92,7 @@ TEST_F(DivideDialogTest, DividesIntoPiecesOfTheSizeAndReportsSuccess) {
   CDivideDlg dialog;
   dialog_ = &dialog;
   RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("archive.zip"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("archive.zip"));
     EXPECT_EQ(d.Text(IDC_SOURCE), dir_.Path("archive.zip"));
     EXPECT_EQ(d.Text(IDC_TARGET), dir_.Path("result"));
     d.Type(IDC_PIECE_SIZE, "2");
@@ -186,14 +185,11 @@ TEST_F(DivideDialogTest, ExistingPiecesAreAskedAboutOneByOne) {
   boxes_.Answer(IDYES);
   boxes_.Answer(IDNO);
   CDivideDlg dialog;
-  dialog_ = &dialog;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("source"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_PIECE_SIZE, "1");
-    d.Click(IDOK);
-    EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{1, 3, 1})) << "the bar stays at the pieces made";
-  });
+  RunToOk(
+      dialog, dir_.Path("source"), [](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "1"); },
+      [](DialogDriver& d) {
+        EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{1, 3, 1})) << "the bar stays at the pieces made";
+      });
   const auto question = [&](int n) {
     return ShownBox{"File " + dir_.Path("result_" + std::to_string(n)) + " alread exists, overwrite it ?", "Warning",
                     MB_YESNOCANCEL, &dialog};
@@ -219,13 +215,12 @@ TEST_F(DivideDialogTest, APieceThatWouldBeTheSourceIsRefused) {
     SCOPED_TRACE(base);
     boxes_.clear();
     CDivideDlg dialog;
-    RunModal(dialog, [&](DialogDriver& d) {
-      files_.Choose(dir_.Path("data_1"));
-      d.Click(IDC_BROWSE);
-      d.Type(IDC_TARGET, base);
-      d.Type(IDC_PIECE_SIZE, "1");
-      d.Click(IDOK);
-    });
+    RunToOk(dialog, dir_.Path("data_1"),
+            [&](DialogDriver& d) {
+              d.Type(IDC_TARGET, base);
+              d.Type(IDC_PIECE_SIZE, "1");
+            },
+            {});
     EXPECT_EQ(
         boxes_.shown(),
         (std::vector<ShownBox>{{"Piece " + base + "_1 would be the file being divided itself: choose another name",
@@ -239,11 +234,9 @@ TEST_F(DivideDialogTest, BrowseCancelledChangesNothingAndTheNextOneStartsAtTheLa
   dir_.Write("first.bin", "1");
   CDivideDlg dialog;
   RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("first.bin"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("first.bin"));
     d.Type(IDC_TARGET, "typed");
-    files_.Choose(std::nullopt);
-    d.Click(IDC_BROWSE);
+    Browse(d, std::nullopt);
     EXPECT_EQ(d.Text(IDC_SOURCE), dir_.Path("first.bin"));
     EXPECT_EQ(d.Text(IDC_TARGET), "typed");
   });
@@ -270,13 +263,12 @@ TEST_F(DivideDialogTest, LongPathsAreUsedWhole) {
 TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {
   dir_.Write("source", Pattern(3000));
   CDivideDlg dialog;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("source"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, dir_.Path("missing/part"));
-    d.Type(IDC_PIECE_SIZE, "1");
-    d.Click(IDOK);
-  });
+  RunToOk(dialog, dir_.Path("source"),
+          [&](DialogDriver& d) {
+            d.Type(IDC_TARGET, dir_.Path("missing/part"));
+            d.Type(IDC_PIECE_SIZE, "1");
+          },
+          {});
   EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{
                                 {"Error creating output file " + dir_.Path("missing/part_1"), "Error", MB_OK, &dialog},
                                 {"Error occured...", "Error", MB_OK, &dialog}}));
@@ -298,8 +290,7 @@ TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
     EXPECT_EQ(CountOf(d), "") << "no file chosen";
     d.Type(IDC_PIECE_SIZE, "2");
     EXPECT_EQ(CountOf(d), "") << "no file chosen";
-    files_.Choose(dir_.Path("five"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("five"));
     EXPECT_EQ(CountOf(d), "= 3 pieces");
     struct Edit {
       const char* text;
@@ -322,15 +313,12 @@ TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
       EXPECT_EQ(CountOf(d), edit.count) << "size \"" << edit.text << "\"";
     }
     d.Type(IDC_PIECE_SIZE, "1");
-    files_.Choose(dir_.Path("empty"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("empty"));
     EXPECT_EQ(CountOf(d), "= 0 pieces");
-    files_.Choose(std::nullopt);
-    d.Click(IDC_BROWSE);
+    Browse(d, std::nullopt);
     EXPECT_EQ(CountOf(d), "= 0 pieces") << "a cancelled Browse changes nothing";
     // A file that goes after Browse is no longer counted at the next edit.
-    files_.Choose(dir_.Path("gone"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("gone"));
     EXPECT_EQ(CountOf(d), "= 1 piece");
     fs::remove(dir_.Path("gone"));
     d.Type(IDC_PIECE_SIZE, "2");
@@ -338,11 +326,9 @@ TEST_F(DivideDialogTest, TheCountFollowsEveryEditAndBrowseAndOpensNothing) {
     // Nor is a folder, a FIFO (which is not opened, so nothing waits) or a link to nothing.
     for (const std::string& name : {std::string(), std::string("fifo"), std::string("dangling")}) {
       d.Type(IDC_PIECE_SIZE, "1");
-      files_.Choose(dir_.Path("five"));
-      d.Click(IDC_BROWSE);
+      Browse(d, dir_.Path("five"));
       ASSERT_EQ(CountOf(d), "= 6 pieces");
-      files_.Choose(name.empty() ? dir_.path().string() : dir_.Path(name));
-      d.Click(IDC_BROWSE);
+      Browse(d, name.empty() ? dir_.path().string() : dir_.Path(name));
       EXPECT_EQ(CountOf(d), "") << name;
     }
   });
@@ -389,8 +375,7 @@ TEST_F(DivideDialogTest, ACommonSizeFillsTheFieldAndTheFieldShowsWhichOneItHolds
                                            "= 6 pieces",     "= 2 pieces",   "= 1 piece"};
   CDivideDlg dialog;
   RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("image"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("image"));
     EXPECT_EQ(CountOf(d), "= 4,096 pieces");
     auto* sizes = qobject_cast<QComboBox*>(d.Control(IDC_COMMON_SIZES));
     ASSERT_NE(sizes, nullptr);

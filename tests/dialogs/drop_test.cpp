@@ -35,8 +35,7 @@ class DropTest : public DialogTest, public ::testing::WithParamInterface<Drop> {
       addresses.push_back(dir_.Expand(address));
     std::pair<std::string, std::string> fields;
     RunModal(dialog, [&](DialogDriver& d) {
-      files_.Choose(dir_.Path("before"));
-      d.Click(IDC_BROWSE);
+      Browse(d, dir_.Path("before"));
       EXPECT_TRUE(DropOn(c.onto ? d.Control(c.onto) : dialog.m_hWnd, addresses)) << "the drag is taken";
       QApplication::processEvents();
       fields = {d.Text(IDC_SOURCE), d.Text(IDC_TARGET)};
@@ -103,14 +102,12 @@ TEST_F(DropTest, ABusyDialogTakesNoDrop) {
     if (++writes == 3) taken = DropOn(dialog.m_hWnd, {"file://" + dir_.Path("file_1")});
   });
   std::string sourceAfter;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("source"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_PIECE_SIZE, "8");
-    d.Click(IDOK);
-    QApplication::processEvents();
-    sourceAfter = d.Text(IDC_SOURCE);
-  });
+  RunToOk(
+      dialog, dir_.Path("source"), [](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "8"); },
+      [&](DialogDriver& d) {
+        QApplication::processEvents();
+        sourceAfter = d.Text(IDC_SOURCE);
+      });
   EXPECT_GE(writes, 3);
   EXPECT_FALSE(taken) << "the drag is refused while the dialog divides";
   EXPECT_EQ(sourceAfter, dir_.Path("source"));

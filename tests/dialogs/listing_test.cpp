@@ -411,7 +411,7 @@ class BusyBarTest : public DialogTest {
     std::vector<BarSeen> boxes;
     bool eventDuringListing = false;
   };
-  Seen RunWatched(CDialog& dialog, const std::function<void(DialogDriver&)>& fill) {
+  Seen RunWatched(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& fill) {
     constexpr int kOthers = 3000;
     for (int n = 0; n < kOthers; ++n)
       dir_.Write("other_" + std::string(40, 'x') + std::to_string(n), "");
@@ -437,10 +437,7 @@ class BusyBarTest : public DialogTest {
     });
     boxes_.OnEachBox([&](const ShownBox&) { seen.boxes.push_back(SeeBar(dialog)); });
     ScopedFileInterface installed(&files);
-    RunModal(dialog, [&](DialogDriver& d) {
-      fill(d);
-      d.Click(IDOK);
-    });
+    RunToOk(dialog, chosen, fill, {});
     files.AfterEachCall({});
     if (entries > 0) seen.listing.push_back(last);
     return seen;
@@ -450,11 +447,7 @@ class BusyBarTest : public DialogTest {
 TEST_F(BusyBarTest, DivideShowsTheBusyBarWhileItLooksAtThePieceNamesAndThePiecesAtTheFirst) {
   dir_.Write("src.bin", kSource);
   CDivideDlg dialog;
-  const Seen seen = RunWatched(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("src.bin"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_PIECE_SIZE, "2");
-  });
+  const Seen seen = RunWatched(dialog, dir_.Path("src.bin"), [&](DialogDriver& d) { d.Type(IDC_PIECE_SIZE, "2"); });
   EXPECT_EQ(seen.listing, (std::vector<BarSeen>{{true, 0, 100}, {true, 0, 100}}));
   EXPECT_EQ(seen.writing, (std::vector<BarSeen>{{false, 1, 3}}));
   EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 1, 3}}));
@@ -467,9 +460,7 @@ TEST_F(BusyBarTest, DivideEndsTheBusyBarBeforeItTellsARefusal) {
   dir_.Write("g_1", "old");
   fs::create_hard_link(dir_.path() / "g_1", dir_.path() / "g_2");
   CDivideDlg dialog;
-  const Seen seen = RunWatched(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("src.bin"));
-    d.Click(IDC_BROWSE);
+  const Seen seen = RunWatched(dialog, dir_.Path("src.bin"), [&](DialogDriver& d) {
     d.Type(IDC_TARGET, dir_.Path("g"));
     d.Type(IDC_PIECE_SIZE, "2");
   });
@@ -482,11 +473,8 @@ TEST_F(BusyBarTest, DivideEndsTheBusyBarBeforeItTellsARefusal) {
 TEST_F(BusyBarTest, UniteShowsTheBusyBarWhileItCountsAndThePiecesAtTheFirst) {
   Pieces(dir_.path(), "p_", {1, 2, 3});
   CUniteDlg dialog;
-  const Seen seen = RunWatched(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("p_1"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, dir_.Path("out"));
-  });
+  const Seen seen =
+      RunWatched(dialog, dir_.Path("p_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); });
   EXPECT_EQ(seen.listing, (std::vector<BarSeen>{{true, 0, 100}, {true, 0, 100}}));
   EXPECT_EQ(seen.writing, (std::vector<BarSeen>{{false, 1, 3}}));
   EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 1, 3}}));
@@ -497,11 +485,8 @@ TEST_F(BusyBarTest, UniteShowsTheBusyBarWhileItCountsAndThePiecesAtTheFirst) {
 TEST_F(BusyBarTest, UniteEndsTheBusyBarBeforeItTellsAGap) {
   Pieces(dir_.path(), "p_", {1, 2, 4});
   CUniteDlg dialog;
-  const Seen seen = RunWatched(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("p_1"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, dir_.Path("out"));
-  });
+  const Seen seen =
+      RunWatched(dialog, dir_.Path("p_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); });
   EXPECT_EQ(seen.listing.size(), 2u);
   EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 0, 100}, {false, 0, 100}}));
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{dir_.Expand("Error opening file $D/p_3"), "Error occured..."}));
@@ -512,11 +497,8 @@ TEST_F(BusyBarTest, UniteEndsTheBusyBarBeforeItAsksAboutTheOutput) {
   dir_.Write("out", "the only copy");
   boxes_.Answer(IDNO);
   CUniteDlg dialog;
-  const Seen seen = RunWatched(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("p_1"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, dir_.Path("out"));
-  });
+  const Seen seen =
+      RunWatched(dialog, dir_.Path("p_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); });
   EXPECT_EQ(seen.listing.size(), 2u);
   EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 0, 100}}));
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{dir_.Expand("File $D/out alread exists, overwrite it ?")}));

@@ -51,8 +51,7 @@ class StopTest : public DialogTest {
   void Run(CDialog& dialog, const std::string& chosen, const std::function<void(DialogDriver&)>& fill) {
     dialog_ = &dialog;
     RunModal(dialog, [&](DialogDriver& d) {
-      files_.Choose(chosen);
-      d.Click(IDC_BROWSE);
+      Browse(d, chosen);
       fill(d);
       d.Click(IDOK);
       openAfterRun_ = d.Running();

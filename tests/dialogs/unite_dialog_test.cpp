@@ -34,8 +34,7 @@ TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {
   RunModal(dialog, [&](DialogDriver& d) {
     EXPECT_EQ(dialog.m_hWnd->windowTitle().toStdString(), "Unite File");
     EXPECT_EQ(d.Text(IDC_TARGET), "") << "the output field opens empty";
-    files_.Choose(dir_.Path("data_3"));
-    d.Click(IDC_BROWSE);
+    Browse(d, dir_.Path("data_3"));
     EXPECT_EQ(d.Text(IDC_SOURCE), dir_.Path("data_3"));
     EXPECT_EQ(d.Text(IDC_TARGET), dir_.Path("result"));
     d.Click(IDOK);
@@ -72,13 +71,11 @@ TEST_F(UniteDialogTest, WithoutPieceOneNothingIsAskedOrWritten) {
   MakePieces("data_", {2, 3});
   dir_.Write("out", "keep me");
   CUniteDlg dialog;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("data_2"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, dir_.Path("out"));
-    d.Click(IDOK);
-    EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
-  });
+  RunToOk(
+      dialog, dir_.Path("data_2"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); },
+      [](DialogDriver& d) {
+        EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
+      });
   EXPECT_EQ(boxes_.shown(),
             (std::vector<ShownBox>{{"Error opening file " + dir_.Path("data_1"), "Error", MB_OK, &dialog},
                                    {"Error occured...", "Error", MB_OK, &dialog}}));
@@ -99,15 +96,13 @@ TEST_F(UniteDialogTest, AnExistingOutputIsReplacedOnlyAfterYes) {
     boxes_.clear();
     boxes_.Answer(c.answer);
     CUniteDlg dialog;
-    RunModal(dialog, [&](DialogDriver& d) {
-      files_.Choose(dir_.Path("data_1"));
-      d.Click(IDC_BROWSE);
-      d.Type(IDC_TARGET, dir_.Path("out"));
-      d.Click(IDOK);
-      if (c.answer != IDYES) {
-        EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
-      }
-    });
+    RunToOk(
+        dialog, dir_.Path("data_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); },
+        [&](DialogDriver& d) {
+          if (c.answer != IDYES) {
+            EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0})) << "bar untouched";
+          }
+        });
     EXPECT_EQ(dir_.Read("out"), c.expected) << "a longer output is cut to exactly the pieces";
     EXPECT_EQ(boxes_.shown().front(), (ShownBox{"File " + dir_.Path("out") + " alread exists, overwrite it ?",
                                                 "Warning", MB_YESNOCANCEL, &dialog}));
@@ -128,12 +123,7 @@ TEST_F(UniteDialogTest, ASecondOkAsksAboutTheOutputOfTheFirst) {
 TEST_F(UniteDialogTest, AnEmptyOutputFieldCannotBeCreated) {
   MakePieces("data_", {1});
   CUniteDlg dialog;
-  RunModal(dialog, [&](DialogDriver& d) {
-    files_.Choose(dir_.Path("data_1"));
-    d.Click(IDC_BROWSE);
-    d.Type(IDC_TARGET, "");
-    d.Click(IDOK);
-  });
+  RunToOk(dialog, dir_.Path("data_1"), [](DialogDriver& d) { d.Type(IDC_TARGET, ""); }, {});
   EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file ", "Error", MB_OK, nullptr},
                                                    {"Error occured...", "Error", MB_OK, &dialog}}));
 }
