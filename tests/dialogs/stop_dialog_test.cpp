@@ -68,8 +68,7 @@ class StopTest : public DialogTest {
                 const std::function<void(DialogDriver&)>& second) {
     dialog_ = &dialog;
     RunModal(dialog, [&](DialogDriver& d) {
-      files_.Choose(chosen);
-      d.Click(IDC_BROWSE);
+      Browse(d, chosen);
       first(d);
       d.Click(IDOK);
       firstRun_ = boxes_.texts();
