@@ -8,6 +8,7 @@
 #include "engine/piece_names.h"
 #include "pieces/names.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 using namespace winfile;
 
@@ -84,12 +85,12 @@ std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) cons
     case pieces::WriteFailure::kNone:
       return std::nullopt;
     case pieces::WriteFailure::kWrite:
-      return CString("Disk may be full");
+      return CString(Texts::Tr("Disk may be full"));
     case pieces::WriteFailure::kCreate:
     case pieces::WriteFailure::kRename:
       break;
   }
-  return wsprintfA("Error creating output file %s", CString(writer_.name()));
+  return wsprintfA(Texts::Tr("Error creating output file %s"), CString(writer_.name()));
 }
 
 namespace {
@@ -132,7 +133,7 @@ CheckFileIn ReadCheckFile(const CString& pieceBase) {
   in.status = CheckFileIn::Status::kFailed;
   const HFILE file = OpenRegularFile(name, OF_READ);
   if (file <= 0) {
-    in.failure = wsprintfA("Error opening file %s", name);
+    in.failure = wsprintfA(Texts::Tr("Error opening file %s"), name);
     return in;
   }
   const bool read = ReadLines(file, pieceBase, &in.digests);
@@ -140,7 +141,7 @@ CheckFileIn ReadCheckFile(const CString& pieceBase) {
   _lclose(file);
   if (!read) {
     in.digests.clear();
-    in.failure = wsprintfA("Error reading file %s", name);
+    in.failure = wsprintfA(Texts::Tr("Error reading file %s"), name);
     return in;
   }
   in.status = CheckFileIn::Status::kListed;

@@ -4,6 +4,7 @@
 
 #include "framework/filedialog.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 using namespace winfile;
 
@@ -27,7 +28,8 @@ bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPi
 }
 
 std::optional<CString> BrowseForFile(const char* title, const CString& initialPath) {
-  CFileDialog dialog(true, "*.*", "", 0, "All files|*.*||", nullptr);
+  const CString filter = wsprintfA("%s|*.*||", Texts::Tr("All files"));
+  CFileDialog dialog(true, "*.*", "", 0, filter, nullptr);
   dialog.m_ofn.lpstrTitle = title;
   dialog.m_ofn.lpstrInitialDir = initialPath;
   if (dialog.DoModal() != IDOK) return std::nullopt;
@@ -36,18 +38,19 @@ std::optional<CString> BrowseForFile(const char* title, const CString& initialPa
 
 std::optional<CString> TakeDroppedFile(const CWnd& owner, const std::vector<DroppedFile>& files) {
   const auto refuse = [&](const CString& why) -> std::optional<CString> {
-    owner.MessageBox(why, "Error", MB_OK);
+    owner.MessageBox(why, Texts::Tr("Error"), MB_OK);
     return std::nullopt;
   };
   if (files.size() != 1) {
-    return refuse(
-        wsprintfA("%s items were dropped: drop one file at a time", CString(std::to_string(files.size()).c_str())));
+    return refuse(wsprintfA(Texts::Tr("%s items were dropped: drop one file at a time"),
+                            CString(std::to_string(files.size()).c_str())));
   }
   const DroppedFile& file = files.front();
-  if (!file.local) return refuse(wsprintfA("%s is not a file of this computer: drop a local file", file.path));
+  if (!file.local)
+    return refuse(wsprintfA(Texts::Tr("%s is not a file of this computer: drop a local file"), file.path));
   FileStatus there;
   if (LookUpFile(file.path, &there) && there.kind == FileKind::kFolder) {
-    return refuse(wsprintfA("%s is a folder: drop a file", file.path));
+    return refuse(wsprintfA(Texts::Tr("%s is a folder: drop a file"), file.path));
   }
   return file.path;
 }
@@ -56,14 +59,16 @@ void ReportFailure(const CWnd& dialog) { ShowRunEnd(dialog, RunEnd::Failed()); }
 
 void ReportFailure(const CWnd& dialog, const CString& why) { ShowRunEnd(dialog, RunEnd::Failed(why)); }
 
-RunEnd RunEnd::Done(const CString& text) { return RunEnd{true, {{text, "Information"}}}; }
+RunEnd RunEnd::Done(const CString& text) { return RunEnd{true, {{text, Texts::Tr("Information")}}}; }
 
-RunEnd RunEnd::Failed() { return RunEnd{false, {{"Error occured...", "Error"}}}; }
+RunEnd RunEnd::Failed() { return RunEnd{false, {{Texts::Tr("Error occured..."), Texts::Tr("Error")}}}; }
 
-RunEnd RunEnd::Failed(const CString& why) { return RunEnd{false, {{why, "Error"}, {"Error occured...", "Error"}}}; }
+RunEnd RunEnd::Failed(const CString& why) {
+  return RunEnd{false, {{why, Texts::Tr("Error")}, {Texts::Tr("Error occured..."), Texts::Tr("Error")}}};
+}
 
 RunEnd RunEnd::Stopped(const CString& text, bool cleaned) {
-  return RunEnd{false, {{text, cleaned ? "Information" : "Error"}}};
+  return RunEnd{false, {{text, cleaned ? Texts::Tr("Information") : Texts::Tr("Error")}}};
 }
 
 void ShowRunEnd(const CWnd& dialog, const RunEnd& end) {

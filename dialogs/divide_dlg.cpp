@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "pieces/sizes.h"
 #include "res/resource.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 using namespace winfile;
 
@@ -45,20 +47,21 @@ CString Refusal(const CString& pieceBase, const pieces::Clash& clash) {
   switch (clash.kind) {
     case pieces::Clash::Kind::kSource:
       if (clash.number == pieces::kCheckFile) {
-        return wsprintfA("The check file %s would be the file being divided itself: choose another name", name);
+        return wsprintfA(Texts::Tr("The check file %s would be the file being divided itself: choose another name"),
+                         name);
       }
-      return wsprintfA("Piece %s would be the file being divided itself: choose another name", name);
+      return wsprintfA(Texts::Tr("Piece %s would be the file being divided itself: choose another name"), name);
     case pieces::Clash::Kind::kOneFile:
       if (clash.earlier == pieces::kCheckFile) {
-        return wsprintfA("Piece %s and the check file %s are one file: choose another name", name,
+        return wsprintfA(Texts::Tr("Piece %s and the check file %s are one file: choose another name"), name,
                          CheckFileNameOf(pieceBase));
       }
-      return wsprintfA("Pieces %s and %s are one file: choose another name", BuildPieceName(pieceBase, clash.earlier),
-                       name);
+      return wsprintfA(Texts::Tr("Pieces %s and %s are one file: choose another name"),
+                       BuildPieceName(pieceBase, clash.earlier), name);
     case pieces::Clash::Kind::kSpecial:
       break;
   }
-  return wsprintfA("Error creating output file %s", name);
+  return wsprintfA(Texts::Tr("Error creating output file %s"), name);
 }
 
 /// Why the pieces 1 … count of pieceBase cannot be written, before any is
@@ -83,11 +86,27 @@ CString UnitsInWords() {
   std::string words;
   const std::size_t count = std::size(pieces::kSizeUnits);
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) words += i + 1 == count ? " or " : ", ";
+    //: Joins the last two of the units a size may name: "K, M or G".
+    if (i > 0) words += i + 1 == count ? Texts::Tr(" or ") : ", ";
     words += static_cast<char>(pieces::kSizeUnits[i].names[0][0] - 'a' + 'A');
   }
   return CString(std::move(words));
 }
+
+/// The drop-down's texts, marked for the catalogues where the pieces layer,
+/// which knows no translation, names the common sizes.
+constexpr const char* kCommonSizeTexts[] = {
+    Texts::N("3.5-inch floppy"), Texts::N("E-mail, 10 MB"),       Texts::N("E-mail, 25 MB"),
+    Texts::N("CD-R, 700 MB"),    Texts::N("FAT32, largest file"), Texts::N("DVD, single layer"),
+};
+constexpr bool MarksEveryCommonSize() {
+  if (std::size(kCommonSizeTexts) != std::size(pieces::kCommonSizes)) return false;
+  for (std::size_t i = 0; i < std::size(kCommonSizeTexts); ++i) {
+    if (std::string_view(kCommonSizeTexts[i]) != pieces::kCommonSizes[i].name) return false;
+  }
+  return true;
+}
+static_assert(MarksEveryCommonSize(), "each common size's name is marked above, in its order");
 
 /// Before piece 1: the check file's name must be one a check file can have,
 /// and an existing check file is asked about as a piece is, then removed
@@ -95,14 +114,14 @@ CString UnitsInWords() {
 /// pieces. Returns how the run ends when it may not go on, else nullopt.
 std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase) {
   const CString name = CheckFileNameOf(pieceBase);
-  const RunEnd cannot = RunEnd::Failed(wsprintfA("Error creating output file %s", name));
+  const RunEnd cannot = RunEnd::Failed(wsprintfA(Texts::Tr("Error creating output file %s"), name));
   // A line has no room for a newline in a name.
   if (!pieces::FitsLine(pieces::FileNameOf(pieceBase.view()))) return cannot;
   FileStatus there;
   if (!LookUpFile(name, &there) || there.kind == FileKind::kFolder || there.kind == FileKind::kOther) return cannot;
   if (there.kind == FileKind::kMissing) return std::nullopt;
-  if (ShowMessageBox(owner, wsprintfA("File %s alread exists, overwrite it ?", name), "Warning", MB_YESNOCANCEL) !=
-      IDYES) {
+  if (ShowMessageBox(owner, wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), name), Texts::Tr("Warning"),
+                     MB_YESNOCANCEL) != IDYES) {
     return RunEnd::Failed();
   }
   if (!RemoveFile(name, there.identity) && errno != ENOENT) return cannot;
@@ -139,8 +158,8 @@ const MessageMap& CDivideDlg::GetThisMessageMap() {
 bool CDivideDlg::OnInitDialog() {
   const bool focusFirst = CDialog::OnInitDialog();
   for (const pieces::CommonSize& size : pieces::kCommonSizes)
-    m_wndCommonSizes.AddString(size.name);
-  m_wndCommonSizes.SetCueBanner("Common sizes");
+    m_wndCommonSizes.AddString(Texts::Tr(size.name));
+  m_wndCommonSizes.SetCueBanner(Texts::Tr("Common sizes"));
   OnSizeChanged();
   DragAcceptFiles();
   return focusFirst;
@@ -174,21 +193,25 @@ void CDivideDlg::ShowPieceCountFor(const std::optional<std::int64_t>& size) {
   FileStatus file;
   CString count;
   if (size && !m_strSource.IsEmpty() && LookUpFile(m_strSource, &file) && file.kind == FileKind::kRegular) {
-    count = PieceCountText(pieces::PieceCount(file.length, *size));
+    //: The count beside the piece size; %s is the number, its digits grouped as below.
+    const CountWords words{Texts::Tr("= %s piece"), Texts::Tr("= %s pieces"),
+                           //: What groups the digits of a count by three, as in "1,748".
+                           Texts::Tr(",")};
+    count = PieceCountText(pieces::PieceCount(file.length, *size), words).c_str();
   }
   GetDlgItem(IDC_PIECE_COUNT)->SetWindowText(count);
 }
 
 void CDivideDlg::OnCancel() {
   if (m_stop.running()) {
-    m_stop.Ask(*this, "Stop dividing?");
+    m_stop.Ask(*this, Texts::Tr("Stop dividing?"));
     return;
   }
   CDialog::OnCancel();
 }
 
 void CDivideDlg::OnBrowse() {
-  const std::optional<CString> chosen = BrowseForFile("Open file", m_strSource);
+  const std::optional<CString> chosen = BrowseForFile(Texts::Tr("Open file"), m_strSource);
   if (chosen) Choose(*chosen);
 }
 
@@ -212,10 +235,10 @@ void CDivideDlg::OnOkClicked() {
   GetDlgItem(IDC_PIECE_SIZE)->GetWindowText(text);
   const std::optional<std::int64_t> size = pieces::PieceSizeFromText(text.view());
   if (!size) {
-    MessageBox(wsprintfA("The piece size \"%s\" cannot divide: type a number of KB, or a number with %s "
-                         "(1400, 700M, 1.5G), that makes whole bytes, 1 or more",
+    MessageBox(wsprintfA(Texts::Tr("The piece size \"%s\" cannot divide: type a number of KB, or a number with %s "
+                                   "(1400, 700M, 1.5G), that makes whole bytes, 1 or more"),
                          text, UnitsInWords()),
-               "Error", MB_OK);
+               Texts::Tr("Error"), MB_OK);
     return;
   }
   m_nPieceSize = *size;
@@ -223,7 +246,7 @@ void CDivideDlg::OnOkClicked() {
   const CString source = m_strSource;
   FileStatus measured;
   if (!MeasureFile(source, &measured)) {
-    MessageBox(wsprintfA("Sorry, error opening file %s", source), "Error", MB_OK);
+    MessageBox(wsprintfA(Texts::Tr("Sorry, error opening file %s"), source), Texts::Tr("Error"), MB_OK);
     return;
   }
   const std::int64_t total = measured.length;
@@ -232,7 +255,7 @@ void CDivideDlg::OnOkClicked() {
   const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity);
   busy.End();
   if (refusal) {
-    MessageBox(*refusal, "Error", MB_OK);
+    MessageBox(*refusal, Texts::Tr("Error"), MB_OK);
     return;
   }
   const RunEnd end = RunDivide(source, pieceBase, *size, measured);
@@ -289,7 +312,8 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     if (copied == -1) return RunEnd::Failed();
     made.Add({copy.target.device, copy.target.inode});
     // The source shrank while it was read: these pieces would not give it back.
-    if (copied != std::min(size, remaining)) return RunEnd::Failed(wsprintfA("Error reading file %s", source));
+    if (copied != std::min(size, remaining))
+      return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), source));
     if (const std::optional<CString> failed = checkFile.Add(hash.Result(), name)) return RunEnd::Failed(*failed);
     offset += size;
     remaining -= size;
@@ -298,18 +322,19 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   if (total > 0) {
     if (const std::optional<CString> failed = checkFile.Commit()) return RunEnd::Failed(*failed);
   }
-  return RunEnd::Done("Successful");
+  return RunEnd::Done(Texts::Tr("Successful"));
 }
 
 RunEnd CDivideDlg::StoppedDivide(const CString& pieceBase, std::int64_t kept,
                                  const std::optional<FileIdentity>& unfinished) {
-  CString text = "Dividing stopped.\n";
+  CString text = Texts::Tr("Dividing stopped.\n");
   if (kept == 0) {
-    text += "No piece was kept.";
+    text += Texts::Tr("No piece was kept.");
   } else if (kept == 1) {
-    text += wsprintfA("Kept: %s.", BuildPieceName(pieceBase, 1)).view();
+    text += wsprintfA(Texts::Tr("Kept: %s."), BuildPieceName(pieceBase, 1)).view();
   } else {
-    text += wsprintfA("Kept: %s to %s.", BuildPieceName(pieceBase, 1), BuildPieceName(pieceBase, kept)).view();
+    text +=
+        wsprintfA(Texts::Tr("Kept: %s to %s."), BuildPieceName(pieceBase, 1), BuildPieceName(pieceBase, kept)).view();
   }
   if (!unfinished) return RunEnd::Stopped(text, true);
   // The unfinished piece is one this run made or emptied after Yes: with
@@ -317,8 +342,9 @@ RunEnd CDivideDlg::StoppedDivide(const CString& pieceBase, std::int64_t kept,
   // file goes, not one put in its place meanwhile.
   const CString name = BuildPieceName(pieceBase, kept + 1);
   const bool removed = RemoveFile(name, *unfinished);
-  text += (removed ? wsprintfA("\nRemoved: %s, unfinished.", name)
-                   : wsprintfA("\nNot removed: %s, unfinished; remove it before the pieces are united.", name))
-              .view();
+  text +=
+      (removed ? wsprintfA(Texts::Tr("\nRemoved: %s, unfinished."), name)
+               : wsprintfA(Texts::Tr("\nNot removed: %s, unfinished; remove it before the pieces are united."), name))
+          .view();
   return RunEnd::Stopped(text, removed);
 }

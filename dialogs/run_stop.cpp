@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "text/texts.h"
 #include "winfile/winfile.h"
 
 RunStop::Running::Running(RunStop& stop, const CWnd& dialog) : stop_(stop), cancel_(dialog.GetSafeHwnd()) {
@@ -28,7 +29,7 @@ bool RunStop::AskIfAsked() {
   const char* question = std::exchange(question_, nullptr);
   asking_ = true;
   winfile::CloseKeptHandles();  // Nothing kept stays open while the user thinks.
-  const int answer = dialog_->MessageBox(question, "Warning", MB_YESNO);
+  const int answer = dialog_->MessageBox(question, Texts::Tr("Warning"), MB_YESNO);
   asking_ = false;
   if (answer == IDYES && running_) stopped_ = true;
   return stopped_;

@@ -4,7 +4,16 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+/// The words of a count: one piece and more, in which "%s" stands for the
+/// number, and what groups its digits by three.
+struct CountWords {
+  std::string_view one = "= %s piece";
+  std::string_view many = "= %s pieces";
+  std::string_view separator = ",";
+};
 
 /// The count as the divide dialog shows it beside the size: "= 1 piece",
-/// "= 1,748 pieces", the digits grouped by three with commas.
-std::string PieceCountText(std::int64_t count);
+/// "= 1,748 pieces", the digits grouped by three with commas; or in other words.
+std::string PieceCountText(std::int64_t count, const CountWords& words = {});

@@ -10,6 +10,7 @@
 #include "engine/piece_names.h"
 #include "res/resource.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 using namespace winfile;
 
@@ -34,14 +35,14 @@ const MessageMap& CUniteDlg::GetThisMessageMap() {
 
 void CUniteDlg::OnCancel() {
   if (m_stop.running()) {
-    m_stop.Ask(*this, "Stop uniting?");
+    m_stop.Ask(*this, Texts::Tr("Stop uniting?"));
     return;
   }
   CDialog::OnCancel();
 }
 
 void CUniteDlg::OnBrowse() {
-  const std::optional<CString> chosen = BrowseForFile("Select file", m_strSource);
+  const std::optional<CString> chosen = BrowseForFile(Texts::Tr("Select file"), m_strSource);
   if (chosen) Choose(*chosen);
 }
 
@@ -82,7 +83,9 @@ std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus
                                          const FileStatus& piece) {
   if (existing.kind != FileKind::kRegular || piece.identity != existing.identity) return std::nullopt;
   return RunEnd{
-      false, {{wsprintfA("The output %s is the piece %s itself: choose another output file", output, name), "Error"}}};
+      false,
+      {{wsprintfA(Texts::Tr("The output %s is the piece %s itself: choose another output file"), output, name),
+        Texts::Tr("Error")}}};
 }
 
 /// Whether one of the pieces that the listing found is numbered above
@@ -108,13 +111,13 @@ void CUniteDlg::OnOkClicked() {
 
   // An output named as a piece of this run would be united into itself.
   if (PieceNumberOf(output, pieceBase)) {
-    MessageBox(wsprintfA("The output %s is the piece %s itself: choose another output file", output, output), "Error",
-               MB_OK);
+    MessageBox(wsprintfA(Texts::Tr("The output %s is the piece %s itself: choose another output file"), output, output),
+               Texts::Tr("Error"), MB_OK);
     return;
   }
   FileStatus existing;
   if (!LookUpFile(output, &existing) || existing.kind == FileKind::kFolder || existing.kind == FileKind::kOther) {
-    ReportFailure(*this, wsprintfA("Error creating output file %s", output));
+    ReportFailure(*this, wsprintfA(Texts::Tr("Error creating output file %s"), output));
     return;
   }
   // Until the count is known, the bar shows that the program is busy.
@@ -137,7 +140,8 @@ void CUniteDlg::OnOkClicked() {
 
   std::optional<FileStatus> emptied;
   if (existing.kind == FileKind::kRegular) {
-    if (MessageBox(wsprintfA("File %s alread exists, overwrite it ?", output), "Warning", MB_YESNOCANCEL) != IDYES) {
+    if (MessageBox(wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), output), Texts::Tr("Warning"),
+                   MB_YESNOCANCEL) != IDYES) {
       return;
     }
     emptied = EmptyConfirmedOutput(output, existing);
@@ -164,7 +168,7 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
     if (found == Piece::kMissing) break;
     // A piece that is there but cannot be read would leave a hole in the output.
     if (found == Piece::kUnreadable) {
-      counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", name));
+      counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
       return counted;
     }
     counted.refused = RefusedAsTheOutput(output, existing, name, piece);
@@ -176,7 +180,8 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
   const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
   // A gap: the pieces go on past the missing one, which the output would lack.
   if (count == 0 || (number && *number > count) || (folderListed && PieceAbove(pieceBase, inFolder, count + 1))) {
-    counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", BuildPieceName(pieceBase, count + 1)));
+    counted.refused =
+        RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), BuildPieceName(pieceBase, count + 1)));
   }
   return counted;
 }
@@ -191,7 +196,7 @@ CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const 
     FileStatus piece;
     // A listed piece that is not there, or cannot be read, leaves the set incomplete.
     if (LookAtPiece(name, &piece) != Piece::kPiece) {
-      counted.refused = RunEnd::Failed(wsprintfA("Error opening file %s", name));
+      counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
     } else {
       counted.refused = RefusedAsTheOutput(output, existing, name, piece);
     }
@@ -207,7 +212,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
   FileStatus after;  // The version after the emptying, for piece 1 to find.
   if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok || !LookUpFile(output, &after) ||
       after.identity != emptied.identity) {
-    ReportFailure(*this, wsprintfA("Error creating output file %s", output));
+    ReportFailure(*this, wsprintfA(Texts::Tr("Error creating output file %s"), output));
     return std::nullopt;
   }
   return after;
@@ -245,13 +250,13 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
     const CString name = BuildPieceName(pieceBase, n);
     // A check file's pieces are exactly those it lists: a later one is stale.
-    if (listed && n > count) return RunEnd::Done("Uniting files finished...");
+    if (listed && n > count) return RunEnd::Done(Texts::Tr("Uniting files finished..."));
     if (n > count) {
       // Past the count, the pieces go on as long as they are there.
       FileStatus piece;
       const Piece found = LookAtPiece(name, &piece);
-      if (found == Piece::kMissing) return RunEnd::Done("Uniting files finished...");
-      if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA("Error opening file %s", name));
+      if (found == Piece::kMissing) return RunEnd::Done(Texts::Tr("Uniting files finished..."));
+      if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
     }
     CopyFound copy;
     hash.Restart();
@@ -265,10 +270,10 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
     if (copied == -1) return RunEnd::Failed();
     // The piece changed while it was read: the next one would land in the wrong place.
-    if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA("Error reading file %s", name));
+    if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
     // Not the bytes the check file vouches for: changed, cut short or grown.
     if (listed && hash.Result() != (*listed)[static_cast<std::size_t>(n - 1)]) {
-      return RunEnd::Failed(wsprintfA("Error reading file %s", name));
+      return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
     }
     rule = TargetRule::kSame;
     checks.target = copy.target;
@@ -279,16 +284,18 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
 }
 
 RunEnd CUniteDlg::StoppedUnite(const CString& output, const std::optional<FileIdentity>& written) {
-  if (!written) return RunEnd::Stopped("Uniting stopped.\nNo output was written; the pieces are untouched.", true);
+  if (!written)
+    return RunEnd::Stopped(Texts::Tr("Uniting stopped.\nNo output was written; the pieces are untouched."), true);
   // Not a descriptor of it stays open behind the name that goes.
   CloseKeptHandles();
   const bool removed = RemoveFile(output, *written);
   return RunEnd::Stopped(
-      removed ? wsprintfA("Uniting stopped.\nRemoved: %s, which held only a part of the pieces.\nThe pieces are "
-                          "untouched.",
-                          output)
-              : wsprintfA("Uniting stopped.\nNot removed: %s, which holds only a part of the pieces; remove it "
-                          "yourself.\nThe pieces are untouched.",
-                          output),
+      removed
+          ? wsprintfA(Texts::Tr("Uniting stopped.\nRemoved: %s, which held only a part of the pieces.\nThe pieces are "
+                                "untouched."),
+                      output)
+          : wsprintfA(Texts::Tr("Uniting stopped.\nNot removed: %s, which holds only a part of the pieces; remove it "
+                                "yourself.\nThe pieces are untouched."),
+                      output),
       removed);
 }

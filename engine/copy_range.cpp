@@ -6,6 +6,7 @@
 
 #include "msgbox/msgbox.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 using namespace winfile;
 
@@ -48,7 +49,7 @@ int ShowBox(const CWnd* owner, const CString& text, const char* caption, UINT ty
   return ShowMessageBox(owner, text, caption, type);
 }
 
-void ShowError(const CWnd* owner, const CString& text) { ShowBox(owner, text, "Error", MB_OK); }
+void ShowError(const CWnd* owner, const CString& text) { ShowBox(owner, text, Texts::Tr("Error"), MB_OK); }
 
 /// What went wrong in one step of a copy; each has its box.
 enum class Failure {
@@ -126,8 +127,8 @@ Failure OpenAskingTarget(Target& t) {
   if (!LookUpFile(t.path, &there) || there.kind != FileKind::kRegular) return Failure::kCreateTarget;
   // A name linked to a piece made before is not even asked about.
   if (const Failure forbidden = t.Forbidden(there.identity); forbidden == Failure::kClash) return forbidden;
-  const int answer =
-      ShowBox(t.owner, wsprintfA("File %s alread exists, overwrite it ?", t.path), "Warning", MB_YESNOCANCEL);
+  const int answer = ShowBox(t.owner, wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), t.path),
+                             Texts::Tr("Warning"), MB_YESNOCANCEL);
   if (answer != IDYES) return Failure::kDeclined;
   // Emptied only once it is known to be none of the files that may not be
   // written: the answer may have taken long.
@@ -207,8 +208,8 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
   return put(got);
 }
 
-/// Shows the box of failure, if it has one. Returns -1.
-std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePath, const CString& targetPath) {
+/// What the box of failure tells; empty when it has none.
+CString FailureText(Failure failure, const CString& sourcePath, const CString& targetPath) {
   switch (failure) {
     case Failure::kNone:
     case Failure::kDeclined:
@@ -216,21 +217,22 @@ std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePat
     case Failure::kClash:
       break;
     case Failure::kOpenSource:
-      ShowError(owner, wsprintfA("Error opening file %s", sourcePath));
-      break;
+      return wsprintfA(Texts::Tr("Error opening file %s"), sourcePath);
     case Failure::kReadSource:
-      ShowError(owner, wsprintfA("Error reading file %s", sourcePath));
-      break;
+      return wsprintfA(Texts::Tr("Error reading file %s"), sourcePath);
     case Failure::kCreateTarget:
-      ShowError(owner, wsprintfA("Error creating output file %s", targetPath));
-      break;
+      return wsprintfA(Texts::Tr("Error creating output file %s"), targetPath);
     case Failure::kChangedTarget:
-      ShowError(owner, wsprintfA("Error writing file %s", targetPath));
-      break;
+      return wsprintfA(Texts::Tr("Error writing file %s"), targetPath);
     case Failure::kWriteTarget:
-      ShowError(owner, "Disk may be full");
-      break;
+      return Texts::Tr("Disk may be full");
   }
+  return CString();
+}
+
+/// Shows the box of failure, if it has one. Returns -1.
+std::int64_t Report(Failure failure, const CWnd* owner, const CString& sourcePath, const CString& targetPath) {
+  if (const CString text = FailureText(failure, sourcePath, targetPath); !text.IsEmpty()) ShowError(owner, text);
   return -1;
 }
 

@@ -1,17 +1,19 @@
 // Dialog template 100: the About box.
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "text/texts.h"
 
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 
 constexpr DLGITEMTEMPLATE kAboutItems[] = {
-    {"STATIC", kChild | SS_ICON, 0, 13, 14, 21, 20, IDC_STATIC, "", IDR_MAINFRAME},
-    {"STATIC", kChild | SS_LEFT | WS_GROUP | SS_NOPREFIX, 0, 43, 14, 119, 8, IDC_STATIC, "Quarnel version 1.00"},
+    {"STATIC", kChild | SS_ICON, 0, 13, 14, 21, 20, IDC_STATIC, "", IDR_MAINFRAME, "Quarnel"},
+    {"STATIC", kChild | SS_LEFT | WS_GROUP | SS_NOPREFIX, 0, 43, 14, 119, 8, IDC_STATIC,
+     Texts::N("Quarnel version 1.00")},
     {"STATIC", kChild | SS_LEFT | WS_GROUP, 0, 43, 30, 126, 8, IDC_STATIC,
-     "Divides large files into pieces and unites them."},
-    {"BUTTON", kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 186, 7, 32, 14, IDOK, "OK"},
+     Texts::N("Divides large files into pieces and unites them.")},
+    {"BUTTON", kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 186, 7, 32, 14, IDOK, Texts::N("OK")},
 };
 
 }  // namespace
@@ -22,7 +24,7 @@ const DLGTEMPLATE kAboutDialog{DS_MODALFRAME | DS_SETFONT | WS_POPUP | WS_CAPTIO
                                0,
                                225,
                                60,
-                               "About Quarnel",
+                               Texts::N("About Quarnel"),
                                8,
                                "MS Sans Serif",
                                kAboutItems};

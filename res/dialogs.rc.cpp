@@ -1,6 +1,7 @@
 // Dialog templates 130 (Divide file) and 131 (Unite File).
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "text/texts.h"
 
 namespace {
 
@@ -10,41 +11,42 @@ constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
 
 constexpr DLGITEMTEMPLATE kDivideItems[] = {
-    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 95, 50, 14, IDOK, "OK"},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 95, 50, 14, IDCANCEL, "Close"},
-    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, ""},
-    {"STATIC", kLabel, 0, 21, 22, 54, 8, IDC_STATIC, "Divide file"},
-    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, "into"},
-    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, ""},
-    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 21, 54, 48, 8, IDC_STATIC, "File size (each)"},
-    {"EDIT", kEdit, 0, 89, 52, 40, 14, IDC_PIECE_SIZE, ""},
-    {"STATIC", kLabel, 0, 137, 56, 10, 8, IDC_STATIC, "KB"},
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 95, 50, 14, IDOK, Texts::N("OK")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 95, 50, 14, IDCANCEL, Texts::N("Close")},
+    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, "", 0, Texts::N("File to divide")},
+    {"STATIC", kLabel, 0, 21, 22, 54, 8, IDC_STATIC, Texts::N("&Divide file")},
+    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, Texts::N("&into")},
+    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, "", 0, Texts::N("Piece base")},
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 21, 54, 48, 8, IDC_STATIC, Texts::N("File &size (each)")},
+    {"EDIT", kEdit, 0, 89, 52, 40, 14, IDC_PIECE_SIZE, "", 0, Texts::N("Piece size")},
+    {"STATIC", kLabel, 0, 137, 56, 10, 8, IDC_STATIC, Texts::N("KB")},
     // The size row goes on right of "KB": the common sizes (a list that
     // drops to 80 units), then the count of pieces the size makes.
-    {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 153, 52, 92, 80, IDC_COMMON_SIZES, ""},
+    {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 153, 52, 92, 80, IDC_COMMON_SIZES, "", 0,
+     Texts::N("Common sizes")},
     {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 91, 8, IDC_PIECE_COUNT, ""},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
-    {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, "Progress"},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, "Browse..."},
-    {"STATIC", kChild | SS_ICON, 0, 304, 68, 20, 20, IDC_STATIC, "", IDI_DIVIDE},
+    {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
+    {"STATIC", kChild | SS_ICON, 0, 304, 68, 20, 20, IDC_STATIC, "", IDI_DIVIDE, Texts::N("Divide file")},
 };
 
 constexpr DLGITEMTEMPLATE kUniteItems[] = {
-    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 102, 84, 50, 14, IDOK, "OK"},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 164, 84, 50, 14, IDCANCEL, "Close"},
-    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, ""},
-    {"STATIC", kLabel, 0, 21, 22, 29, 8, IDC_STATIC, "Unite file"},
-    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, "into"},
-    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, ""},
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 102, 84, 50, 14, IDOK, Texts::N("OK")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 164, 84, 50, 14, IDCANCEL, Texts::N("Close")},
+    {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, "", 0, Texts::N("Piece to unite")},
+    {"STATIC", kLabel, 0, 21, 22, 29, 8, IDC_STATIC, Texts::N("&Unite file")},
+    {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, Texts::N("&into")},
+    {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, "", 0, Texts::N("Output file")},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 58, 196, 14, IDC_PROGRESS, "Progress1"},
-    {"STATIC", kLabel, 0, 21, 62, 32, 12, IDC_STATIC, "Progress"},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, "Browse..."},
-    {"STATIC", kChild | SS_ICON, 0, 305, 53, 21, 20, IDC_STATIC, "", IDI_UNITE},
+    {"STATIC", kLabel, 0, 21, 62, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
+    {"STATIC", kChild | SS_ICON, 0, 305, 53, 21, 20, IDC_STATIC, "", IDI_UNITE, Texts::N("Unite File")},
 };
 
 }  // namespace
 
-const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Divide file", 8,
+const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Divide file"), 8,
                                 "MS Sans Serif", kDivideItems};
-const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, "Unite File", 8,
+const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Unite File"), 8,
                                "MS Sans Serif", kUniteItems};

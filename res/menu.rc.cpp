@@ -1,28 +1,29 @@
 // Menu 128: the main frame's menu bar.
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
+#include "text/texts.h"
 
 namespace {
 
 constexpr MENUITEMTEMPLATE kFileItems[] = {
-    {"&Divide...\tCtrl+D", ID_FILE_OPEN},
-    {"&Unite...\tCtrl+U", ID_FILE_UNITE},
-    {"E&xit", ID_APP_EXIT},
+    {Texts::N("&Divide...\tCtrl+D"), ID_FILE_OPEN},
+    {Texts::N("&Unite...\tCtrl+U"), ID_FILE_UNITE},
+    {Texts::N("E&xit"), ID_APP_EXIT},
 };
 
 constexpr MENUITEMTEMPLATE kViewItems[] = {
-    {"&Toolbar", ID_VIEW_TOOLBAR},
-    {"&Status Bar", ID_VIEW_STATUS_BAR},
+    {Texts::N("&Toolbar"), ID_VIEW_TOOLBAR},
+    {Texts::N("&Status Bar"), ID_VIEW_STATUS_BAR},
 };
 
 constexpr MENUITEMTEMPLATE kHelpItems[] = {
-    {"&About...", ID_APP_ABOUT},
+    {Texts::N("&About..."), ID_APP_ABOUT},
 };
 
 constexpr MENUPOPUPTEMPLATE kPopups[] = {
-    {"&File", kFileItems},
-    {"&View", kViewItems},
-    {"&Help", kHelpItems},
+    {Texts::N("&File"), kFileItems},
+    {Texts::N("&View"), kViewItems},
+    {Texts::N("&Help"), kHelpItems},
 };
 
 }  // namespace

@@ -43,4 +43,5 @@ const ResourceModule kQuarnelModule{
     .bitmaps = kBitmaps,
     .strings = kStringTable,
     .version = &kVersionInfo,
+    .translations = ":/quarnel/i18n/quarnel",
 };

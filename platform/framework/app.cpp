@@ -13,6 +13,7 @@
 #include "framework/doc.h"
 #include "framework/filedialog.h"
 #include "framework/qt_text.h"
+#include "framework/translations.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -196,6 +197,8 @@ int AfxWinMain(int argc, char** argv) {
   app->m_arguments.clear();
   for (int i = 0; i < argc; ++i)
     app->m_arguments << ToQString(argv[i]);
+  // In the user's language, which Qt takes from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG).
+  AfxLoadTranslations(QLocale());
   QApplication::setApplicationName(ToQString(AfxGetAppName()));
   if (!app->InitInstance()) {
     app->ExitInstance();

@@ -21,6 +21,7 @@
 #include "framework/msgbox.h"
 #include "framework/qt_text.h"
 #include "framework/resources.h"
+#include "text/texts.h"
 
 const CRuntimeClass CControlBar::runtimeClass{"CControlBar", nullptr, &CWnd::runtimeClass};
 const CRuntimeClass CToolBar::runtimeClass{"CToolBar", nullptr, &CControlBar::runtimeClass};
@@ -193,7 +194,8 @@ bool CToolBar::Create(CWnd* parent, DWORD style, UINT id) {
   if (!window) return false;
   auto* bar = new QToolBar(window);
   bar->setObjectName(QStringLiteral("toolbar%1").arg(id));
-  bar->setWindowTitle(QStringLiteral("Toolbar"));  // the caption it has when floating
+  bar->setWindowTitle(ToQString(Texts::Tr("Toolbar")));  // the caption it has when floating
+  bar->setAccessibleName(bar->windowTitle());
   new FloatingFrame(bar);
   window->addToolBar((style & CBRS_ALIGN_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
   new StatusTipForwarder(bar, window);
@@ -225,6 +227,7 @@ bool CToolBar::LoadToolBar(UINT id) {
     }
     QAction* action = bar->addAction(QIcon(QPixmap::fromImage(face)), QString());
     SetActionCommand(action, command);
+    SetWindowId(bar->widgetForAction(action), static_cast<int>(command));
     QObject::connect(action, &QAction::triggered, bar, [this, command] {
       if (frame_) frame_->SendMessage(WM_COMMAND, command);
     });
@@ -272,6 +275,7 @@ bool CStatusBar::Create(CWnd* parent, DWORD style, UINT id) {
   QMainWindow* window = FrameWindowOf(parent);
   if (!window) return false;
   auto* bar = new QStatusBar(window);
+  bar->setAccessibleName(ToQString(Texts::Tr("Status Bar")));
   bar->setSizeGripEnabled(true);
   window->setStatusBar(bar);
   AttachBar(bar, style, id);
@@ -307,6 +311,7 @@ bool CStatusBar::SetIndicators(const UINT* ids, int count) {
     const UINT id = ids[i];
     CString text;
     auto* label = new QLabel(bar);
+    SetWindowId(label, static_cast<int>(id));
     label->setTextFormat(Qt::PlainText);
     if (id == ID_SEPARATOR) {
       label->setMinimumWidth(1);

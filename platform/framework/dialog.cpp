@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QKeyEvent>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "framework/dialog_window.h"
 #include "framework/progress.h"
 #include "framework/qt_text.h"
+#include "text/texts.h"
 
 const CRuntimeClass CDialog::runtimeClass{"CDialog", nullptr, &CWnd::runtimeClass};
 
@@ -58,14 +61,76 @@ DialogBaseUnits DialogBaseUnitsOf(const QFont& font) {
   return {(width / 26 + 1) / 2, metrics.height()};
 }
 
+/// A control that shows a text (a static that is no icon).
+bool IsLabel(const QWidget* w) {
+  const auto* label = qobject_cast<const QLabel*>(w);
+  return label && label->pixmap().isNull();
+}
+
+/// A control that holds a value without a text of its own to name it: an
+/// edit, a list, a progress bar.
+bool IsField(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w) || qobject_cast<const QProgressBar*>(w);
+}
+
 }  // namespace
+
+std::vector<QWidget*> ReadingOrder(const std::vector<QWidget*>& controls) {
+  std::vector<QWidget*> byTop = controls;
+  std::stable_sort(byTop.begin(), byTop.end(), [](const QWidget* a, const QWidget* b) {
+    return a->y() != b->y() ? a->y() < b->y() : a->x() < b->x();
+  });
+  // A row starts with the highest control left; every control whose middle
+  // lies above that one's bottom joins it. The rows, from the top, are read
+  // from the left.
+  std::vector<QWidget*> order;
+  for (std::size_t start = 0; start < byTop.size();) {
+    const int bottom = byTop[start]->geometry().bottom();
+    std::size_t end = start + 1;
+    while (end < byTop.size() && byTop[end]->geometry().center().y() <= bottom)
+      ++end;
+    std::stable_sort(byTop.begin() + static_cast<std::ptrdiff_t>(start),
+                     byTop.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    order.insert(order.end(), byTop.begin() + static_cast<std::ptrdiff_t>(start),
+                 byTop.begin() + static_cast<std::ptrdiff_t>(end));
+    start = end;
+  }
+  return order;
+}
+
+void NameFieldsByTheirLabels(const std::vector<QWidget*>& reading) {
+  for (std::size_t i = 0; i < reading.size(); ++i) {
+    auto* label = qobject_cast<QLabel*>(reading[i]);
+    if (!IsLabel(label)) continue;
+    QWidget* next = i + 1 < reading.size() ? reading[i + 1] : nullptr;
+    const bool names = next && IsField(next);
+    // The label's mnemonic moves the focus to the field it names.
+    if (names && next->focusPolicy() != Qt::NoFocus) {
+      label->setBuddy(next);
+    } else if (const QString shown = AfxStripMnemonic(label->text()); shown != label->text()) {
+      label->setText(shown);  // no field to go to: the text as it shows
+    }
+    if (names && next->accessibleName().isEmpty()) next->setAccessibleName(AfxStripMnemonic(label->text()));
+  }
+}
+
+QString AfxStripMnemonic(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&') && i + 1 < text.size()) ++i;  // "&&" shows one "&"
+    out += text[i];
+  }
+  return out;
+}
 
 // --- DialogWindow ---------------------------------------------------------
 
 DialogWindow::DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                          Qt::WindowCloseButtonHint) {
-  setWindowTitle(ToQString(dlg.caption ? dlg.caption : ""));
+  setWindowTitle(ToQString(Texts::Tr(dlg.caption ? dlg.caption : "")));
   setFont(DialogFont(dlg));
   const DialogBaseUnits units = DialogBaseUnitsOf(font());
   baseX_ = units.x;
@@ -74,16 +139,24 @@ DialogWindow::DialogWindow(QWidget* owner, const DLGTEMPLATE& dlg)
   edge_ = (dlg.exStyle & WS_EX_CLIENTEDGE) ? kClientEdge : 0;
   setFixedSize(PixelsX(dlg.cx) + 2 * edge_, PixelsY(dlg.cy) + 2 * edge_);
   setSizeGripEnabled(false);
-  QWidget* previous = nullptr;
   for (const DLGITEMTEMPLATE& item : dlg.items) {
     QWidget* control = CreateControl(item);
     control->installEventFilter(this);
     controls_.push_back(control);
-    if (control->focusPolicy() != Qt::NoFocus) {
-      if (previous) QWidget::setTabOrder(previous, control);
-      previous = control;
-    }
   }
+  reading_ = ReadingOrder(controls_);
+  // The keyboard and a screen reader go in reading order; the template's
+  // order, in which the buttons may come first, still makes the groups of
+  // the arrow keys.
+  QWidget* previous = nullptr;
+  for (QWidget* control : reading_) {
+    control->raise();  // the children, and so the accessible tree, in this order
+
+    if (control->focusPolicy() == Qt::NoFocus) continue;
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+  NameFieldsByTheirLabels(reading_);
 }
 
 int DialogWindow::PixelsX(int units) const { return MulDiv(units, baseX_, 4); }
@@ -92,7 +165,7 @@ int DialogWindow::PixelsY(int units) const { return MulDiv(units, baseY_, 8); }
 QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   const std::string_view cls = item.windowClass ? item.windowClass : "";
   const bool iconStatic = cls == "STATIC" && (item.style & SS_TYPEMASK) == SS_ICON;
-  const QString text = ToQString(item.text ? item.text : "");
+  const QString text = ToQString(Texts::Tr(item.text ? item.text : ""));
   const bool tabStop = item.style & WS_TABSTOP;
   QWidget* control = nullptr;
   if (cls == "BUTTON") {
@@ -161,6 +234,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   }
   SetWindowId(control, item.id);
   control->setProperty(kStyleProperty, static_cast<unsigned>(item.style));
+  if (item.name) control->setAccessibleName(ToQString(Texts::Tr(item.name)));
   control->move(PixelsX(item.x) + edge_, PixelsY(item.y) + edge_);
   if (!iconStatic) {
     int width = PixelsX(item.cx);
@@ -183,7 +257,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
 }
 
 void DialogWindow::FocusFirstTabStop() {
-  for (QWidget* control : controls_) {
+  for (QWidget* control : reading_) {
     if ((StyleOf(control) & WS_TABSTOP) && TakesFocus(control)) {
       control->setFocus(Qt::TabFocusReason);
       return;

@@ -1,5 +1,6 @@
 #include "framework/doc.h"
 
+#include <QWidget>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,9 +9,11 @@
 #include "framework/app.h"
 #include "framework/frame.h"
 #include "framework/msgbox.h"
+#include "framework/qt_text.h"
 #include "framework/resources.h"
 #include "framework/view.h"
 #include "text/format.h"
+#include "text/texts.h"
 
 const CRuntimeClass CDocument::runtimeClass{"CDocument", nullptr, &CCmdTarget::runtimeClass};
 
@@ -57,7 +60,8 @@ bool CDocument::OnOpenDocument(const char* path) {
   CFile file;
   if (!file.Open(path, CFile::modeRead)) {
     const int error = errno;
-    ShowMessageBox(AfxGetMainWnd(), wsprintfA("Cannot open the document %s:\n%s", path, std::strerror(error)),
+    ShowMessageBox(AfxGetMainWnd(),
+                   wsprintfA(Texts::Tr("Cannot open the document %s:\n%s"), path, std::strerror(error)),
                    AfxGetAppName(), MB_OK);
     return false;
   }
@@ -70,6 +74,10 @@ void CDocument::Serialize(CArchive&) {}
 
 void CDocument::SetTitle(const char* title) {
   m_strTitle = title;
+  // A view shows nothing: a screen reader names it after its document.
+  for (CView* view : views_) {
+    if (view->m_hWnd) view->m_hWnd->setAccessibleName(ToQString(m_strTitle));
+  }
   UpdateFrameCounts();
 }
 
@@ -158,7 +166,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path) {
     created = true;
     frame = CreateNewFrame(doc_.get());
     if (!frame) {
-      ShowMessageBox(nullptr, "Failed to create the main window.", AfxGetAppName(), MB_OK);
+      ShowMessageBox(nullptr, Texts::Tr("Failed to create the main window."), AfxGetAppName(), MB_OK);
       doc_.reset();
       return nullptr;
     }
@@ -169,7 +177,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path) {
   bool ready = false;
   if (!path) {
     CString untitled;
-    if (!GetDocString(untitled, fileNewName) || untitled.IsEmpty()) untitled = "Untitled";
+    if (!GetDocString(untitled, fileNewName) || untitled.IsEmpty()) untitled = Texts::Tr("Untitled");
     doc->SetTitle(untitled);
     ready = doc->OnNewDocument();
   } else if (doc->OnOpenDocument(path)) {

@@ -11,9 +11,11 @@
 #include "framework/afx_ids.h"
 #include "framework/app.h"
 #include "framework/command_items.h"
+#include "framework/dialog_window.h"
 #include "framework/doc.h"
 #include "framework/qt_text.h"
 #include "framework/view.h"
+#include "text/texts.h"
 
 const CRuntimeClass CFrameWnd::runtimeClass{"CFrameWnd", nullptr, &CWnd::runtimeClass};
 
@@ -155,13 +157,14 @@ void CFrameWnd::BuildMenu(const MENUTEMPLATE& menu) {
   auto* window = static_cast<QMainWindow*>(m_hWnd);
   QMenuBar* bar = window->menuBar();
   for (const MENUPOPUPTEMPLATE& popup : menu.popups) {
-    QMenu* qmenu = bar->addMenu(ToQString(popup.text));
+    QMenu* qmenu = bar->addMenu(ToQString(Texts::Tr(popup.text)));
+    qmenu->setAccessibleName(AfxStripMnemonic(qmenu->title()));
     for (const MENUITEMTEMPLATE& item : popup.items) {
       if (!item.text) {
         qmenu->addSeparator();
         continue;
       }
-      QAction* action = qmenu->addAction(ToQString(item.text));
+      QAction* action = qmenu->addAction(ToQString(Texts::Tr(item.text)));
       const UINT id = item.id;
       SetActionCommand(action, id);
       action->setStatusTip(ToQString(AfxLoadCommandTexts(id).prompt));

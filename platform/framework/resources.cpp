@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/texts.h"
+
 namespace {
 
 /// The module that lookups search; none until the program's main sets one.
@@ -49,6 +51,8 @@ const TOOLBARTEMPLATE* AfxFindToolbar(int id) { return FindIn(&ResourceModule::t
 
 const VERSIONINFO* AfxFindVersionInfo() { return g_module ? g_module->version : nullptr; }
 
+const char* AfxFindTranslations() { return g_module ? g_module->translations : nullptr; }
+
 std::vector<STRINGTABLEENTRY> AfxStringTable() {
   if (!g_module) return {};
   return {g_module->strings.begin(), g_module->strings.end()};
@@ -58,7 +62,7 @@ bool AfxLoadString(UINT id, CString& text) {
   const std::span<const STRINGTABLEENTRY> strings = g_module ? g_module->strings : std::span<const STRINGTABLEENTRY>{};
   for (const STRINGTABLEENTRY& entry : strings) {
     if (entry.id == id) {
-      text = entry.text;
+      text = Texts::Tr(entry.text);
       return true;
     }
   }

@@ -21,6 +21,9 @@ struct DLGITEMTEMPLATE {
   int id;  ///< IDC_STATIC for none
   const char* text;
   int resource = 0;  ///< the icon's number, for an SS_ICON static
+  /// The name a screen reader speaks for the control, where the label before
+  /// it says too little; nullptr: the label's text, or the control's own.
+  const char* name = nullptr;
 };
 
 /// A dialog box: its frame, font and controls in creation and tab order.
@@ -116,6 +119,9 @@ struct ResourceModule {
   std::span<const FileResource> bitmaps;
   std::span<const STRINGTABLEENTRY> strings;
   const VERSIONINFO* version = nullptr;
+  /// The start of the program's catalogues in its Qt resources
+  /// (":/program/i18n/program", each "<start>_<language>.qm"); nullptr: none.
+  const char* translations = nullptr;
 };
 
 /// Makes module the one whose resources every lookup below finds, and
@@ -129,10 +135,12 @@ const MENUTEMPLATE* AfxFindMenu(int id);
 std::span<const ACCEL> AfxFindAccelerators(int id);
 const TOOLBARTEMPLATE* AfxFindToolbar(int id);
 const VERSIONINFO* AfxFindVersionInfo();
-/// Every string of the table, in its order.
+/// The start of the module's catalogues; nullptr when it has none.
+const char* AfxFindTranslations();
+/// Every string of the table, in its order, as it is written.
 std::vector<STRINGTABLEENTRY> AfxStringTable();
 
-/// The string id; false (and text empty) when there is none.
+/// The string id, in the user's language; false (and text empty) when there is none.
 bool AfxLoadString(UINT id, CString& text);
 /// The icon id with all its images; a null icon when there is none.
 QIcon AfxLoadIcon(int id);

@@ -1,5 +1,6 @@
 #include "framework/view.h"
 
+#include <QAccessibleWidget>
 #include <QFrame>
 #include <QPainter>
 
@@ -31,6 +32,13 @@ class ViewWidget : public QFrame {
   CView* view_;
 };
 
+/// A view is the window's client area to a screen reader, as a plain window
+/// is, not the frame it is drawn in.
+QAccessibleInterface* ViewAccessible(const QString&, QObject* object) {
+  auto* view = dynamic_cast<ViewWidget*>(object);
+  return view ? new QAccessibleWidget(view, QAccessible::Client) : nullptr;
+}
+
 }  // namespace
 
 CView::~CView() {
@@ -41,6 +49,7 @@ bool CView::Create(CWnd* parent, UINT id, CDocument* document) {
   CREATESTRUCT cs;
   cs.style = WS_CHILD | WS_VISIBLE;
   if (!PreCreateWindow(cs)) return false;
+  [[maybe_unused]] static const bool factory = (QAccessible::installFactory(&ViewAccessible), true);
   auto* widget = new ViewWidget(this, parent ? parent->m_hWnd : nullptr);
   SetWindowId(widget, static_cast<int>(id));
   Attach(widget);

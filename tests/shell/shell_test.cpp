@@ -388,7 +388,7 @@ TEST_F(ShellTest, DivideAndUniteSwitchesOpenTheDialogWithTheFileChosen) {
         if (browse && !c.chosen.empty()) {
           ScriptedFileDialogs files;
           files.Choose(c.chosen);
-          if (QPushButton* browseButton = PushButton(modal, "Browse..."))
+          if (QPushButton* browseButton = PushButton(modal, "&Browse..."))
             QTest::mouseClick(browseButton, Qt::LeftButton);
         }
         for (QLineEdit* edit : modal->findChildren<QLineEdit*>())

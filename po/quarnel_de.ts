@@ -1,0 +1,543 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>Texts</name>
+    <message>
+        <source>Error creating output file %s</source>
+        <translation>Fehler beim Anlegen der Ausgabedatei %s</translation>
+    </message>
+    <message>
+        <source>Disk may be full</source>
+        <translation>Der Datenträger ist vielleicht voll</translation>
+    </message>
+    <message>
+        <source>Error opening file %s</source>
+        <translation>Fehler beim Öffnen der Datei %s</translation>
+    </message>
+    <message>
+        <source>Error reading file %s</source>
+        <translation>Fehler beim Lesen der Datei %s</translation>
+    </message>
+    <message>
+        <source>3.5-inch floppy</source>
+        <translation>3,5-Zoll-Diskette</translation>
+    </message>
+    <message>
+        <source>E-mail, 10 MB</source>
+        <translation>E-Mail, 10 MB</translation>
+    </message>
+    <message>
+        <source>E-mail, 25 MB</source>
+        <translation>E-Mail, 25 MB</translation>
+    </message>
+    <message>
+        <source>CD-R, 700 MB</source>
+        <translation>CD-R, 700 MB</translation>
+    </message>
+    <message>
+        <source>FAT32, largest file</source>
+        <translation>FAT32, größte Datei</translation>
+    </message>
+    <message>
+        <source>DVD, single layer</source>
+        <translation>DVD, einlagig</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Alle Dateien</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>%s items were dropped: drop one file at a time</source>
+        <translation>%s Objekte wurden abgelegt: legen Sie jeweils nur eine Datei ab</translation>
+    </message>
+    <message>
+        <source>%s is not a file of this computer: drop a local file</source>
+        <translation>%s ist keine Datei dieses Computers: legen Sie eine lokale Datei ab</translation>
+    </message>
+    <message>
+        <source>%s is a folder: drop a file</source>
+        <translation>%s ist ein Ordner: legen Sie eine Datei ab</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Error occured...</source>
+        <translation>Ein Fehler ist aufgetreten...</translation>
+    </message>
+    <message>
+        <source>The check file %s would be the file being divided itself: choose another name</source>
+        <translation>Die Prüfdatei %s wäre die zu teilende Datei selbst: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>Piece %s would be the file being divided itself: choose another name</source>
+        <translation>Das Stück %s wäre die zu teilende Datei selbst: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>Piece %s and the check file %s are one file: choose another name</source>
+        <translation>Das Stück %s und die Prüfdatei %s sind eine einzige Datei: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>Pieces %s and %s are one file: choose another name</source>
+        <translation>Die Stücke %s und %s sind eine einzige Datei: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>File %s alread exists, overwrite it ?</source>
+        <translation>Die Datei %s existiert bereits. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Warnung</translation>
+    </message>
+    <message>
+        <source>Common sizes</source>
+        <translation>Übliche Größen</translation>
+    </message>
+    <message>
+        <source>= %s piece</source>
+        <extracomment>The count beside the piece size; %s is the number, its digits grouped as below.</extracomment>
+        <translation>= %s Stück</translation>
+    </message>
+    <message>
+        <source>= %s pieces</source>
+        <translation>= %s Stück</translation>
+    </message>
+    <message>
+        <source>,</source>
+        <extracomment>What groups the digits of a count by three, as in &quot;1,748&quot;.</extracomment>
+        <translation>.</translation>
+    </message>
+    <message>
+        <source>Stop dividing?</source>
+        <translation>Teilen abbrechen?</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Datei öffnen</translation>
+    </message>
+    <message>
+        <source>The piece size &quot;%s&quot; cannot divide: type a whole number of KB, from 1 up</source>
+        <translation>Mit der Stückgröße „%s“ lässt sich nicht teilen: geben Sie eine ganze Zahl von KB ein, ab 1</translation>
+    </message>
+    <message>
+        <source>Sorry, error opening file %s</source>
+        <translation>Leider ein Fehler beim Öffnen der Datei %s</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>Erfolgreich</translation>
+    </message>
+    <message>
+        <source>Dividing stopped.
+</source>
+        <translation>Teilen abgebrochen.
+</translation>
+    </message>
+    <message>
+        <source>No piece was kept.</source>
+        <translation>Kein Stück wurde behalten.</translation>
+    </message>
+    <message>
+        <source>Kept: %s.</source>
+        <translation>Behalten: %s.</translation>
+    </message>
+    <message>
+        <source>Kept: %s to %s.</source>
+        <translation>Behalten: %s bis %s.</translation>
+    </message>
+    <message>
+        <source>Stop uniting?</source>
+        <translation>Vereinen abbrechen?</translation>
+    </message>
+    <message>
+        <source>Select file</source>
+        <translation>Datei auswählen</translation>
+    </message>
+    <message>
+        <source>The output %s is the piece %s itself: choose another output file</source>
+        <translation>Die Ausgabe %s ist das Stück %s selbst: wählen Sie eine andere Ausgabedatei</translation>
+    </message>
+    <message>
+        <source>Uniting files finished...</source>
+        <translation>Vereinen der Dateien beendet...</translation>
+    </message>
+    <message>
+        <source>Uniting stopped.
+No output was written; the pieces are untouched.</source>
+        <translation>Vereinen abgebrochen.
+Es wurde keine Ausgabe geschrieben; die Stücke sind unberührt.</translation>
+    </message>
+    <message>
+        <source>Uniting stopped.
+Removed: %s, which held only a part of the pieces.
+The pieces are untouched.</source>
+        <translation>Vereinen abgebrochen.
+Entfernt: %s, das nur einen Teil der Stücke enthielt.
+Die Stücke sind unberührt.</translation>
+    </message>
+    <message>
+        <source>Uniting stopped.
+Not removed: %s, which holds only a part of the pieces; remove it yourself.
+The pieces are untouched.</source>
+        <translation>Vereinen abgebrochen.
+Nicht entfernt: %s, das nur einen Teil der Stücke enthält; entfernen Sie es selbst.
+Die Stücke sind unberührt.</translation>
+    </message>
+    <message>
+        <source>Error writing file %s</source>
+        <translation>Fehler beim Schreiben der Datei %s</translation>
+    </message>
+    <message>
+        <source>Toolbar</source>
+        <translation>Symbolleiste</translation>
+    </message>
+    <message>
+        <source>Cannot open the document %s:
+%s</source>
+        <translation>Das Dokument %s lässt sich nicht öffnen:
+%s</translation>
+    </message>
+    <message>
+        <source>Failed to create the main window.</source>
+        <translation>Das Hauptfenster konnte nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Unbenannt</translation>
+    </message>
+    <message>
+        <source>Quarnel version 1.00</source>
+        <translation>Quarnel Version 1.00</translation>
+    </message>
+    <message>
+        <source>Divides large files into pieces and unites them.</source>
+        <translation>Teilt große Dateien in Stücke und vereint sie wieder.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>About Quarnel</source>
+        <translation>Info über Quarnel</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>File to divide</source>
+        <translation>Zu teilende Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Divide file</source>
+        <translation>&amp;Datei teilen</translation>
+    </message>
+    <message>
+        <source>&amp;into</source>
+        <translation>&amp;in</translation>
+    </message>
+    <message>
+        <source>Piece base</source>
+        <translation>Basisname der Stücke</translation>
+    </message>
+    <message>
+        <source>File &amp;size (each)</source>
+        <translation>&amp;Größe je Stück</translation>
+    </message>
+    <message>
+        <source>Piece size</source>
+        <translation>Stückgröße</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>Progress</source>
+        <translation>Fortschritt</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>Durch&amp;suchen...</translation>
+    </message>
+    <message>
+        <source>Divide file</source>
+        <translation>Datei teilen</translation>
+    </message>
+    <message>
+        <source>Piece to unite</source>
+        <translation>Zu vereinendes Stück</translation>
+    </message>
+    <message>
+        <source>&amp;Unite file</source>
+        <translation>Datei &amp;vereinen</translation>
+    </message>
+    <message>
+        <source>Output file</source>
+        <translation>Ausgabedatei</translation>
+    </message>
+    <message>
+        <source>Unite File</source>
+        <translation>Datei vereinen</translation>
+    </message>
+    <message>
+        <source>&amp;Divide...	Ctrl+D</source>
+        <translation>&amp;Teilen...	Strg+D</translation>
+    </message>
+    <message>
+        <source>&amp;Unite...	Ctrl+U</source>
+        <translation>&amp;Vereinen...	Strg+U</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Toolbar</source>
+        <translation>S&amp;ymbolleiste</translation>
+    </message>
+    <message>
+        <source>&amp;Status Bar</source>
+        <translation>&amp;Statusleiste</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>&amp;Info...</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Unite files into one large file
+Unite</source>
+        <translation>Dateien zu einer großen Datei vereinen
+Vereinen</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Bereit</translation>
+    </message>
+    <message>
+        <source>Start a new, empty document
+New</source>
+        <translation>Ein neues, leeres Dokument beginnen
+Neu</translation>
+    </message>
+    <message>
+        <source>Divide / split file into smaller pieces
+Split</source>
+        <translation>Datei in kleinere Stücke teilen
+Teilen</translation>
+    </message>
+    <message>
+        <source>Close the document that is open
+Close</source>
+        <translation>Das geöffnete Dokument schließen
+Schließen</translation>
+    </message>
+    <message>
+        <source>Unite splitted files into one larger file
+Unite</source>
+        <translation>Geteilte Dateien zu einer größeren Datei vereinen
+Vereinen</translation>
+    </message>
+    <message>
+        <source>Save the document under a name of your choice
+Save As</source>
+        <translation>Das Dokument unter einem Namen Ihrer Wahl speichern
+Speichern unter</translation>
+    </message>
+    <message>
+        <source>Remove what is selected
+Erase</source>
+        <translation>Das Ausgewählte entfernen
+Löschen</translation>
+    </message>
+    <message>
+        <source>Remove the whole contents
+Erase All</source>
+        <translation>Den ganzen Inhalt entfernen
+Alles löschen</translation>
+    </message>
+    <message>
+        <source>Put a copy of the selection on the clipboard
+Copy</source>
+        <translation>Eine Kopie der Auswahl in die Zwischenablage legen
+Kopieren</translation>
+    </message>
+    <message>
+        <source>Move the selection onto the clipboard
+Cut</source>
+        <translation>Die Auswahl in die Zwischenablage verschieben
+Ausschneiden</translation>
+    </message>
+    <message>
+        <source>Search for a text
+Find</source>
+        <translation>Nach einem Text suchen
+Suchen</translation>
+    </message>
+    <message>
+        <source>Insert what the clipboard holds
+Paste</source>
+        <translation>Den Inhalt der Zwischenablage einfügen
+Einfügen</translation>
+    </message>
+    <message>
+        <source>Do the last action once more
+Repeat</source>
+        <translation>Die letzte Aktion noch einmal ausführen
+Wiederholen</translation>
+    </message>
+    <message>
+        <source>Replace a text by another one
+Replace</source>
+        <translation>Einen Text durch einen anderen ersetzen
+Ersetzen</translation>
+    </message>
+    <message>
+        <source>Select the whole document
+Select All</source>
+        <translation>Das ganze Dokument auswählen
+Alles auswählen</translation>
+    </message>
+    <message>
+        <source>Take back the last action
+Undo</source>
+        <translation>Die letzte Aktion zurücknehmen
+Rückgängig</translation>
+    </message>
+    <message>
+        <source>Do again what was taken back
+Redo</source>
+        <translation>Das Zurückgenommene wiederherstellen
+Wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Cut the active window into panes
+Split Window</source>
+        <translation>Das aktive Fenster in Ausschnitte teilen
+Fenster teilen</translation>
+    </message>
+    <message>
+        <source>Display program information, version number and copyright
+About</source>
+        <translation>Programminformationen, Versionsnummer und Copyright anzeigen
+Info</translation>
+    </message>
+    <message>
+        <source>Quit the application; prompts to save documents
+Exit</source>
+        <translation>Die Anwendung beenden; fragt, ob Dokumente gespeichert werden sollen
+Beenden</translation>
+    </message>
+    <message>
+        <source>Move on to the next pane of the window
+Next Pane</source>
+        <translation>Zum nächsten Ausschnitt des Fensters wechseln
+Nächster Ausschnitt</translation>
+    </message>
+    <message>
+        <source>Move back to the previous pane of the window
+Previous Pane</source>
+        <translation>Zum vorigen Ausschnitt des Fensters zurückwechseln
+Voriger Ausschnitt</translation>
+    </message>
+    <message>
+        <source>EXT</source>
+        <translation>ER</translation>
+    </message>
+    <message>
+        <source>CAP</source>
+        <translation>UF</translation>
+    </message>
+    <message>
+        <source>NUM</source>
+        <translation>NUM</translation>
+    </message>
+    <message>
+        <source>SCRL</source>
+        <translation>RF</translation>
+    </message>
+    <message>
+        <source>OVR</source>
+        <translation>ÜB</translation>
+    </message>
+    <message>
+        <source>REC</source>
+        <translation>MA</translation>
+    </message>
+    <message>
+        <source>Show or hide the toolbar
+Toggle ToolBar</source>
+        <translation>Die Symbolleiste ein- oder ausblenden
+Symbolleiste ein/aus</translation>
+    </message>
+    <message>
+        <source>Show or hide the status bar
+Toggle StatusBar</source>
+        <translation>Die Statusleiste ein- oder ausblenden
+Statusleiste ein/aus</translation>
+    </message>
+    <message>
+        <source>Change how large the window is</source>
+        <translation>Die Größe des Fensters ändern</translation>
+    </message>
+    <message>
+        <source>Move the window to another place</source>
+        <translation>Das Fenster an eine andere Stelle verschieben</translation>
+    </message>
+    <message>
+        <source>Shrink the window to an icon</source>
+        <translation>Das Fenster zu einem Symbol verkleinern</translation>
+    </message>
+    <message>
+        <source>Enlarge the window to fill the screen</source>
+        <translation>Das Fenster auf Bildschirmgröße vergrößern</translation>
+    </message>
+    <message>
+        <source>Go on to the next document window</source>
+        <translation>Zum nächsten Dokumentfenster wechseln</translation>
+    </message>
+    <message>
+        <source>Go back to the previous document window</source>
+        <translation>Zum vorigen Dokumentfenster zurückwechseln</translation>
+    </message>
+    <message>
+        <source>Close the active window, offering to save its documents</source>
+        <translation>Das aktive Fenster schließen und anbieten, seine Dokumente zu speichern</translation>
+    </message>
+    <message>
+        <source>Bring the window back to its usual size</source>
+        <translation>Das Fenster wieder auf seine normale Größe bringen</translation>
+    </message>
+    <message>
+        <source>Switch to another task</source>
+        <translation>Zu einer anderen Aufgabe wechseln</translation>
+    </message>
+    <message>
+        <source>Removed: %s, unfinished.</source>
+        <translation>Entfernt: %s, unvollständig.</translation>
+    </message>
+    <message>
+        <source>Not removed: %s, unfinished; remove it before the pieces are united.</source>
+        <translation>Nicht entfernt: %s, unvollständig; entfernen Sie es, bevor die Stücke vereint werden.</translation>
+    </message>
+</context>
+</TS>
