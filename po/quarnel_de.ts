@@ -539,5 +539,9 @@ Statusleiste ein/aus</translation>
         <source>Not removed: %s, unfinished; remove it before the pieces are united.</source>
         <translation>Nicht entfernt: %s, unvollständig; entfernen Sie es, bevor die Stücke vereint werden.</translation>
     </message>
+    <message>
+        <source>Status Bar</source>
+        <translation>Statusleiste</translation>
+    </message>
 </context>
 </TS>
