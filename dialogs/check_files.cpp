@@ -96,11 +96,14 @@ std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) cons
 namespace {
 
 /// Reads the lines of the open check file into digests, line n naming piece
-/// n of pieceBase. Returns false when it cannot be read or does not parse.
-bool ReadLines(HFILE file, const CString& pieceBase, std::vector<pieces::Digest>* digests) {
+/// n of pieceBase, while goOn says so. Returns false when it cannot be read
+/// or does not parse.
+bool ReadLines(HFILE file, const CString& pieceBase, std::vector<pieces::Digest>* digests,
+               const std::function<bool()>& goOn) {
   std::string text;
   std::array<char, kReadSize> block;
   for (;;) {
+    if (goOn && !goOn()) return true;
     const std::int64_t got = _lread(file, block.data(), kReadSize);
     if (got < 0) return false;
     if (got == 0) break;
@@ -125,7 +128,7 @@ bool ReadLines(HFILE file, const CString& pieceBase, std::vector<pieces::Digest>
 
 }  // namespace
 
-CheckFileIn ReadCheckFile(const CString& pieceBase) {
+CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>& goOn) {
   const CString name = CheckFileNameOf(pieceBase);
   CheckFileIn in;
   FileStatus there;
@@ -136,9 +139,10 @@ CheckFileIn ReadCheckFile(const CString& pieceBase) {
     in.failure = wsprintfA(Texts::Tr("Error opening file %s"), name);
     return in;
   }
-  const bool read = ReadLines(file, pieceBase, &in.digests);
+  const bool read = ReadLines(file, pieceBase, &in.digests, goOn);
   // A handle only read loses nothing when its close fails.
   _lclose(file);
+  if (goOn && !goOn()) return CheckFileIn{};
   if (!read) {
     in.digests.clear();
     in.failure = wsprintfA(Texts::Tr("Error reading file %s"), name);

@@ -2,6 +2,7 @@
 // writes it, Unite reads it.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,4 +78,6 @@ struct CheckFileIn {
 /// Reads the check file of pieceBase, never waiting on a FIFO: line n must
 /// name piece n. A file that cannot be opened gives "Error opening file
 /// %s"; one that cannot be read or does not parse "Error reading file %s".
-CheckFileIn ReadCheckFile(const CString& pieceBase);
+/// goOn (when given) is asked before each block; false ends the reading,
+/// with the status kAbsent.
+CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>& goOn = {});

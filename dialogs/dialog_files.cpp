@@ -21,9 +21,14 @@ bool MeasureFile(const CString& path, FileStatus* status) {
   return measured;
 }
 
-bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed) {
-  return listed->List(pieceBase.view(), highest, [](const std::string& folder, const auto& each) {
-    return winfile::ListFolder(folder.c_str(), each);
+bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed,
+                const std::function<bool()>& goOn) {
+  return listed->List(pieceBase.view(), highest, [&goOn](const std::string& folder, const auto& each) {
+    return winfile::ListFolder(folder.c_str(), [&](const char* entry) {
+      if (goOn && !goOn()) return false;
+      each(entry);
+      return true;
+    });
   });
 }
 

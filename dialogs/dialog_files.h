@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,9 +19,11 @@
 bool MeasureFile(const CString& path, winfile::FileStatus* status);
 
 /// Lists the folder of pieceBase through the file layer into *listed,
-/// keeping the pieces numbered up to highest. Returns false (errno) when it
-/// cannot be listed.
-bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed);
+/// keeping the pieces numbered up to highest, while goOn (when given),
+/// asked at each entry, says so. Returns false (errno; ECANCELED when goOn
+/// ended it) when it cannot be listed.
+bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed,
+                const std::function<bool()>& goOn = {});
 
 /// While alive (or until End), bar shows that the program is busy, for a
 /// phase before a run whose length is not known: the refusals, the count.

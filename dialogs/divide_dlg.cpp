@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -33,12 +34,19 @@ namespace {
 /// creation of its piece, which refuses it.
 class LookUpNames : public pieces::NameLook {
  public:
+  /// Looks while goOn says so, then at nothing more.
+  explicit LookUpNames(std::function<bool()> goOn) : goOn_(std::move(goOn)) {}
+
   pieces::Found Look(const std::string& name) override {
+    if (!goOn_()) return {};
     FileStatus there;
     // A name that cannot be looked up fails when its piece is created.
     if (!LookUpFile(name.c_str(), &there) || there.kind != FileKind::kRegular) return {};
     return {pieces::Found::Kind::kFile, {there.identity.device, there.identity.inode}};
   }
+
+ private:
+  std::function<bool()> goOn_;
 };
 
 /// Divide's words for clash among the names of pieceBase.
@@ -70,14 +78,16 @@ CString Refusal(const CString& pieceBase, const pieces::Clash& clash) {
 /// another. nullopt when none of those that exist is. Only the piece names
 /// that one listing of their folder may hold are looked up, every one when
 /// it cannot be listed; one that comes later is found when its piece is
-/// created.
-std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source) {
+/// created. goOn is asked at each name and each entry of the listing:
+/// false ends the looking.
+std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source,
+                                        const std::function<bool()>& goOn) {
   pieces::ListedPieces listed;
-  const bool folderListed = count > 0 && ListPieces(pieceBase, count, &listed);
-  LookUpNames look;
+  const bool folderListed = count > 0 && ListPieces(pieceBase, count, &listed, goOn);
+  LookUpNames look(goOn);
   const pieces::Looked looked =
       pieces::FindClash(pieceBase.view(), count, folderListed ? &listed : nullptr, look, {source.device, source.inode});
-  if (!looked.clash) return std::nullopt;
+  if (!looked.clash || !goOn()) return std::nullopt;
   return Refusal(pieceBase, *looked.clash);
 }
 
@@ -251,9 +261,19 @@ void CDivideDlg::OnOkClicked() {
   }
   const std::int64_t total = measured.length;
   const std::int64_t count = pieces::PieceCount(total, *size);
-  BusyBar busy(m_wndProgress);  // Until the pieces are known to be free to write.
-  const std::optional<CString> refusal = RefusePieceNames(pieceBase, count, measured.identity);
-  busy.End();
+  std::optional<CString> refusal;
+  {
+    // Until the pieces are known to be free to write, the bar shows that the
+    // program is busy, and the stop is asked as during the run.
+    const BusyBar busy(m_wndProgress);
+    const RunStop::Running running(m_stop, *this);
+    refusal = RefusePieceNames(pieceBase, count, measured.identity, [this] { return !m_stop.AskIfAsked(); });
+    m_stop.AskIfAsked();  // One asked for at the very end.
+  }
+  if (m_stop.stopped()) {
+    ShowRunEnd(*this, StoppedDivide(pieceBase, 0, std::nullopt));
+    return;
+  }
   if (refusal) {
     MessageBox(*refusal, Texts::Tr("Error"), MB_OK);
     return;

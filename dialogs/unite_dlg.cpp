@@ -120,18 +120,28 @@ void CUniteDlg::OnOkClicked() {
     ReportFailure(*this, wsprintfA(Texts::Tr("Error creating output file %s"), output));
     return;
   }
-  // Until the count is known, the bar shows that the program is busy.
-  BusyBar busy(m_wndProgress);
-  const CheckFileIn check = ReadCheckFile(pieceBase);
-  const bool listed = check.status == CheckFileIn::Status::kListed;
+  CheckFileIn check;
   Counted counted;
-  if (check.status == CheckFileIn::Status::kFailed) {
-    counted.refused = RunEnd::Failed(check.failure);
-  } else {
-    counted = listed ? CountListedPieces(pieceBase, output, existing, check.digests)
-                     : CountPieces(pieceBase, chosen, output, existing);
+  {
+    // Until the count is known, the bar shows that the program is busy, and
+    // the stop is asked as during the run.
+    const BusyBar busy(m_wndProgress);
+    const RunStop::Running running(m_stop, *this);
+    check = ReadCheckFile(pieceBase, [this] { return !m_stop.AskIfAsked(); });
+    if (check.status == CheckFileIn::Status::kFailed) {
+      counted.refused = RunEnd::Failed(check.failure);
+    } else if (!m_stop.stopped()) {
+      counted = check.status == CheckFileIn::Status::kListed
+                    ? CountListedPieces(pieceBase, output, existing, check.digests)
+                    : CountPieces(pieceBase, chosen, output, existing);
+    }
+    m_stop.AskIfAsked();  // One asked for at the very end.
   }
-  busy.End();
+  const bool listed = check.status == CheckFileIn::Status::kListed;
+  if (m_stop.stopped()) {
+    ShowRunEnd(*this, StoppedUnite(output, std::nullopt));
+    return;
+  }
   if (counted.refused) {
     ShowRunEnd(*this, *counted.refused);
     return;
@@ -156,11 +166,12 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
                                           const FileStatus& existing) {
   // A name the listing does not hold is missing: not there when it was
   // made, nor a name its file system can hold.
+  const auto goOn = [this] { return !m_stop.AskIfAsked(); };
   pieces::ListedPieces inFolder;
-  const bool folderListed = ListPieces(pieceBase, std::numeric_limits<std::int64_t>::max(), &inFolder);
+  const bool folderListed = ListPieces(pieceBase, std::numeric_limits<std::int64_t>::max(), &inFolder, goOn);
   Counted counted;
   std::int64_t& count = counted.count;
-  for (;;) {
+  while (goOn()) {
     if (folderListed && !inFolder.Has(count + 1)) break;
     const CString name = BuildPieceName(pieceBase, count + 1);
     FileStatus piece;
@@ -175,6 +186,7 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
     if (counted.refused) return counted;
     ++count;
   }
+  if (m_stop.stopped()) return counted;
   // Without piece 1, or without the pieces up to the chosen one, the output
   // could never be the divided file.
   const std::optional<std::int64_t> number = PieceNumberOf(chosen, pieceBase);
@@ -191,7 +203,7 @@ CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const 
                                                 const std::vector<pieces::Digest>& digests) {
   Counted counted;
   counted.count = static_cast<std::int64_t>(digests.size());
-  for (std::int64_t n = 1; n <= counted.count && !counted.refused; ++n) {
+  for (std::int64_t n = 1; n <= counted.count && !counted.refused && !m_stop.AskIfAsked(); ++n) {
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
     // A listed piece that is not there, or cannot be read, leaves the set incomplete.

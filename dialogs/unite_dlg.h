@@ -49,11 +49,13 @@ class CUniteDlg : public CDialog {
   /// the output (existing, when it exists): refused among others for a
   /// gap, when a piece numbered above the first missing one is there. Only
   /// the names that one listing of the folder may hold are looked up; all
-  /// from piece 1 until one is missing when it cannot be listed.
+  /// from piece 1 until one is missing when it cannot be listed. A stop
+  /// asked for meanwhile is asked at each entry and each piece, and ends it.
   Counted CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
                       const winfile::FileStatus& existing);
   /// Counts the pieces that the check file lists (digests), each of which
-  /// must be there, readable and not the output (existing, when it exists).
+  /// must be there, readable and not the output (existing, when it exists);
+  /// a stop ends it, as it ends CountPieces.
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
                             const std::vector<pieces::Digest>& digests);
   /// Empties the output that the user confirmed, when it is still that file.

@@ -282,7 +282,13 @@ class PosixFiles : public DosFiles {
   }
 
   int ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
-    return posix::ListFolder(folder, each) ? 0 : -1;
+    return posix::ListFolder(folder,
+                             [&each](const char* name) {
+                               each(name);
+                               return true;
+                             })
+               ? 0
+               : -1;
   }
 
   void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }

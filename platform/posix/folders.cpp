@@ -8,7 +8,7 @@
 
 namespace posix {
 
-bool ListFolder(const char* folder, const std::function<void(const char* name)>& each, void (*before_call)()) {
+bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each, void (*before_call)()) {
   const auto before = [before_call] {
     if (before_call) before_call();
   };
@@ -34,7 +34,11 @@ bool ListFolder(const char* folder, const std::function<void(const char* name)>&
       told = errno == 0;
       break;
     }
-    each(entry->d_name);
+    if (!each(entry->d_name)) {
+      told = false;
+      errno = ECANCELED;
+      break;
+    }
   }
   const int error = errno;
   ::closedir(entries);

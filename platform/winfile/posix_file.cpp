@@ -769,7 +769,7 @@ bool PosixFileInterface::Rename(const char* from, const char* to) {
   return Retrying([&] { return ::rename(from, to); }) == 0;
 }
 
-bool PosixFileInterface::ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+bool PosixFileInterface::ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {
   if (!folder) {
     errno = EFAULT;
     return false;

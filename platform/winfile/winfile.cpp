@@ -80,7 +80,7 @@ bool RemoveFile(const char* path, const FileIdentity& file) { return CurrentFile
 
 bool RenameFile(const char* from, const char* to) { return CurrentFileInterface().Rename(from, to); }
 
-bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {
   return CurrentFileInterface().ListFolder(folder, each);
 }
 

@@ -136,10 +136,10 @@ class FileInterface {
   virtual bool Rename(const char* from, const char* to) = 0;
 
   /// Calls each with the name of every entry of folder ("." and ".." may
-  /// be among them), without opening any of them. Never waits: what is not
-  /// a folder is refused. Returns false (errno) when not every entry could
-  /// be told.
-  virtual bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) = 0;
+  /// be among them), without opening any of them, as long as each returns
+  /// true. Never waits: what is not a folder is refused. Returns false
+  /// (errno; ECANCELED when each ended it) when not every entry was told.
+  virtual bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) = 0;
 };
 
 /// The implementation over POSIX.
@@ -181,7 +181,7 @@ bool FlushFile(HFILE file);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 bool RemoveFile(const char* path, const FileIdentity& file);
 bool RenameFile(const char* from, const char* to);
-bool ListFolder(const char* folder, const std::function<void(const char* name)>& each);
+bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each);
 
 /// Keeps closed handles open for a run of copies that opens the same files
 /// again and again, from its making to its end; one at a time. Meanwhile

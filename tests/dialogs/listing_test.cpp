@@ -39,14 +39,14 @@ class ListingFiles : public FaultWinFile {
   std::function<void()> during;
   bool fails = false;
 
-  bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
+  bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) override {
     if (fails) {
       errno = EACCES;
       return false;
     }
     return FaultWinFile::ListFolder(folder, [&](const char* name) {
       if (during) during();
-      each(name);
+      return each(name);
     });
   }
 };

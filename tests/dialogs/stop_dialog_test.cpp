@@ -4,11 +4,13 @@
 #include <QTest>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dialog_test.h"
 #include "support/check_lines.h"
+#include "support/fault_winfile.h"
 #include "support/hooked_files.h"
 
 namespace {
@@ -439,5 +441,109 @@ INSTANTIATE_TEST_SUITE_P(
             {"Stop uniting?",
              "Uniting stopped.\nRemoved: $D/first, which held only a part of the pieces.\nThe pieces are untouched."}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+
+namespace {
+
+/// The file layer with a hook before each entry a listing tells, each
+/// look-up and each read: where the busy phase of a run spends its time.
+class BusyPhaseFiles : public winfile::FaultWinFile {
+ public:
+  std::function<void()> onCall;
+  bool unlisted = false;  ///< every listing fails, as that of a folder that may be searched but not read
+  int calls = 0;
+
+  bool LookUp(const char* path, winfile::FileStatus* status, bool readable) override {
+    Tick();
+    return FaultWinFile::LookUp(path, status, readable);
+  }
+  std::int64_t Read(winfile::HFILE file, void* buffer, std::int64_t count) override {
+    Tick();
+    return FaultWinFile::Read(file, buffer, count);
+  }
+  bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) override {
+    if (unlisted) {
+      errno = EACCES;
+      return false;
+    }
+    return FaultWinFile::ListFolder(folder, [&](const char* name) {
+      Tick();
+      return each(name);
+    });
+  }
+
+ private:
+  void Tick() {
+    ++calls;
+    if (onCall) onCall();
+  }
+};
+
+struct BusyStop {
+  const char* name;
+  bool divide;  ///< a divide, else a unite
+  bool unlisted;
+  bool checkFile;  ///< the pieces' check file lies beside them
+  int at;          ///< the call of the busy phase during which the user presses Esc
+};
+void PrintTo(const BusyStop& c, std::ostream* os) { *os << c.name; }
+
+class BusyStopTest : public StopTest, public ::testing::WithParamInterface<BusyStop> {};
+
+constexpr int kBusyPieces = 2000;  // a check file of more than one block
+
+TEST_P(BusyStopTest, EscWhileTheBarIsBusyAsksAndYesEndsThePhaseThere) {
+  const BusyStop& c = GetParam();
+  dir_.Write("source", std::string(kBusyPieces, 's'));
+  for (int n = 1; n <= kBusyPieces; ++n)
+    dir_.Write("p_" + std::to_string(n), "x");
+  if (c.checkFile) dir_.Write("p.xxh128", CheckLinesOf(dir_.Path("p_"), kBusyPieces));
+  BusyPhaseFiles files;
+  files.unlisted = c.unlisted;
+  const winfile::ScopedFileInterface installed(&files);
+  std::optional<int> start;  // the calls before OK, once it is pressed
+  files.onCall = [&] {
+    if (start && files.calls == *start + c.at) QTest::keyClick(dialog_->m_hWnd, Qt::Key_Escape);
+  };
+  int callsAtQuestion = -1;
+  boxes_.OnEachBox([&](const ShownBox& box) {
+    if (box.type == MB_YESNO) callsAtQuestion = files.calls;
+  });
+  boxes_.Answer(IDYES);
+  std::unique_ptr<CDialog> dialog;
+  if (c.divide) {
+    dialog = std::make_unique<CDivideDlg>();
+  } else {
+    dialog = std::make_unique<CUniteDlg>();
+  }
+  dialog_ = dialog.get();
+  RunModal(*dialog, [&](DialogDriver& d) {
+    files_.Choose(dir_.Path(c.divide ? "source" : "p_1"));
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_TARGET, dir_.Path(c.divide ? "p" : "whole"));
+    if (c.divide) d.Type(IDC_PIECE_SIZE, "0.0009765625K");  // a byte a piece
+    start = files.calls;
+    d.Click(IDOK);
+  });
+  dialog_ = nullptr;
+  const char* question = c.divide ? "Stop dividing?" : "Stop uniting?";
+  const char* told = c.divide ? "Dividing stopped.\nNo piece was kept."
+                              : "Uniting stopped.\nNo output was written; the pieces are untouched.";
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{question, told}));
+  EXPECT_EQ(callsAtQuestion, start.value_or(0) + c.at) << "asked at once, in the call the Esc came in";
+  EXPECT_LE(files.calls - callsAtQuestion, 2) << "the phase ended at the answer";
+  EXPECT_FALSE(dir_.Exists("whole"));
+  EXPECT_EQ(dir_.Read("p_1"), "x") << "no piece written";
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, BusyStopTest,
+                         ::testing::Values(BusyStop{"UniteListingThePieces", false, false, false, 40},
+                                           BusyStop{"UniteLookingUpThePieces", false, true, false, 40},
+                                           BusyStop{"UniteReadingTheCheckFile", false, false, true, 3},
+                                           BusyStop{"UniteLookingUpTheListedPieces", false, false, true, 40},
+                                           BusyStop{"DivideListingThePieces", true, false, false, 40},
+                                           BusyStop{"DivideLookingUpThePieces", true, true, false, 40}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

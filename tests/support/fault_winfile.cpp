@@ -193,7 +193,7 @@ bool FaultWinFile::Rename(const char* from, const char* to) {
   return result;
 }
 
-bool FaultWinFile::ListFolder(const char* folder, const std::function<void(const char* name)>& each) {
+bool FaultWinFile::ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {
   const bool result = inner_.ListFolder(folder, each);
   Record(FileCall{FileCall::Op::kList, HFILE_ERROR, folder ? folder : "", 0, result ? 1 : 0});
   return result;

@@ -92,7 +92,7 @@ class FaultWinFile : public FileInterface {
   bool Remove(const char* path, const FileIdentity& file) override;
   /// Rename and ListFolder are logged with result 1 for true, 0 for false.
   bool Rename(const char* from, const char* to) override;
-  bool ListFolder(const char* folder, const std::function<void(const char* name)>& each) override;
+  bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) override;
 
  private:
   struct Handle {
