@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMetaObject>
+#include <string_view>
 #include <vector>
 
 #include "framework/afx_types.h"
@@ -18,6 +19,13 @@ struct DroppedFile {
   CString path;        ///< the local path, or the whole address when not local
   bool local = false;  ///< a file of this computer (a file: address)
 };
+
+/// The item of a drop that address names, as a file manager writes it
+/// ("file:///home/me/na%EFve.bin"): a file of this computer (a file:
+/// address with no host, "localhost" or this computer's name) by the bytes
+/// its escapes stand for, as the file system names it; anything else as
+/// the whole address, not local.
+DroppedFile AfxDroppedFile(std::string_view address);
 
 /// Creation parameters handed to PreCreateWindow and OnCreate.
 struct CREATESTRUCT {

@@ -2,6 +2,7 @@
 // a folder, several items or an address of another computer are refused.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QSysInfo>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ struct Drop {
   std::vector<std::string> addresses;  ///< "$D" is the test's folder
   int onto;                            ///< the control under the drop, 0 for the dialog itself
   const char* refusal;                 ///< the box, or "" when the file is taken
+  std::string taken = "file_1";        ///< the file taken, in the test's folder
 };
 
 void PrintTo(const Drop& c, std::ostream* os) { *os << c.name; }
@@ -29,10 +31,16 @@ class DropTest : public DialogTest, public ::testing::WithParamInterface<Drop> {
     dir_.Write("before", "chosen with Browse");
     dir_.Write("file_1", "a file");
     dir_.Write("file_2", "another file");
+    dir_.Write("na\xEFve.bin", "named in Latin-1");
     std::filesystem::create_directory(dir_.Path("folder"));
     std::vector<std::string> addresses;
-    for (const std::string& address : c.addresses)
+    for (std::string address : c.addresses) {
+      // "$H": this computer's name.
+      if (const auto at = address.find("$H"); at != std::string::npos) {
+        address.replace(at, 2, QSysInfo::machineHostName().toStdString());
+      }
       addresses.push_back(dir_.Expand(address));
+    }
     std::pair<std::string, std::string> fields;
     RunModal(dialog, [&](DialogDriver& d) {
       Browse(d, dir_.Path("before"));
@@ -46,7 +54,7 @@ class DropTest : public DialogTest, public ::testing::WithParamInterface<Drop> {
   void Check(CDialog& dialog, const Drop& c, const std::pair<std::string, std::string>& fields) {
     if (*c.refusal == '\0') {
       EXPECT_EQ(boxes_.shown(), std::vector<ShownBox>{});
-      EXPECT_EQ(fields.first, dir_.Path("file_1"));
+      EXPECT_EQ(fields.first, dir_.Path(c.taken));
       EXPECT_EQ(fields.second, dir_.Path("result"));
     } else {
       EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{dir_.Expand(c.refusal), "Error", MB_OK, &dialog}}));
@@ -61,7 +69,7 @@ TEST_P(DropTest, OnTheDivideDialog) {
   const auto fields = DropOnDialog(dialog, GetParam());
   Check(dialog, GetParam(), fields);
   if (*GetParam().refusal == '\0') {
-    EXPECT_EQ(dialog.m_strSource.str(), dir_.Path("file_1"));
+    EXPECT_EQ(dialog.m_strSource.str(), dir_.Path(GetParam().taken));
     EXPECT_EQ(dialog.m_strTarget.str(), dir_.Path("result")) << "as Browse keeps its proposal";
   } else {
     EXPECT_EQ(dialog.m_strSource.str(), dir_.Path("before"));
@@ -72,7 +80,7 @@ TEST_P(DropTest, OnTheUniteDialog) {
   CUniteDlg dialog;
   const auto fields = DropOnDialog(dialog, GetParam());
   Check(dialog, GetParam(), fields);
-  EXPECT_EQ(dialog.m_strSource.str(), dir_.Path(*GetParam().refusal == '\0' ? "file_1" : "before"));
+  EXPECT_EQ(dialog.m_strSource.str(), dir_.Path(*GetParam().refusal == '\0' ? GetParam().taken : "before"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,6 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Drop{"OneFile", {"file://$D/file_1"}, 0, ""},
         Drop{"OneFileOntoTheOutputField", {"file://$D/file_1"}, IDC_TARGET, ""},
+        // A file manager escapes each byte of a name that is not UTF-8, as it is.
+        Drop{"ANameThatIsNotUtf8", {"file://$D/na%EFve.bin"}, 0, "", "na\xEFve.bin"},
+        Drop{"AnEscapedCharacter", {"file://$D/file%5F1"}, 0, ""},
+        Drop{"OnLocalhost", {"file://localhost$D/file_1"}, 0, ""},
+        Drop{"OnThisComputersName", {"file://$H$D/file_1"}, 0, ""},
         Drop{"AFolder", {"file://$D/folder"}, 0, "$D/folder is a folder: drop a file"},
         Drop{"TwoFiles", {"file://$D/file_1", "file://$D/file_2"}, 0, "2 items were dropped: drop one file at a time"},
         Drop{"AnAddressOfTheWeb",
@@ -91,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
              0,
              "file://elsewhere/share/file_1 is not a file of this computer: drop a local file"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(DropTest, ADropIsTakenAsACopyOrALinkAndNeverAsAMove) {
+  dir_.Write("file_1", "a file");
+  struct Offer {
+    Qt::DropActions offered;
+    DropReply reply;
+  };
+  const Offer offers[] = {
+      {Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, {true, Qt::CopyAction}},
+      {Qt::MoveAction | Qt::LinkAction, {true, Qt::LinkAction}},
+      {Qt::MoveAction, {false, Qt::IgnoreAction}},  // refused: a source may delete its file after a move
+  };
+  for (const Offer& offer : offers) {
+    SCOPED_TRACE(offer.offered.toInt());
+    CDivideDlg dialog;
+    DropReply reply;
+    std::string source;
+    RunModal(dialog, [&](DialogDriver& d) {
+      reply = DropWith(dialog.m_hWnd, {"file://" + dir_.Path("file_1")}, offer.offered);
+      QApplication::processEvents();
+      source = d.Text(IDC_SOURCE);
+    });
+    EXPECT_EQ(reply.taken, offer.reply.taken);
+    EXPECT_EQ(reply.action, offer.reply.action);
+    EXPECT_EQ(source, offer.reply.taken ? dir_.Path("file_1") : "");
+    EXPECT_EQ(boxes_.shown(), std::vector<ShownBox>{});
+  }
+}
 
 TEST_F(DropTest, ABusyDialogTakesNoDrop) {
   dir_.Write("source", Pattern(64 * 1024));

@@ -4,29 +4,43 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QUrl>
 #include <QWidget>
 
 #include <string>
 #include <vector>
 
-/// Drags addresses onto the middle of widget and drops them there, with the
-/// addresses as text too, as file managers give them. Returns whether the
-/// drag was taken. What the drop does after it is delivered is left to the
-/// event loop.
-inline bool DropOn(QWidget* widget, const std::vector<std::string>& addresses) {
+/// What the widget told the source of a drag.
+struct DropReply {
+  bool taken = false;                        ///< the drag was accepted
+  Qt::DropAction action = Qt::IgnoreAction;  ///< what the drop is reported to the source as
+};
+
+/// Drags addresses onto the middle of widget and drops them there, as a file
+/// manager gives them: each written as it stands (percent escapes and all)
+/// in the text/uri-list, and the first as text too, offering actions.
+/// Returns what the widget answered. What the drop does after it is
+/// delivered is left to the event loop.
+inline DropReply DropWith(QWidget* widget, const std::vector<std::string>& addresses, Qt::DropActions actions) {
   QMimeData data;
-  QList<QUrl> urls;
+  QByteArray list;
   for (const std::string& address : addresses)
-    urls.push_back(QUrl(QString::fromStdString(address)));
-  data.setUrls(urls);
+    list += QByteArray::fromStdString(address) + "\r\n";
+  data.setData(QStringLiteral("text/uri-list"), list);
   // File managers give the addresses as text too, which a field would take.
   data.setText(QString::fromStdString(addresses.empty() ? std::string() : addresses.front()));
   const QPoint at = widget->rect().center();
-  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  const Qt::DropAction proposed = (actions & Qt::CopyAction) ? Qt::CopyAction : Qt::MoveAction;
+  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(proposed);
   QApplication::sendEvent(widget, &enter);
-  if (!enter.isAccepted()) return false;
-  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  if (!enter.isAccepted()) return {};
+  QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+  drop.setDropAction(proposed);
   QApplication::sendEvent(widget, &drop);
-  return true;
+  return {drop.isAccepted(), drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction};
+}
+
+/// A drop that offers a copy, as most sources do. Returns whether the drag was taken.
+inline bool DropOn(QWidget* widget, const std::vector<std::string>& addresses) {
+  return DropWith(widget, addresses, Qt::CopyAction).taken;
 }
