@@ -271,10 +271,6 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     AfxCentreWindow(this, owner);
     return;
   }
-  // The place is the frame's; until the window manager has framed the
-  // window, Qt places the client area.
-  const QMargins margins = AfxFrameMargins();
-  const QPoint unframed = frameGeometry() == geometry() ? QPoint(margins.left(), margins.top()) : QPoint();
   // x and y count from the owner's client area, which starts below a menu bar.
   QPoint origin(0, 0);
   if (owner) {
@@ -286,7 +282,7 @@ void DialogWindow::Place(const DLGTEMPLATE& dlg) {
     }
     origin = top->mapToGlobal(QPoint(0, below));
   }
-  move(origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)) + unframed);
+  AfxMoveFrameTo(this, origin + QPoint(PixelsX(dlg.x), PixelsY(dlg.y)));  // the place is the frame's
 }
 
 void DialogWindow::SendCommand(int id, QWidget* control) { Notify(id, BN_CLICKED, control); }

@@ -109,8 +109,17 @@ void AfxCentreWindow(QWidget* window, const QWidget* owner) {
     at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - outer.width() + 1)));
     at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - outer.height() + 1)));
   }
-  // Until the window manager has framed it, a window's position is its client area's.
-  if (window->frameGeometry() == window->geometry()) at += QPoint(frame.left(), frame.top());
+  AfxMoveFrameTo(window, at);
+}
+
+void AfxMoveFrameTo(QWidget* window, QPoint at) {
+  // Qt takes a window's position for its frame's before the window is made
+  // (the window manager then puts the frame there) and once the frame is
+  // known; in between, made but not yet framed, for its client area's.
+  if (window->testAttribute(Qt::WA_WState_Created) && !Framed(window)) {
+    const QMargins frame = AfxFrameMargins();
+    at += QPoint(frame.left(), frame.top());
+  }
   window->move(at);
 }
 

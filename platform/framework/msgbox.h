@@ -43,6 +43,11 @@ QMargins AfxFrameMargins();
 /// is centred again once it has, unless it was moved meanwhile.
 void AfxCentreWindow(QWidget* window, const QWidget* owner);
 
+/// Moves window so that its frame's top left corner stands at at, whether
+/// or not the window manager has framed it yet (taken to frame it as it
+/// framed the main window).
+void AfxMoveFrameTo(QWidget* window, QPoint at);
+
 /// The width in pixels that a window needs to show caption whole in its title
 /// bar: the caption in the title font (the window manager's, taken to be the
 /// application's bold font), the window's icon and its three buttons, and the

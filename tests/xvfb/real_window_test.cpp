@@ -43,6 +43,7 @@
 #include "res/resource.h"
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/drops.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
 #include "winfile/winfile.h"
@@ -394,6 +395,53 @@ TEST_F(RealWindowTest, ADialogOpenedFromTheCommandLineStandsCentredOnTheMainWind
   }
 }
 
+TEST_F(RealWindowTest, ADialogOpenedByItsKeysOrByADropStandsCentredOnTheMainWindow) {
+  ASSERT_TRUE(Start());
+  Window()->move(120, 90);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Framed(Window()).x() == 120; }, kWaitMs));
+  const std::string file = dir_.Path("a.bin");
+  std::ofstream(file) << "some bytes";
+  struct Opening {
+    const char* how;
+    std::function<void()> open;
+    const char* title;
+  } openings[] = {
+      {"ctrl+d", [] { Keys("ctrl+d"); }, "Divide file"},
+      {"ctrl+u", [] { Keys("ctrl+u"); }, "Unite File"},
+      {"a drop on the main window", [&] { DropOn(Window(), {"file://" + file}); }, "Divide file"},
+  };
+  for (const Opening& opening : openings) {
+    SCOPED_TRACE(opening.how);
+    FocusMain();
+    QRect dialog, main;
+    std::string title;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal || !modal->windowHandle() || !modal->windowHandle()->isExposed()) return;
+      title = modal->windowTitle().toStdString();
+      dialog = Framed(modal);
+      main = Framed(Window());
+      const bool decorated = !g_windowManager || dialog.top() < modal->mapToGlobal(QPoint(0, 0)).y();
+      // Settled: decorated and placed, or not after a while.
+      if ((decorated && clock.elapsed() > 600) || clock.elapsed() > 5000) {
+        if (auto* box = qobject_cast<QDialog*>(modal)) box->done(IDCANCEL);
+      }
+    });
+    poll.start();
+    QTimer::singleShot(0, opening.open);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !title.empty() && !QApplication::activeModalWidget(); }, kWaitMs));
+    poll.stop();
+    EXPECT_EQ(title, opening.title);
+    EXPECT_LE((dialog.center() - main.center()).manhattanLength(), 4)
+        << "the dialog at " << dialog.x() << "," << dialog.y() << " " << dialog.width() << "x" << dialog.height()
+        << ", the main window at " << main.x() << "," << main.y() << " " << main.width() << "x" << main.height();
+  }
+}
+
 TEST_F(RealWindowTest, AToolbarDraggedOffTheFrameFloatsWithACaptionACloseBoxAndEdges) {
   ASSERT_TRUE(Start());
   Window()->resize(560, 360);
@@ -735,7 +783,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     Press("ctrl+d");
     const WaitingWindow divide = WaitForModal("Divide file");
     FocusOn(divide.window);
-    Press("shift+Tab space");  // from OK back round to Browse...
+    Press("alt+b");  // Browse...
     const WaitingWindow open = WaitForModal("Open file");
     ExpectWaitingBox(open);
     Picture(open.window, "open-file-dialog.png");
@@ -751,7 +799,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
       EXPECT_EQ(source->text().toStdString(), demo + "/Videos/holiday.mkv");
       EXPECT_EQ(source->cursorPosition(), source->text().size());
     });
-    Press("shift+Tab shift+Tab ctrl+a");  // Browse... back past the common sizes to the size
+    Press("alt+s ctrl+a");  // the size
     TypeText("1400");
     OnGui([&] {
       // The count follows the size typed: 3,158,073 bytes in pieces of 1,433,600.
@@ -793,7 +841,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     Press("ctrl+u");
     const WaitingWindow unite = WaitForModal("Unite File");
     FocusOn(unite.window);
-    Press("shift+Tab space");
+    Press("alt+b");
     const WaitingWindow select = WaitForModal("Select file");
     ExpectWaitingBox(select);
     FocusOn(select.window);
@@ -801,7 +849,7 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     Press("Return");
     WaitGone(select);
     FocusOn(unite.window);
-    Press("shift+Tab");  // Browse... back to the output
+    Press("alt+i");  // the output
     Picture(unite.window, "unite-dialog.png");
     Press("Return");
     const WaitingWindow united = WaitForModal("Information");
