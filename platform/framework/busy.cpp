@@ -1,9 +1,12 @@
 #include "framework/busy.h"
 
 #include <time.h>
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWidget>
@@ -194,12 +197,27 @@ UserWaitScope::~UserWaitScope() {
 CancelWhileBusyScope::CancelWhileBusyScope(HWND window) : window_(window) {
   State().cancelling.emplace_back(window);
   AfxWatchBlockedCloses();
+  if (!window) return;
+  focus_ = window->focusWidget();
+  for (QWidget* control : window->findChildren<QWidget*>()) {
+    const bool takesInput = qobject_cast<QAbstractButton*>(control) || qobject_cast<QLineEdit*>(control) ||
+                            qobject_cast<QComboBox*>(control);
+    if (!takesInput || control->window() != window || GetWindowId(control) == IDCANCEL || !control->isEnabled()) {
+      continue;
+    }
+    control->setEnabled(false);
+    disabled_.emplace_back(control);
+  }
 }
 
 CancelWhileBusyScope::~CancelWhileBusyScope() {
   auto& cancelling = State().cancelling;
   auto it = std::find(cancelling.begin(), cancelling.end(), QPointer<QWidget>(window_));
   if (it != cancelling.end()) cancelling.erase(it);
+  for (const QPointer<QWidget>& control : disabled_) {
+    if (control) control->setEnabled(true);
+  }
+  if (focus_ && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
 }
 
 bool AfxTakesCloseWhileBusy(HWND window) { return AfxIsBusy(window) && TakesCancelWhileBusy(window); }

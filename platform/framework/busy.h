@@ -2,7 +2,10 @@
 // window takes no user input, but keeps painting.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <cstddef>
+#include <vector>
 
 #include "framework/afx_types.h"
 
@@ -38,7 +41,10 @@ class UserWaitScope {
 
 /// While alive, the busy window takes the requests to close it, as when it
 /// is not busy: a click on its IDCANCEL button, the Esc key, and the close
-/// box of its frame. All other input to it stays dropped. Scopes nest.
+/// box of its frame. All other input to it stays dropped, and its buttons
+/// and fields but IDCANCEL look it: disabled, as a screen reader is told
+/// too, until the scope ends and gives back each its state and the focus.
+/// Scopes nest.
 class CancelWhileBusyScope {
  public:
   explicit CancelWhileBusyScope(HWND window);
@@ -48,6 +54,8 @@ class CancelWhileBusyScope {
 
  private:
   HWND window_;
+  std::vector<QPointer<QWidget>> disabled_;  ///< the controls this scope disabled
+  QPointer<QWidget> focus_;                  ///< the control that had the focus
 };
 
 /// True while window is busy and takes its close (a CancelWhileBusyScope).

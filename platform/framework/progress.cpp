@@ -49,18 +49,19 @@ void ProgressBarWidget::Show() {
   AfxPumpWhileBusy();
 }
 
-void ProgressBarWidget::paintEvent(QPaintEvent* event) {
-  if (!clientEdge_) {
-    QProgressBar::paintEvent(event);
-    return;
-  }
-  constexpr int edge = 2;
+void ProgressBarWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  qDrawWinPanel(&painter, rect(), palette(), true);
   QStyleOptionProgressBar option;
   initStyleOption(&option);
-  option.rect = rect().adjusted(edge, edge, -edge, -edge);
-  style()->drawControl(QStyle::CE_ProgressBar, &option, &painter, this);
+  if (clientEdge_) {
+    constexpr int edge = 2;
+    qDrawWinPanel(&painter, rect(), palette(), true);
+    option.rect = rect().adjusted(edge, edge, -edge, -edge);
+  }
+  // An empty bar is its groove alone: the style would draw the edge of a
+  // chunk of no width, a sliver like a text cursor.
+  const bool empty = !marquee_ && value() <= minimum();
+  style()->drawControl(empty ? QStyle::CE_ProgressBarGroove : QStyle::CE_ProgressBar, &option, &painter, this);
 }
 
 bool ProgressBarWidget::ClassProc(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -11,7 +11,8 @@ inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;   ///< wParam: low bound, lP
 inline constexpr UINT PBM_SETMARQUEE = WM_USER + 10;  ///< wParam: on (nonzero) or off; lParam: the interval (unused)
 
 /// The progress bar window: a range, a position kept inside it, and a bar
-/// filled in proportion. An empty or one-point range shows an empty bar.
+/// filled in proportion. An empty or one-point range shows an empty bar,
+/// its groove alone.
 /// In marquee mode it shows the toolkit's busy bar instead, which moves
 /// while events are handled, whatever the range and position, which it
 /// keeps and shows again once the mode ends. With a client edge, a sunken

@@ -68,6 +68,37 @@ TEST(BusyDialog, WhileOkRunsTheDialogTakesOnlyItsCloseButKeepsHandlingEvents) {
   EXPECT_TRUE(dir.Exists("result_4"));
 }
 
+TEST(BusyDialog, DuringARunItsFieldsAndButtonsLookDisabledButClose) {
+  TempFolder dir;
+  ScriptedMessageBoxes boxes;
+  ScriptedFileDialogs files;
+  dir.Write("source", Pattern(64 * 1024));
+  const int controls[] = {IDC_SOURCE, IDC_BROWSE, IDC_TARGET, IDC_PIECE_SIZE, IDC_COMMON_SIZES, IDOK, IDCANCEL};
+  CDivideDlg dialog;
+  const auto enabled = [&] {
+    std::vector<int> ids;
+    for (const int id : controls) {
+      if (dialog.GetDlgItem(id)->m_hWnd->isEnabled()) ids.push_back(id);
+    }
+    return ids;
+  };
+  std::vector<int> during;
+  std::vector<int> after;
+  HookedFiles hooked([&] {
+    if (during.empty()) during = enabled();
+  });
+  RunModal(dialog, [&](DialogDriver& d) {
+    files.Choose(dir.Path("source"));
+    d.Click(IDC_BROWSE);
+    d.Type(IDC_PIECE_SIZE, "8");
+    d.Click(IDOK);
+    after = enabled();
+  });
+  EXPECT_EQ(during, std::vector<int>{IDCANCEL});
+  EXPECT_EQ(after, std::vector<int>(std::begin(controls), std::end(controls)));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Successful"});
+}
+
 /// True while Qt shows the wait cursor over the whole application.
 bool WaitCursorShown() {
   const QCursor* cursor = QGuiApplication::overrideCursor();

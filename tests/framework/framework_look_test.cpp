@@ -271,6 +271,37 @@ TEST_F(DialogLook, ClientEdgesAreDrawnSunken) {
   });
 }
 
+TEST_F(DialogLook, AnEmptyBarDrawsNoChunkAndAStartedOneDoes) {
+  Run([](CDialog& dialog) {
+    auto* bar = dynamic_cast<ProgressBarWidget*>(Control(dialog, kProgress));
+    ASSERT_NE(bar, nullptr);
+    CProgressCtrl control;
+    control.Attach(bar);
+    // The pixels of the bar's progress: in colour, where its groove, its
+    // edges and its empty inside are grey.
+    const auto filled = [&] {
+      const QImage image = bar->grab().toImage();
+      int count = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb pixel = image.pixel(x, y);
+          count += qRed(pixel) != qGreen(pixel) || qGreen(pixel) != qBlue(pixel);
+        }
+      }
+      return count;
+    };
+    control.SetRange32(0, 100);
+    control.SetPos(0);
+    control.SetPos(0);
+    EXPECT_EQ(filled(), 0) << "an empty bar shows a sliver";
+    control.SetPos(50);
+    EXPECT_GT(filled(), 0);
+    control.SetRange32(1, 0);  // no pieces: an empty range
+    EXPECT_EQ(filled(), 0);
+    control.Detach();
+  });
+}
+
 /// Counts the paint events of a widget and the value each one drew.
 class PaintCounter : public QObject {
  public:
