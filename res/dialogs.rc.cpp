@@ -21,10 +21,12 @@ constexpr DLGITEMTEMPLATE kDivideItems[] = {
     {"EDIT", kEdit, 0, 89, 52, 40, 14, IDC_PIECE_SIZE, "", 0, Texts::N("Piece size")},
     {"STATIC", kLabel, 0, 137, 56, 10, 8, IDC_STATIC, Texts::N("KB")},
     // The size row goes on right of "KB": the common sizes (a list that
-    // drops to 80 units), then the count of pieces the size makes.
+    // drops to 80 units), then the count of pieces the size makes, as wide
+    // as its largest ("= 9,223,372,036,854,775,807 pieces"), for which the
+    // dialog is wider than the Unite dialog.
     {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 153, 52, 92, 80, IDC_COMMON_SIZES, "", 0,
      Texts::N("Common sizes")},
-    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 91, 8, IDC_PIECE_COUNT, ""},
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 132, 8, IDC_PIECE_COUNT, ""},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
     {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, Texts::N("Progress")},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
@@ -46,7 +48,7 @@ constexpr DLGITEMTEMPLATE kUniteItems[] = {
 
 }  // namespace
 
-const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Divide file"), 8,
+const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 123, Texts::N("Divide file"), 8,
                                 "MS Sans Serif", kDivideItems};
 const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Unite File"), 8,
                                "MS Sans Serif", kUniteItems};

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +31,7 @@
 #include "shell/about_dlg.h"
 #include "shell/main_frame.h"
 #include "shell/tarvex_app.h"
+#include "support/fault_winfile.h"
 #include "support/scripted_boxes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_folder.h"
@@ -146,6 +148,45 @@ TEST_F(LanguageTest, GermanQtBoxesAndFileDialogsHaveGermanButtons) {
   QtFileDialog(request);
   EXPECT_EQ(box, (std::vector<std::string>{"&Ja", "&Nein", "Abbrechen"}));
   EXPECT_EQ(dialog, (std::vector<std::string>{"&Öffnen", "Abbrechen"}));
+}
+
+/// The real file layer, but for one name, which looks up as the largest
+/// file it can tell of.
+class LargestFile : public winfile::FaultWinFile {
+ public:
+  explicit LargestFile(std::string path) : path_(std::move(path)) {}
+  bool LookUp(const char* path, winfile::FileStatus* status, bool readable) override {
+    const bool found = FaultWinFile::LookUp(path, status, readable);
+    if (path_ == path) status->length = std::numeric_limits<std::int64_t>::max();
+    return found;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(LanguageTest, TheCountShowsItsLargestValueWholeInEachLanguage) {
+  dir_.Write("largest", "x");
+  LargestFile files(dir_.Path("largest"));
+  const winfile::ScopedFileInterface installed(&files);
+  for (const auto& [language, text] : {std::pair{QLocale::English, "= 9,223,372,036,854,775,807 pieces"},
+                                       std::pair{QLocale::German, "= 9.223.372.036.854.775.807 Stück"}}) {
+    SCOPED_TRACE(text);
+    const InLanguage in(language);
+    ScriptedFileDialogs choices;
+    CDivideDlg dialog;
+    RunModal(dialog, [&](DialogDriver& d) {
+      choices.Choose(dir_.Path("largest"));
+      d.Click(IDC_BROWSE);
+      d.Type(IDC_PIECE_SIZE, "0.0009765625K");  // a byte a piece
+      auto* count = qobject_cast<QLabel*>(d.Control(IDC_PIECE_COUNT));
+      ASSERT_NE(count, nullptr);
+      EXPECT_EQ(count->text().toStdString(), text);
+      EXPECT_LE(count->fontMetrics().horizontalAdvance(count->text()), count->contentsRect().width())
+          << "the label is cut";
+      EXPECT_LE(count->geometry().right(), dialog.m_hWnd->rect().right()) << "the dialog cuts the label";
+    });
+  }
 }
 
 /// The dialogs, each made fresh.
