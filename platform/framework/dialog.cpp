@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 
 #include "framework/afx_globals.h"
@@ -242,6 +243,17 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
       // A template sized for another font may be too narrow for its text in
       // this one: a one-line label grows to the right rather than clip.
       width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      // So does a button, about its middle, to hold its text and margins.
+      const QStyle* style = button->style();
+      const int needed = button->fontMetrics().horizontalAdvance(AfxStripMnemonic(button->text())) +
+                         2 * (style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                              style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button));
+      if (needed > width) {
+        control->move(control->x() - (needed - width) / 2, control->y());
+        width = needed;
+      }
     }
     int height = PixelsY(item.cy);
     if (auto* combo = qobject_cast<QComboBox*>(control)) {

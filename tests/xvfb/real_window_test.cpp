@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -39,6 +41,7 @@
 #include "framework/lock_keys.h"
 #include "framework/msgbox.h"
 #include "framework/resources.h"
+#include "framework/translations.h"
 #include "res/quarnel_resources.h"
 #include "res/resource.h"
 #include "shell/main_frame.h"
@@ -892,6 +895,139 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
   EXPECT_EQ(std::filesystem::file_size(demo + "/Videos/result"), 3u * 1400 * 1024);
 }
 
+/// Every text of window shows whole: each label and button is wide enough
+/// for its text, stands inside the window, and a label ends before the
+/// control right of it.
+void ExpectNothingCut(const QPointer<QWidget>& window, const std::string& name) {
+  OnGui([&] {
+    ASSERT_TRUE(window);
+    const QRect inside = window->rect();
+    std::vector<QWidget*> controls;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+      if (child->isVisible() && (qobject_cast<QLabel*>(child) || qobject_cast<QAbstractButton*>(child)))
+        controls.push_back(child);
+    }
+    for (QWidget* control : controls) {
+      QString text;
+      int room = control->width();
+      if (auto* label = qobject_cast<QLabel*>(control)) {
+        text = label->text();
+        room = label->contentsRect().width();
+      } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly) continue;  // its text is its tooltip
+        text = button->text();
+        room -= 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin);
+        if (!button->icon().isNull()) room -= button->iconSize().width() + 4;
+      }
+      text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+      if (text.isEmpty()) continue;
+      const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
+      SCOPED_TRACE(name + ": " + text.toStdString());
+      for (const QString& line : text.split(QLatin1Char('\n'))) {
+        EXPECT_LE(control->fontMetrics().horizontalAdvance(line), room) << "the text is cut";
+      }
+      EXPECT_TRUE(inside.contains(at)) << "outside the window";
+      if (!qobject_cast<QLabel*>(control)) continue;
+      for (QWidget* other : window->findChildren<QWidget*>()) {
+        if (other == control || !other->isVisible() || other->parentWidget() != control->parentWidget()) continue;
+        const QRect there(other->mapTo(window, QPoint(0, 0)), other->size());
+        const bool sameRow = there.top() < at.bottom() && there.bottom() > at.top();
+        if (sameRow && there.left() > at.left()) {
+          EXPECT_LT(at.left() + control->fontMetrics().horizontalAdvance(text), there.left())
+              << "runs into " << other->metaObject()->className();
+        }
+      }
+    }
+  });
+}
+
+TEST_F(RealWindowTest, InGermanEveryWindowAndBoxShowsItsTextsWhole) {
+  AfxLoadTranslations(QLocale(QLocale::German));
+  const std::string scale =
+      qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qgetenv("QT_SCALE_FACTOR").toStdString() : "1";
+  const auto picture = [&](const QPointer<QWidget>& window, const std::string& name) {
+    Picture(window, "de-" + name + "-" + scale + "x.png");
+  };
+  ASSERT_TRUE(Start());
+  const std::string file = dir_.Path("urlaub.mkv");
+  std::ofstream(file) << std::string(3 * 1024 * 1024 + 12345, 'q');
+  const ScopedMessageBoxService real(&RealMessageBoxService());
+  QPointer<QWidget> main = Window();
+  std::atomic<bool> done = false;
+  std::thread script([&] {
+    OnGui([&] { main->resize(main->sizeHint().expandedTo(QSize(560, 360))); });
+    FocusOn(main);
+    picture(main, "main-window");
+    ExpectNothingCut(main, "main window");
+    Press("alt+d");  // the File menu, in German "Datei"
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    QPointer<QWidget> menu;
+    OnGui([&] { menu = QApplication::activePopupWidget(); });
+    if (menu) {
+      picture(menu, "file-menu");
+      ExpectNothingCut(menu, "file menu");
+    }
+    Press("Escape Escape");
+    QMetaObject::invokeMethod(
+        qApp, [&] { Frame()->DivideFile(CString(file.c_str())); }, Qt::QueuedConnection);
+    const WaitingWindow divide = WaitForModal("Datei teilen");
+    FocusOn(divide.window);
+    Press("alt+g ctrl+a");
+    TypeText("1400");
+    picture(divide.window, "divide-dialog");
+    ExpectNothingCut(divide.window, "Datei teilen");
+    Press("Return");
+    const WaitingWindow divided = WaitForModal("Information");
+    ExpectWaitingBox(divided);
+    picture(divided.window, "divide-successful");
+    ExpectNothingCut(divided.window, "Erfolgreich");
+    FocusOn(divided.window);
+    Press("Return");
+    WaitGone(divided);
+    FocusOn(divide.window);
+    Press("Return");  // again: piece 1 is there
+    const WaitingWindow question = WaitForModal("Warnung");
+    ExpectWaitingBox(question);
+    picture(question.window, "divide-question");
+    ExpectNothingCut(question.window, "Warnung");
+    FocusOn(question.window);
+    Press("Escape");
+    WaitGone(question);
+    const WaitingWindow stopped = WaitForModal("Fehler");
+    ExpectWaitingBox(stopped);
+    picture(stopped.window, "divide-stopped");
+    FocusOn(stopped.window);
+    Press("Return");
+    WaitGone(stopped);
+    FocusOn(divide.window);
+    Press("Escape");
+    WaitGone(divide);
+
+    FocusOn(main);
+    Press("ctrl+u");
+    const WaitingWindow unite = WaitForModal("Datei vereinen");
+    picture(unite.window, "unite-dialog");
+    ExpectNothingCut(unite.window, "Datei vereinen");
+    FocusOn(unite.window);
+    Press("Escape");
+    WaitGone(unite);
+
+    QMetaObject::invokeMethod(
+        qApp, [&] { theApp.OnCmdMsg(ID_APP_ABOUT, CN_COMMAND, nullptr); }, Qt::QueuedConnection);
+    const WaitingWindow about = WaitForModal("Info über Quarnel");
+    picture(about.window, "about");
+    ExpectNothingCut(about.window, "Info über Quarnel");
+    FocusOn(about.window);
+    Press("Escape");
+    WaitGone(about);
+    done = true;
+  });
+  const bool finished = FinishScript(script, done);
+  AfxLoadTranslations(QLocale(QLocale::English));
+  EXPECT_TRUE(finished) << "the script did not end";
+}
+
 /// The text of the message box window without its line breaks.
 std::string BoxText(const QPointer<QWidget>& window) {
   std::string text;
@@ -1016,7 +1152,10 @@ int main(int argc, char** argv) {
 
   XServer server;
   std::string error;
-  if (!server.Start("1024x768x24", home.Path("xvfb.log"), error)) {
+  // Twice as many pixels for a scale of 2 (QT_SCALE_FACTOR=2), so that the
+  // windows have the same room.
+  const bool doubled = qgetenv("QT_SCALE_FACTOR") == "2";
+  if (!server.Start(doubled ? "2048x1536x24" : "1024x768x24", home.Path("xvfb.log"), error)) {
     std::fprintf(stderr, "real_window_test: %s\n", error.c_str());
     return 1;
   }

@@ -6,12 +6,14 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -155,8 +157,11 @@ ScreenRect FramedRect(unsigned long window) {
   }
   XWindowAttributes attributes;
   if (current && XGetWindowAttributes(display, current, &attributes)) {
-    out = {attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
-           attributes.height + 2 * attributes.border_width};
+    // The server counts its own pixels; Qt, scaled, counts fewer.
+    const double ratio = qApp ? qApp->devicePixelRatio() : 1.0;
+    const auto scaled = [ratio](int pixels) { return static_cast<int>(std::lround(pixels / ratio)); };
+    out = {scaled(attributes.x), scaled(attributes.y), scaled(attributes.width + 2 * attributes.border_width),
+           scaled(attributes.height + 2 * attributes.border_width)};
   }
   XCloseDisplay(display);
   return out;

@@ -38,7 +38,8 @@ class XServer {
 };
 
 /// The rectangle of top-level window on the screen of $DISPLAY, with the
-/// frame a window manager put round it: x, y, width and height; all zero
+/// frame a window manager put round it: x, y, width and height, in Qt's
+/// pixels (the server's divided by the application's scale); all zero
 /// when the server does not know the window.
 struct ScreenRect {
   int x = 0, y = 0, width = 0, height = 0;
