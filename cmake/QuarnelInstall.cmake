@@ -8,22 +8,24 @@ endforeach()
 # The entry that starts quarnel, and two hidden ones that run its -divide and
 # -unite switches. None names a file type, so none can become the default
 # program of a file.
-install(FILES ${PROJECT_SOURCE_DIR}/res/quarnel.desktop ${PROJECT_SOURCE_DIR}/res/quarnel-divide.desktop
-              ${PROJECT_SOURCE_DIR}/res/quarnel-unite.desktop
+# Each of them, and the metainfo, with its translations (po/CMakeLists.txt).
+set(translated ${PROJECT_BINARY_DIR}/po)
+install(FILES ${translated}/quarnel.desktop ${translated}/quarnel-divide.desktop
+              ${translated}/quarnel-unite.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # Divide and Unite on every file, in the context menus of the file managers,
 # through their own action files, which never choose a program to open with:
 # the shared file-manager actions (PCManFM, Caja), Nemo's actions and
 # Dolphin's service menu.
-install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel-divide.desktop ${PROJECT_SOURCE_DIR}/res/actions/quarnel-unite.desktop
+install(FILES ${translated}/actions/quarnel-divide.desktop ${translated}/actions/quarnel-unite.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions)
-install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel-divide.nemo_action
-              ${PROJECT_SOURCE_DIR}/res/actions/quarnel-unite.nemo_action
+install(FILES ${translated}/actions/quarnel-divide.nemo_action
+              ${translated}/actions/quarnel-unite.nemo_action
         DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions)
-install(FILES ${PROJECT_SOURCE_DIR}/res/actions/quarnel.servicemenu.desktop
+install(FILES ${translated}/actions/quarnel.servicemenu.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kio/servicemenus
         RENAME quarnel.desktop)
-install(FILES ${PROJECT_SOURCE_DIR}/res/quarnel.metainfo.xml
+install(FILES ${translated}/quarnel.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
         RENAME example.quarnel.Quarnel.metainfo.xml)
 foreach(size 16 32 48 64 128 256)
