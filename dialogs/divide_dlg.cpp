@@ -362,9 +362,9 @@ RunEnd CDivideDlg::StoppedDivide(const CString& pieceBase, std::int64_t kept,
   // file goes, not one put in its place meanwhile.
   const CString name = BuildPieceName(pieceBase, kept + 1);
   const bool removed = RemoveFile(name, *unfinished);
-  text +=
-      (removed ? wsprintfA(Texts::Tr("\nRemoved: %s, unfinished."), name)
-               : wsprintfA(Texts::Tr("\nNot removed: %s, unfinished; remove it before the pieces are united."), name))
-          .view();
+  text += "\n";
+  text += (removed ? wsprintfA(Texts::Tr("Removed: %s, unfinished."), name)
+                   : wsprintfA(Texts::Tr("Not removed: %s, unfinished; remove it before the pieces are united."), name))
+              .view();
   return RunEnd::Stopped(text, removed);
 }

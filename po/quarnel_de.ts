@@ -122,10 +122,6 @@
         <translation>Datei öffnen</translation>
     </message>
     <message>
-        <source>The piece size &quot;%s&quot; cannot divide: type a whole number of KB, from 1 up</source>
-        <translation>Mit der Stückgröße „%s“ lässt sich nicht teilen: geben Sie eine ganze Zahl von KB ein, ab 1</translation>
-    </message>
-    <message>
         <source>Sorry, error opening file %s</source>
         <translation>Leider ein Fehler beim Öffnen der Datei %s</translation>
     </message>
@@ -542,6 +538,15 @@ Statusleiste ein/aus</translation>
     <message>
         <source>Status Bar</source>
         <translation>Statusleiste</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <extracomment>Joins the last two of the units a size may name: &quot;K, M or G&quot;.</extracomment>
+        <translation> oder </translation>
+    </message>
+    <message>
+        <source>The piece size &quot;%s&quot; cannot divide: type a number of KB, or a number with %s (1400, 700M, 1.5G), that makes whole bytes, 1 or more</source>
+        <translation>Mit der Stückgröße „%s“ lässt sich nicht teilen: geben Sie eine Zahl von KB ein, oder eine Zahl mit %s (1400, 700M, 1.5G), die ganze Bytes ergibt, 1 oder mehr</translation>
     </message>
 </context>
 </TS>
