@@ -1,0 +1,357 @@
+#include "recovery/encoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "recovery/field.h"
+
+namespace recovery {
+
+namespace {
+
+constexpr std::size_t kLine = 64;
+constexpr unsigned kMostThreads = 16;
+constexpr std::size_t kDefaultChunks = 16;
+
+/// Where in its 64-byte line an address lies against the field's alignment.
+std::size_t ShiftOf(const void* at) { return reinterpret_cast<std::uintptr_t>(at) % field::kAlignment; }
+
+/// A buffer of bytes + 2 * kLine bytes whose data starts shift bytes past
+/// a 64-byte boundary.
+struct ShiftedBuffer {
+  std::unique_ptr<std::byte[]> storage;
+  std::byte* data = nullptr;
+  void Make(std::size_t bytes, std::size_t shift) {
+    storage = std::make_unique<std::byte[]>(bytes + 2 * kLine);
+    const auto raw = reinterpret_cast<std::uintptr_t>(storage.get());
+    data = storage.get() + ((kLine - raw % kLine) % kLine) + shift;
+  }
+};
+
+}  // namespace
+
+/// A chunk of one piece's bytes, on its way through the pool.
+struct Chunk {
+  ShiftedBuffer buffer;
+  std::size_t piece = 0;
+  std::int64_t offset = 0;  ///< of its first byte in the piece
+  std::size_t length = 0;
+  bool last = false;  ///< the piece's last chunk
+  std::shared_ptr<const std::vector<Word>> factors;
+  int pending = 0;  ///< threads that still have to do their part
+};
+
+struct Encoder::Pool {
+  const SetPlan& plan;
+  std::vector<std::span<std::byte>> slices;
+  std::size_t chunk_bytes;
+  std::size_t shift = 0;  ///< of the chunks' data, that of the first slice
+  unsigned thread_count;
+
+  std::mutex mutex;
+  std::condition_variable work;            ///< a queue has a chunk, or the pool stops
+  std::condition_variable freed;           ///< a chunk is free, or all are done
+  std::vector<std::deque<Chunk*>> queues;  ///< one per thread
+  std::vector<std::unique_ptr<Chunk>> chunks;
+  std::vector<Chunk*> free_chunks;
+  std::size_t busy = 0;  ///< chunks handed to the threads and not free yet
+  bool quitting = false;
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> failed{false};         ///< error is set
+  EncodeError error = EncodeError::kNone;  ///< the first one, under mutex
+
+  struct Hashing {
+    Md5 md5;
+    std::uint32_t crc = 0;
+  };
+  std::vector<Hashing> hashing;  ///< per piece, by its thread only
+  std::vector<PieceDigests> digests;
+
+  // The copy's side.
+  std::vector<char> added;  ///< per piece: begun
+  std::size_t ended = 0;    ///< pieces with bytes that were ended
+  bool open = false;
+  std::size_t piece = 0;
+  std::int64_t offset = 0;
+  HeadHash head;
+  std::shared_ptr<const std::vector<Word>> factors;
+  Chunk* current = nullptr;
+
+  std::vector<std::thread> threads;
+
+  Pool(const SetPlan& p, std::vector<std::span<std::byte>> s, const EncoderOptions& options)
+      : plan(p), slices(std::move(s)) {
+    chunk_bytes = std::max<std::size_t>(kLine, options.chunk_bytes / kLine * kLine);
+    thread_count =
+        options.threads != 0 ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
+    if (!slices.empty()) shift = ShiftOf(slices.front().data());
+    const std::size_t count = options.chunks != 0 ? options.chunks : kDefaultChunks;
+    for (std::size_t i = 0; i < count; ++i) {
+      chunks.push_back(std::make_unique<Chunk>());
+      chunks.back()->buffer.Make(chunk_bytes, shift);
+      free_chunks.push_back(chunks.back().get());
+    }
+    hashing.resize(plan.piece_count());
+    digests.resize(plan.piece_count());
+    added.assign(plan.piece_count(), 0);
+    queues.resize(thread_count);
+    for (const auto& slice : slices) {
+      if (static_cast<std::int64_t>(slice.size()) != plan.slice_size()) Fail(EncodeError::kLength);
+    }
+    if (plan.slice_count() > kMaxInputSlices) Fail(EncodeError::kOrder);
+    for (unsigned t = 0; t < thread_count; ++t)
+      threads.emplace_back([this, t] { Run(t); });
+  }
+
+  ~Pool() {
+    {
+      const std::lock_guard lock(mutex);
+      quitting = true;
+    }
+    work.notify_all();
+    for (auto& thread : threads)
+      thread.join();
+  }
+
+  /// Keeps the first error. Under mutex.
+  void Fail(EncodeError what) {
+    if (error == EncodeError::kNone) error = what;
+    failed = true;
+  }
+
+  bool Failed() const { return failed; }
+
+  void Stop() {
+    {
+      const std::lock_guard lock(mutex);
+      stopped = true;
+      Fail(EncodeError::kStopped);
+    }
+    work.notify_all();
+    freed.notify_all();
+  }
+
+  /// A free chunk, waiting for one; nullptr after an error.
+  Chunk* Take() {
+    std::unique_lock lock(mutex);
+    freed.wait(lock, [this] { return !free_chunks.empty() || error != EncodeError::kNone; });
+    if (error != EncodeError::kNone) return nullptr;
+    Chunk* chunk = free_chunks.back();
+    free_chunks.pop_back();
+    return chunk;
+  }
+
+  /// Hands current to every thread.
+  void Submit(bool last) {
+    Chunk* chunk = std::exchange(current, nullptr);
+    chunk->last = last;
+    chunk->factors = factors;
+    if (chunk->length % 2 != 0) chunk->buffer.data[chunk->length] = std::byte{0};
+    {
+      const std::lock_guard lock(mutex);
+      chunk->pending = static_cast<int>(thread_count);
+      ++busy;
+      for (auto& queue : queues)
+        queue.push_back(chunk);
+    }
+    work.notify_all();
+  }
+
+  /// Gives back a chunk that was never handed out.
+  void Give(Chunk* chunk) {
+    {
+      const std::lock_guard lock(mutex);
+      free_chunks.push_back(chunk);
+    }
+    freed.notify_all();
+  }
+
+  void Run(unsigned t) {
+    ShiftedBuffer scratch;  // for slices that lie otherwise than the chunks
+    for (;;) {
+      Chunk* chunk;
+      {
+        std::unique_lock lock(mutex);
+        work.wait(lock, [&] { return quitting || !queues[t].empty(); });
+        if (queues[t].empty()) return;
+        chunk = queues[t].front();
+        queues[t].pop_front();
+      }
+      if (!stopped) {
+        AddIn(*chunk, t, &scratch);
+        if (chunk->piece % thread_count == t) Hash(*chunk);
+      }
+      bool free_now;
+      {
+        const std::lock_guard lock(mutex);
+        free_now = --chunk->pending == 0;
+        if (free_now) {
+          chunk->factors.reset();
+          free_chunks.push_back(chunk);
+          --busy;
+        }
+      }
+      if (free_now) freed.notify_all();
+    }
+  }
+
+  /// Thread t's part of the field arithmetic of chunk: of the bytes of all
+  /// slices at the chunk's place, laid end to end, the t-th of thread_count
+  /// stripes, the same for every chunk at that place.
+  void AddIn(const Chunk& chunk, unsigned t, ShiftedBuffer* scratch) {
+    const std::size_t k = slices.size();
+    if (k == 0) return;
+    const std::size_t total = k * chunk_bytes;
+    const auto bound = [&](unsigned i) { return total / thread_count * i / kLine * kLine; };
+    const std::size_t from = bound(t);
+    const std::size_t to = t + 1 == thread_count ? total : bound(t + 1);
+    const std::size_t length = (chunk.length + 1) / 2 * 2;
+    for (std::size_t at = from; at < to;) {
+      const std::size_t e = at / chunk_bytes;
+      const std::size_t start = at - e * chunk_bytes;
+      const std::size_t end = std::min(to - e * chunk_bytes, chunk_bytes);
+      at = e * chunk_bytes + end;
+      if (start >= length) continue;
+      const std::size_t stop = std::min(end, length);
+      std::byte* dest = slices[e].data() + chunk.offset + start;
+      const std::byte* source = chunk.buffer.data + start;
+      if (ShiftOf(dest) != ShiftOf(source)) {
+        if (!scratch->storage) scratch->Make(chunk_bytes, 0);
+        std::byte* moved = scratch->data - ShiftOf(scratch->data) + ShiftOf(dest) + field::kAlignment;
+        std::memcpy(moved, source, stop - start);
+        source = moved;
+      }
+      field::MultiplyAdd(source, dest, stop - start, (*chunk.factors)[e]);
+    }
+  }
+
+  /// The checksums of chunk's piece, by the one thread that takes them.
+  void Hash(const Chunk& chunk) {
+    Hashing& state = hashing[chunk.piece];
+    state.md5.Add(chunk.buffer.data, chunk.length);
+    state.crc = Crc32Add(state.crc, chunk.buffer.data, chunk.length);
+    if (!chunk.last) return;
+    PieceDigests& done = digests[chunk.piece];
+    done.whole = state.md5.Result();
+    const std::int64_t padding = plan.slice_size() - chunk.offset - static_cast<std::int64_t>(chunk.length);
+    state.md5.AddZeros(static_cast<std::uint64_t>(padding));
+    done.slice = state.md5.Result();
+    done.crc = Crc32AddZeros(state.crc, static_cast<std::uint64_t>(padding));
+  }
+};
+
+Encoder::Encoder(const SetPlan& plan, std::vector<std::span<std::byte>> slices, const EncoderOptions& options)
+    : pool_(std::make_unique<Pool>(plan, std::move(slices), options)) {}
+
+Encoder::~Encoder() { Stop(); }
+
+bool Encoder::BeginPiece(std::size_t piece) {
+  Pool& p = *pool_;
+  if (p.Failed()) return false;
+  if (p.open || piece >= p.plan.piece_count() || p.added[piece]) {
+    const std::lock_guard lock(p.mutex);
+    p.Fail(EncodeError::kOrder);
+    return false;
+  }
+  p.added[piece] = 1;
+  p.open = true;
+  p.piece = piece;
+  p.offset = 0;
+  p.head = HeadHash();
+  // The factors of the piece's bytes in each recovery slice: its constant
+  // to the power of the slice's exponent.
+  auto factors = std::make_shared<std::vector<Word>>(p.slices.size());
+  Word power = 1;
+  for (auto& factor : *factors) {
+    factor = power;
+    power = field::Multiply(power, p.plan.constant(piece));
+  }
+  p.factors = std::move(factors);
+  return true;
+}
+
+bool Encoder::Add(const void* bytes, std::size_t count) {
+  Pool& p = *pool_;
+  if (p.Failed()) return false;
+  if (!p.open || p.offset + static_cast<std::int64_t>(count) > p.plan.piece(p.piece).length) {
+    const std::lock_guard lock(p.mutex);
+    p.Fail(p.open ? EncodeError::kLength : EncodeError::kOrder);
+    return false;
+  }
+  p.head.Add(bytes, count);
+  const auto* from = static_cast<const std::byte*>(bytes);
+  while (count > 0) {
+    if (p.current && p.current->length == p.chunk_bytes) p.Submit(false);
+    if (!p.current) {
+      p.current = p.Take();
+      if (!p.current) return false;
+      p.current->piece = p.piece;
+      p.current->offset = p.offset;
+      p.current->length = 0;
+    }
+    const std::size_t step = std::min(count, p.chunk_bytes - p.current->length);
+    std::memcpy(p.current->buffer.data + p.current->length, from, step);
+    p.current->length += step;
+    p.offset += static_cast<std::int64_t>(step);
+    from += step;
+    count -= step;
+  }
+  return true;
+}
+
+bool Encoder::EndPiece() {
+  Pool& p = *pool_;
+  if (p.Failed()) return false;
+  const PieceFacts& facts = p.open ? p.plan.piece(p.piece) : PieceFacts{};
+  EncodeError wrong = EncodeError::kNone;
+  if (!p.open) {
+    wrong = EncodeError::kOrder;
+  } else if (p.offset != facts.length) {
+    wrong = EncodeError::kLength;
+  } else if (p.head.Result() != facts.head) {
+    wrong = EncodeError::kHead;
+  }
+  p.open = false;
+  if (wrong != EncodeError::kNone) {
+    if (p.current) p.Give(std::exchange(p.current, nullptr));
+    const std::lock_guard lock(p.mutex);
+    p.Fail(wrong);
+    return false;
+  }
+  if (p.current) {
+    p.Submit(true);
+    ++p.ended;
+  }
+  return true;
+}
+
+bool Encoder::Finish() {
+  Pool& p = *pool_;
+  std::unique_lock lock(p.mutex);
+  if (p.open) p.Fail(EncodeError::kOrder);
+  if (p.ended != static_cast<std::size_t>(p.plan.slice_count())) p.Fail(EncodeError::kMissing);
+  p.freed.wait(lock, [&] { return p.busy == 0 || p.stopped; });
+  return p.error == EncodeError::kNone;
+}
+
+void Encoder::Stop() { pool_->Stop(); }
+
+EncodeError Encoder::error() const {
+  const std::lock_guard lock(pool_->mutex);
+  return pool_->error;
+}
+
+const PieceDigests& Encoder::digests(std::size_t piece) const { return pool_->digests[piece]; }
+
+const std::vector<PieceDigests>& Encoder::all_digests() const { return pool_->digests; }
+
+unsigned Encoder::threads() const { return pool_->thread_count; }
+
+}  // namespace recovery

@@ -1,0 +1,190 @@
+#include "recovery/set_reader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "recovery/field.h"
+
+namespace recovery {
+
+namespace {
+
+/// The largest packet other than a recovery slice that is read whole.
+constexpr std::int64_t kMostPacket = 64 << 20;
+constexpr std::size_t kWindow = 1 << 20;
+
+class FileSource : public ByteSource {
+ public:
+  explicit FileSource(int fd) : fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  std::int64_t ReadAt(std::int64_t offset, std::span<std::byte> into) override {
+    std::size_t done = 0;
+    while (done < into.size()) {
+      const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, offset + static_cast<off_t>(done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return -1;
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return static_cast<std::int64_t>(done);
+  }
+  std::int64_t Size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
+  }
+
+ private:
+  int fd_;
+};
+
+/// Reads exactly count bytes at offset into out; false otherwise.
+bool ReadExactly(ByteSource* file, std::int64_t offset, std::byte* out, std::size_t count) {
+  return file->ReadAt(offset, {out, count}) == static_cast<std::int64_t>(count);
+}
+
+FoundSet& SetOf(std::vector<FoundSet>* sets, const Md5Digest& id) {
+  for (FoundSet& set : *sets) {
+    if (set.set_id == id) return set;
+  }
+  sets->emplace_back();
+  sets->back().set_id = id;
+  return sets->back();
+}
+
+/// Checks the packet of header at at and takes it into sets. Returns
+/// whether it was whole.
+bool TakePacket(ByteSource* file, std::size_t index, std::int64_t at, const Header& header, std::int64_t size,
+                std::vector<FoundSet>* sets) {
+  if (header.length > size - at) return false;
+  if (header.type == PacketType::kRecvSlic) {
+    if (header.length < kRecvSlicHead) return false;
+    // Streamed: a slice may be larger than memory should hold.
+    std::vector<std::byte> window(kWindow);
+    Md5 md5;
+    for (std::int64_t from = at + 32; from < at + header.length;) {
+      const auto step = static_cast<std::size_t>(std::min<std::int64_t>(kWindow, at + header.length - from));
+      if (!ReadExactly(file, from, window.data(), step)) return false;
+      md5.Add(window.data(), step);
+      from += static_cast<std::int64_t>(step);
+    }
+    if (md5.Result() != header.digest) return false;
+    std::byte exponent[4];
+    if (!ReadExactly(file, at + kHeaderSize, exponent, 4)) return false;
+    std::uint32_t e = 0;
+    for (int i = 3; i >= 0; --i)
+      e = e << 8 | std::to_integer<std::uint32_t>(exponent[i]);
+    SetOf(sets, header.set_id)
+        .slices.try_emplace(e, FoundSlice{index, at + kRecvSlicHead, header.length - kRecvSlicHead});
+    return true;
+  }
+  if (header.length > kMostPacket) return false;
+  std::string packet(static_cast<std::size_t>(header.length), '\0');
+  if (!ReadExactly(file, at, reinterpret_cast<std::byte*>(packet.data()), packet.size())) return false;
+  if (Md5Of(packet.data() + 32, packet.size() - 32) != header.digest) return false;
+  const std::string_view body = std::string_view(packet).substr(kHeaderSize);
+  FoundSet& set = SetOf(sets, header.set_id);
+  switch (header.type) {
+    case PacketType::kMain:
+      // The set's ID is the MD5 of its Main packet's body.
+      if (Md5Of(body.data(), body.size()) != header.set_id) return false;
+      if (auto main = ParseMain(body); main && !set.main) set.main = std::move(main);
+      break;
+    case PacketType::kFileDesc:
+      if (auto desc = ParseFileDesc(body)) set.descriptions.try_emplace(desc->id, std::move(*desc));
+      break;
+    case PacketType::kIfsc:
+      if (auto ifsc = ParseIfsc(body)) set.checksums.try_emplace(ifsc->id, std::move(*ifsc));
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void ScanFile(ByteSource* file, std::size_t index, std::vector<FoundSet>* sets) {
+  const std::int64_t size = file->Size();
+  if (size < kHeaderSize) return;
+  const std::string_view magic = Magic();
+  std::vector<std::byte> window(kWindow);
+  std::int64_t at = 0;
+  while (at + kHeaderSize <= size) {
+    const std::int64_t got = file->ReadAt(at, window);
+    if (got < kHeaderSize) return;
+    const std::string_view text(reinterpret_cast<const char*>(window.data()), static_cast<std::size_t>(got));
+    const std::size_t found = text.find(magic);
+    if (found == std::string_view::npos) {
+      at += got - static_cast<std::int64_t>(magic.size()) + 1;
+      continue;
+    }
+    const std::int64_t start = at + static_cast<std::int64_t>(found);
+    std::byte head[kHeaderSize];
+    const std::optional<Header> header = ReadExactly(file, start, head, sizeof head) ? ParseHeader(head) : std::nullopt;
+    if (header && TakePacket(file, index, start, *header, size, sets)) {
+      at = start + header->length;
+    } else {
+      at = start + 1;
+    }
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  return std::make_unique<FileSource>(fd);
+}
+
+const FileDescFacts* FoundSet::described(std::int64_t slice) const {
+  if (!main || slice < 0 || slice >= static_cast<std::int64_t>(main->ids.size())) return nullptr;
+  const auto it = descriptions.find(main->ids[static_cast<std::size_t>(slice)]);
+  return it == descriptions.end() ? nullptr : &it->second;
+}
+
+std::int64_t FoundSet::slice_named(std::string_view name) const {
+  if (!main) return -1;
+  for (std::size_t i = 0; i < main->ids.size(); ++i) {
+    const FileDescFacts* desc = described(static_cast<std::int64_t>(i));
+    if (desc && desc->name == name) return static_cast<std::int64_t>(i);
+  }
+  return -1;
+}
+
+bool FoundSet::complete() const {
+  if (!main || main->ids.empty() || static_cast<std::int64_t>(main->ids.size()) > kMaxInputSlices) return false;
+  for (std::size_t i = 0; i < main->ids.size(); ++i) {
+    const FileDescFacts* desc = described(static_cast<std::int64_t>(i));
+    if (!desc || desc->length <= 0 || desc->length > main->slice_size) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint32_t> FoundSet::usable_exponents() const {
+  std::vector<std::uint32_t> exponents;
+  if (!main) return exponents;
+  for (const auto& [exponent, slice] : slices) {
+    if (slice.size == main->slice_size) exponents.push_back(exponent);
+  }
+  return exponents;
+}
+
+std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files) {
+  std::vector<FoundSet> sets;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    ScanFile(files[i], i, &sets);
+  return sets;
+}
+
+}  // namespace recovery

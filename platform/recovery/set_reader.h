@@ -1,0 +1,63 @@
+// Reading a recovery set back: the files are scanned for packets, each
+// packet's MD5 is checked, and the critical packets and the recovery slices
+// are gathered by set; a damaged packet is passed over.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recovery/packets.h"
+
+namespace recovery {
+
+/// Bytes to read: one narrow interface over a file (OpenFileSource) or, in
+/// tests, memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads up to into.size() bytes from offset. Returns the count read
+  /// (fewer only at the end), or -1 (errno).
+  virtual std::int64_t ReadAt(std::int64_t offset, std::span<std::byte> into) = 0;
+  /// The length, or -1 (errno).
+  virtual std::int64_t Size() = 0;
+};
+
+/// The regular file at path, opened for reading without waiting (a FIFO
+/// or a device is refused). nullptr with errno.
+std::unique_ptr<ByteSource> OpenFileSource(const std::string& path);
+
+/// A recovery slice found whole: its packet's MD5 was right.
+struct FoundSlice {
+  std::size_t file = 0;     ///< among the files scanned
+  std::int64_t offset = 0;  ///< of the slice's first byte
+  std::int64_t size = 0;
+};
+
+/// One recovery set, as its packets in the files tell it.
+struct FoundSet {
+  Md5Digest set_id{};
+  std::optional<MainFacts> main;
+  std::map<FileId, FileDescFacts> descriptions;
+  std::map<FileId, IfscFacts> checksums;
+  std::map<std::uint32_t, FoundSlice> slices;  ///< by exponent
+
+  /// The description of input slice (in the set's order), or nullptr.
+  const FileDescFacts* described(std::int64_t slice) const;
+  /// The input slice of the file named name, or -1.
+  std::int64_t slice_named(std::string_view name) const;
+  /// Every slice described, with one slice per file, and the slice size known.
+  bool complete() const;
+  /// The exponents of the recovery slices of the set's slice size.
+  std::vector<std::uint32_t> usable_exponents() const;
+};
+
+/// The sets whose packets files hold, by ID. A file that cannot be read
+/// is passed over from where it fails.
+std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files);
+
+}  // namespace recovery

@@ -1,0 +1,38 @@
+// A recovery set written to disk the way the programs write one: the heads
+// of the pieces first, then one pass over their bytes in blocks, into
+// volumes held in memory; and the par2 oracle run on it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recovery/encoder.h"
+#include "recovery/set_plan.h"
+
+/// How WriteSet writes a set.
+struct SetOptions {
+  std::int64_t recovery = 1;              ///< K, the recovery slices
+  std::int64_t piece_size = 0;            ///< 0: the first piece's length
+  std::size_t block = 2048;               ///< the copy's block
+  recovery::EncoderOptions encoder = {};  ///< threads, chunks
+  bool reverse = false;                   ///< add the pieces last first
+};
+
+/// Writes pieces[i] as piece_base + (i + 1), the index and the K volumes
+/// beside them. Returns the plan; fails the test and returns nullopt when a
+/// step fails.
+std::optional<recovery::SetPlan> WriteSet(const std::string& piece_base, const std::vector<std::string>& pieces,
+                                          const SetOptions& options = {});
+
+/// The pieces of source in pieces of size bytes, kestro's way: an empty last
+/// piece when size divides the length.
+std::vector<std::string> Cut(const std::string& source, std::size_t size);
+
+/// The outcome of par2 run in folder with args.
+struct Par2Run {
+  int status = -1;
+  std::string out;
+};
+Par2Run RunPar2(const std::string& folder, const std::vector<std::string>& args);
