@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kLine = 64;
 constexpr unsigned kMostThreads = 16;
 constexpr std::size_t kDefaultChunks = 16;
+/// The least work of the field arithmetic worth a thread of its own, per chunk.
+constexpr std::size_t kLeastStripe = 64 * 1024;
 
 /// Where in its 64-byte line an address lies against the field's alignment.
 std::size_t ShiftOf(const void* at) { return reinterpret_cast<std::uintptr_t>(at) % field::kAlignment; }
@@ -54,11 +56,15 @@ struct Encoder::Pool {
   std::size_t chunk_bytes;
   std::size_t shift = 0;  ///< of the chunks' data, that of the first slice
   unsigned thread_count;
+  unsigned field_threads = 1;  ///< those that share the field arithmetic: 0 to field_threads - 1
 
   std::mutex mutex;
-  std::condition_variable work;            ///< a queue has a chunk, or the pool stops
-  std::condition_variable freed;           ///< a chunk is free, or all are done
-  std::vector<std::deque<Chunk*>> queues;  ///< one per thread
+  std::condition_variable freed;  ///< a chunk is free, or all are done
+  struct Queue {
+    std::deque<Chunk*> chunks;
+    std::condition_variable work;  ///< a chunk came, or the pool stops
+  };
+  std::vector<Queue> queues;  ///< one per thread
   std::vector<std::unique_ptr<Chunk>> chunks;
   std::vector<Chunk*> free_chunks;
   std::size_t busy = 0;  ///< chunks handed to the threads and not free yet
@@ -101,7 +107,12 @@ struct Encoder::Pool {
     hashing.resize(plan.piece_count());
     digests.resize(plan.piece_count());
     added.assign(plan.piece_count(), 0);
-    queues.resize(thread_count);
+    queues = std::vector<Queue>(thread_count);
+    // Small slices leave too little work to share: the threads' wake-ups
+    // would cost more.
+    const std::size_t work =
+        slices.size() * static_cast<std::size_t>(std::min<std::int64_t>(plan.slice_size(), chunk_bytes));
+    field_threads = static_cast<unsigned>(std::clamp<std::size_t>(work / kLeastStripe, 1, thread_count));
     for (const auto& slice : slices) {
       if (static_cast<std::int64_t>(slice.size()) != plan.slice_size()) Fail(EncodeError::kLength);
     }
@@ -115,7 +126,8 @@ struct Encoder::Pool {
       const std::lock_guard lock(mutex);
       quitting = true;
     }
-    work.notify_all();
+    for (auto& queue : queues)
+      queue.work.notify_all();
     for (auto& thread : threads)
       thread.join();
   }
@@ -134,7 +146,6 @@ struct Encoder::Pool {
       stopped = true;
       Fail(EncodeError::kStopped);
     }
-    work.notify_all();
     freed.notify_all();
   }
 
@@ -148,20 +159,28 @@ struct Encoder::Pool {
     return chunk;
   }
 
-  /// Hands current to every thread.
+  /// The thread that takes the checksums of the piece of.
+  unsigned HashThread(std::size_t of) const { return static_cast<unsigned>(of % thread_count); }
+
+  /// Hands current to the threads of the field arithmetic and to the one
+  /// of its piece's checksums.
   void Submit(bool last) {
     Chunk* chunk = std::exchange(current, nullptr);
     chunk->last = last;
     chunk->factors = factors;
     if (chunk->length % 2 != 0) chunk->buffer.data[chunk->length] = std::byte{0};
+    const unsigned hasher = HashThread(chunk->piece);
     {
       const std::lock_guard lock(mutex);
-      chunk->pending = static_cast<int>(thread_count);
+      chunk->pending = static_cast<int>(field_threads + (hasher >= field_threads ? 1 : 0));
       ++busy;
-      for (auto& queue : queues)
-        queue.push_back(chunk);
+      for (unsigned t = 0; t < field_threads; ++t)
+        queues[t].chunks.push_back(chunk);
+      if (hasher >= field_threads) queues[hasher].chunks.push_back(chunk);
     }
-    work.notify_all();
+    for (unsigned t = 0; t < field_threads; ++t)
+      queues[t].work.notify_one();
+    if (hasher >= field_threads) queues[hasher].work.notify_one();
   }
 
   /// Gives back a chunk that was never handed out.
@@ -179,14 +198,14 @@ struct Encoder::Pool {
       Chunk* chunk;
       {
         std::unique_lock lock(mutex);
-        work.wait(lock, [&] { return quitting || !queues[t].empty(); });
-        if (queues[t].empty()) return;
-        chunk = queues[t].front();
-        queues[t].pop_front();
+        queues[t].work.wait(lock, [&] { return quitting || !queues[t].chunks.empty(); });
+        if (queues[t].chunks.empty()) return;
+        chunk = queues[t].chunks.front();
+        queues[t].chunks.pop_front();
       }
       if (!stopped) {
-        AddIn(*chunk, t, &scratch);
-        if (chunk->piece % thread_count == t) Hash(*chunk);
+        if (t < field_threads) AddIn(*chunk, t, &scratch);
+        if (HashThread(chunk->piece) == t) Hash(*chunk);
       }
       bool free_now;
       {
@@ -203,15 +222,16 @@ struct Encoder::Pool {
   }
 
   /// Thread t's part of the field arithmetic of chunk: of the bytes of all
-  /// slices at the chunk's place, laid end to end, the t-th of thread_count
-  /// stripes, the same for every chunk at that place.
+  /// slices at the chunk's place, laid end to end, the t-th of field_threads
+  /// stripes, the same for every chunk at that place: no two threads ever
+  /// add into the same bytes.
   void AddIn(const Chunk& chunk, unsigned t, ShiftedBuffer* scratch) {
     const std::size_t k = slices.size();
     if (k == 0) return;
     const std::size_t total = k * chunk_bytes;
-    const auto bound = [&](unsigned i) { return total / thread_count * i / kLine * kLine; };
+    const auto bound = [&](unsigned i) { return total / field_threads * i / kLine * kLine; };
     const std::size_t from = bound(t);
-    const std::size_t to = t + 1 == thread_count ? total : bound(t + 1);
+    const std::size_t to = t + 1 == field_threads ? total : bound(t + 1);
     const std::size_t length = (chunk.length + 1) / 2 * 2;
     for (std::size_t at = from; at < to;) {
       const std::size_t e = at / chunk_bytes;

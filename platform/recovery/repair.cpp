@@ -133,7 +133,7 @@ RepairResult Repair(const FoundSet& set, const RepairChoice& choice, std::span<c
     return result;
   }
   struct Source {
-    ByteSource* file;
+    ByteSource* file;                ///< a recovery slice's file, or nullptr for a known slice
     std::int64_t offset;             ///< of the slice in the file
     std::int64_t length;             ///< bytes of it in the file; zeros after
     std::int64_t slice;              ///< the input slice, or -1
@@ -149,12 +149,7 @@ RepairResult Repair(const FoundSet& set, const RepairChoice& choice, std::span<c
   }
   for (std::int64_t slice = 0; slice < slice_count; ++slice) {
     if (std::find(lost.begin(), lost.end(), slice) != lost.end()) continue;
-    Source source{known(slice), 0, set.described(slice)->length, slice, std::vector<Word>(l, 0)};
-    if (source.file == nullptr) {
-      result.outcome = RepairOutcome::kReadFailed;
-      result.slice = slice;
-      return result;
-    }
+    Source source{nullptr, 0, set.described(slice)->length, slice, std::vector<Word>(l, 0)};
     const Word constant = InputConstant(slice);
     for (std::size_t r = 0; r < l; ++r) {
       const Word power = field::Power(constant, choice.exponents[r]);
@@ -176,7 +171,10 @@ RepairResult Repair(const FoundSet& set, const RepairChoice& choice, std::span<c
     for (const Source& source : sources) {
       const auto wanted = static_cast<std::size_t>(std::clamp<std::int64_t>(source.length - at, 0, step));
       if (wanted == 0) continue;
-      if (source.file->ReadAt(source.offset + at, {input.data, wanted}) != static_cast<std::int64_t>(wanted)) {
+      std::unique_ptr<ByteSource> opened = source.file ? nullptr : known(source.slice);
+      ByteSource* const file = source.file ? source.file : opened.get();
+      if (file == nullptr ||
+          file->ReadAt(source.offset + at, {input.data, wanted}) != static_cast<std::int64_t>(wanted)) {
         result.outcome = RepairOutcome::kReadFailed;
         result.slice = source.slice;
         return result;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -36,9 +37,10 @@ struct RepairChoice {
 /// nothing: the maths alone tells.
 RepairChoice ChooseRepair(const FoundSet& set, std::span<const std::int64_t> lost);
 
-/// The bytes of a known input slice: its piece, which must hold the length
-/// its description tells.
-using KnownSlice = std::function<ByteSource*(std::int64_t slice)>;
+/// Opens the bytes of a known input slice: its piece, which must hold the
+/// length its description tells; nullptr when it cannot. Called for each
+/// window of the slices in turn, so that only one piece is open at a time.
+using KnownSlice = std::function<std::unique_ptr<ByteSource>(std::int64_t slice)>;
 
 /// What Repair did.
 struct RepairResult {

@@ -56,25 +56,71 @@ FoundSet& SetOf(std::vector<FoundSet>* sets, const Md5Digest& id) {
   return sets->back();
 }
 
+/// A file read through a window of it.
+class Window {
+ public:
+  Window(ByteSource* file, std::int64_t size) : file_(file), size_(size), bytes_(kWindow) {}
+
+  std::int64_t size() const { return size_; }
+
+  /// The bytes from at to the window's end, after a read when at lies
+  /// outside it or fewer than want bytes of it are left; empty at the end
+  /// or on a failed read.
+  std::span<const std::byte> From(std::int64_t at, std::size_t want) {
+    if (at < start_ || at + static_cast<std::int64_t>(want) > start_ + length_) {
+      if (at + static_cast<std::int64_t>(want) <= size_ && at + static_cast<std::int64_t>(want) > start_ + length_) {
+        start_ = at;
+        const std::int64_t got = file_->ReadAt(at, bytes_);
+        length_ = got < 0 ? 0 : got;
+      } else if (at < start_ || at >= start_ + length_) {
+        start_ = at;
+        const std::int64_t got = file_->ReadAt(at, bytes_);
+        length_ = got < 0 ? 0 : got;
+      }
+    }
+    if (at < start_ || at >= start_ + length_) return {};
+    return std::span<const std::byte>(bytes_).subspan(static_cast<std::size_t>(at - start_),
+                                                      static_cast<std::size_t>(start_ + length_ - at));
+  }
+
+  /// Reads exactly count bytes at at into out, through the window when it
+  /// holds them. False otherwise.
+  bool Read(std::int64_t at, std::byte* out, std::size_t count) {
+    if (count <= kWindow) {
+      const std::span<const std::byte> held = From(at, count);
+      if (held.size() < count) return false;
+      std::memcpy(out, held.data(), count);
+      return true;
+    }
+    return ReadExactly(file_, at, out, count);
+  }
+
+ private:
+  ByteSource* file_;
+  std::int64_t size_;
+  std::vector<std::byte> bytes_;
+  std::int64_t start_ = 0;
+  std::int64_t length_ = 0;
+};
+
 /// Checks the packet of header at at and takes it into sets. Returns
 /// whether it was whole.
-bool TakePacket(ByteSource* file, std::size_t index, std::int64_t at, const Header& header, std::int64_t size,
-                std::vector<FoundSet>* sets) {
-  if (header.length > size - at) return false;
+bool TakePacket(Window* file, std::size_t index, std::int64_t at, const Header& header, std::vector<FoundSet>* sets) {
+  if (header.length > file->size() - at) return false;
   if (header.type == PacketType::kRecvSlic) {
     if (header.length < kRecvSlicHead) return false;
     // Streamed: a slice may be larger than memory should hold.
-    std::vector<std::byte> window(kWindow);
     Md5 md5;
     for (std::int64_t from = at + 32; from < at + header.length;) {
       const auto step = static_cast<std::size_t>(std::min<std::int64_t>(kWindow, at + header.length - from));
-      if (!ReadExactly(file, from, window.data(), step)) return false;
-      md5.Add(window.data(), step);
+      const std::span<const std::byte> held = file->From(from, step);
+      if (held.size() < step) return false;
+      md5.Add(held.data(), step);
       from += static_cast<std::int64_t>(step);
     }
     if (md5.Result() != header.digest) return false;
     std::byte exponent[4];
-    if (!ReadExactly(file, at + kHeaderSize, exponent, 4)) return false;
+    if (!file->Read(at + kHeaderSize, exponent, 4)) return false;
     std::uint32_t e = 0;
     for (int i = 3; i >= 0; --i)
       e = e << 8 | std::to_integer<std::uint32_t>(exponent[i]);
@@ -84,7 +130,7 @@ bool TakePacket(ByteSource* file, std::size_t index, std::int64_t at, const Head
   }
   if (header.length > kMostPacket) return false;
   std::string packet(static_cast<std::size_t>(header.length), '\0');
-  if (!ReadExactly(file, at, reinterpret_cast<std::byte*>(packet.data()), packet.size())) return false;
+  if (!file->Read(at, reinterpret_cast<std::byte*>(packet.data()), packet.size())) return false;
   if (Md5Of(packet.data() + 32, packet.size() - 32) != header.digest) return false;
   const std::string_view body = std::string_view(packet).substr(kHeaderSize);
   FoundSet& set = SetOf(sets, header.set_id);
@@ -106,25 +152,23 @@ bool TakePacket(ByteSource* file, std::size_t index, std::int64_t at, const Head
   return true;
 }
 
-void ScanFile(ByteSource* file, std::size_t index, std::vector<FoundSet>* sets) {
-  const std::int64_t size = file->Size();
-  if (size < kHeaderSize) return;
+void ScanFile(ByteSource* source, std::size_t index, std::vector<FoundSet>* sets) {
+  Window file(source, source->Size());
   const std::string_view magic = Magic();
-  std::vector<std::byte> window(kWindow);
   std::int64_t at = 0;
-  while (at + kHeaderSize <= size) {
-    const std::int64_t got = file->ReadAt(at, window);
-    if (got < kHeaderSize) return;
-    const std::string_view text(reinterpret_cast<const char*>(window.data()), static_cast<std::size_t>(got));
+  while (at + kHeaderSize <= file.size()) {
+    const std::span<const std::byte> held = file.From(at, static_cast<std::size_t>(kHeaderSize));
+    if (held.size() < static_cast<std::size_t>(kHeaderSize)) return;
+    const std::string_view text(reinterpret_cast<const char*>(held.data()), held.size());
     const std::size_t found = text.find(magic);
     if (found == std::string_view::npos) {
-      at += got - static_cast<std::int64_t>(magic.size()) + 1;
+      at += static_cast<std::int64_t>(held.size() - magic.size() + 1);
       continue;
     }
     const std::int64_t start = at + static_cast<std::int64_t>(found);
     std::byte head[kHeaderSize];
-    const std::optional<Header> header = ReadExactly(file, start, head, sizeof head) ? ParseHeader(head) : std::nullopt;
-    if (header && TakePacket(file, index, start, *header, size, sets)) {
+    const std::optional<Header> header = file.Read(start, head, sizeof head) ? ParseHeader(head) : std::nullopt;
+    if (header && TakePacket(&file, index, start, *header, sets)) {
       at = start + header->length;
     } else {
       at = start + 1;

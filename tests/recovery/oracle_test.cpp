@@ -86,15 +86,9 @@ recovery::RepairOutcome OurRepair(const TempFolder& folder, const std::vector<st
     out.emplace_back(static_cast<std::size_t>(set->described(slice)->length), '\0');
   for (auto& bytes : out)
     outputs.emplace_back(reinterpret_cast<std::byte*>(bytes.data()), bytes.size());
-  std::map<std::int64_t, std::unique_ptr<recovery::ByteSource>> known;
   const recovery::RepairResult result = recovery::Repair(
       *set, choice, lost, files,
-      [&](std::int64_t slice) {
-        auto& source = known[slice];
-        source = recovery::OpenFileSource(folder.Path(set->described(slice)->name));
-        return source.get();
-      },
-      outputs);
+      [&](std::int64_t slice) { return recovery::OpenFileSource(folder.Path(set->described(slice)->name)); }, outputs);
   for (std::size_t i = 0; i < numbers.size(); ++i)
     (*rebuilt)[numbers[i]] = out[i];
   return result.outcome;
@@ -157,7 +151,7 @@ TEST(Oracle, Par2AndTheLayerRebuildAnyKPiecesLostOrDamaged) {
       {"K 1: the short last piece removed", 1, {{Damage::kPiece, 4, true}}},
       {"K 1: the short last piece flipped at its end", 1, {{Damage::kPiece, 4, false, 4320}}},
       {"K 1: the index lost too", 1, {{Damage::kIndex, 0, true}, {Damage::kPiece, 3, true}}},
-      {"K 1: the index damaged too", 1, {{Damage::kIndex, 0, false, 40}, {Damage::kPiece, 1, false, 0}}},
+      {"K 1: the index damaged too", 1, {{Damage::kIndex, 0, false, 252}, {Damage::kPiece, 1, false, 0}}},
       {"K 2: the first and the last removed", 2, {{Damage::kPiece, 1, true}, {Damage::kPiece, 4, true}}},
       {"K 2: the first flipped, a middle one removed", 2, {{Damage::kPiece, 1, false}, {Damage::kPiece, 3, true}}},
       {"K 2: a volume lost", 2, {{Damage::kVolume, 0, true}, {Damage::kPiece, 2, true}}},
@@ -247,6 +241,28 @@ TEST(Oracle, TheSlicesGoInTheOrderOfTheFileIdsNotOfThePieces) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_TRUE(folder.Read(kBase + std::to_string(number)) == FourPieces()[number - 1]);
   }
+}
+
+TEST(Oracle, TheLastOfTheMostSlicesASetMayHaveIsRebuiltFromAVolumePastExponent0) {
+  // 32768 pieces of 4 bytes: the constant of the last slice is the last one.
+  TempFolder folder;
+  std::vector<std::string> pieces;
+  const std::string bytes = Pattern(4 * 32768, 3);
+  for (std::size_t at = 0; at < bytes.size(); at += 4)
+    pieces.push_back(bytes.substr(at, 4));
+  SetOptions options;
+  options.recovery = 2;
+  const std::optional<recovery::SetPlan> plan = WriteSet(folder.Path(kBase), pieces, options);
+  ASSERT_TRUE(plan);
+  const auto number = static_cast<int>(plan->piece_of_slice(32767) + 1);
+  Apply(folder, {Damage::kVolume, 0, true});
+  Apply(folder, {Damage::kPiece, number, true});
+  std::map<int, std::string> rebuilt;
+  EXPECT_EQ(OurRepair(folder, pieces, &rebuilt), recovery::RepairOutcome::kRepaired);
+  EXPECT_TRUE(rebuilt[number] == pieces[static_cast<std::size_t>(number - 1)]);
+  const Par2Run run = RunPar2(folder.path().string(), {"repair", "-q", recovery::IndexName(kBase)});
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_TRUE(folder.Read(kBase + std::to_string(number)) == pieces[static_cast<std::size_t>(number - 1)]);
 }
 
 }  // namespace

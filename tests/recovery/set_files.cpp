@@ -87,6 +87,7 @@ Par2Run RunPar2(const std::string& folder, const std::vector<std::string>& args)
     for (const auto& arg : args)
       argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    ::setenv("OMP_NUM_THREADS", "1", 1);
     ::execv(PAR2_PATH, argv.data());
     ::_exit(127);
   }

@@ -35,4 +35,5 @@ struct Par2Run {
   int status = -1;
   std::string out;
 };
+/// (with one thread: par2 -t1 -T1).
 Par2Run RunPar2(const std::string& folder, const std::vector<std::string>& args);
