@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 #include "recovery/regions.h"
@@ -24,19 +25,80 @@ std::vector<std::string> Cut(const std::string& source, std::size_t size) {
   return pieces;
 }
 
-std::optional<recovery::SetPlan> WriteSet(const std::string& piece_base, const std::vector<std::string>& pieces,
-                                          const SetOptions& options) {
+namespace {
+
+recovery::SetPlan PlanOf(const std::vector<std::string>& pieces, const std::string& name_base,
+                         const SetOptions& options) {
   const std::int64_t piece_size =
       options.piece_size != 0 ? options.piece_size : static_cast<std::int64_t>(pieces.front().size());
   std::vector<recovery::PieceFacts> facts;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    const std::string name = piece_base + std::to_string(i + 1);
     recovery::HeadHash head;
     head.Add(pieces[i].data(), std::min<std::size_t>(pieces[i].size(), recovery::kHeadSize));
-    facts.push_back(
-        {std::string(name.substr(name.rfind('/') + 1)), static_cast<std::int64_t>(pieces[i].size()), head.Result()});
+    facts.push_back({name_base + std::to_string(i + 1), static_cast<std::int64_t>(pieces[i].size()), head.Result()});
   }
-  recovery::SetPlan plan(recovery::SliceSizeOf(piece_size), std::move(facts));
+  return recovery::SetPlan(recovery::SliceSizeOf(piece_size), std::move(facts));
+}
+
+/// Adds every piece to encoder, in blocks, in the order options ask;
+/// before each, written(i) runs.
+bool Encode(recovery::Encoder* encoder, const std::vector<std::string>& pieces, const SetOptions& options,
+            const std::function<void(std::size_t)>& written) {
+  for (std::size_t n = 0; n < pieces.size(); ++n) {
+    const std::size_t i = options.reverse ? pieces.size() - 1 - n : n;
+    if (written) written(i);
+    EXPECT_TRUE(encoder->BeginPiece(i));
+    for (std::size_t at = 0; at < pieces[i].size(); at += options.block)
+      EXPECT_TRUE(encoder->Add(pieces[i].data() + at, std::min(options.block, pieces[i].size() - at)));
+    EXPECT_TRUE(encoder->EndPiece());
+  }
+  if (!encoder->Finish()) {
+    ADD_FAILURE() << "the encoder failed: " << static_cast<int>(encoder->error());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int64_t MemorySource::ReadAt(std::int64_t offset, std::span<std::byte> into) {
+  if (fail_at_ >= 0 && offset + static_cast<std::int64_t>(into.size()) > fail_at_) {
+    errno = EIO;
+    return -1;
+  }
+  if (offset >= static_cast<std::int64_t>(bytes_.size())) return 0;
+  const std::size_t count = std::min(into.size(), bytes_.size() - static_cast<std::size_t>(offset));
+  std::memcpy(into.data(), bytes_.data() + offset, count);
+  return static_cast<std::int64_t>(count);
+}
+
+std::optional<MemorySet> MakeSet(const std::vector<std::string>& pieces, const SetOptions& options,
+                                 const std::string& name_base) {
+  MemorySet set{PlanOf(pieces, name_base, options), {}, {}};
+  const auto length = static_cast<std::size_t>(recovery::VolumeLength(set.plan));
+  // Each volume in a buffer of its own that starts options.shift past a line.
+  std::vector<std::vector<std::byte>> buffers;
+  std::vector<std::span<std::byte>> volumes;
+  std::vector<std::span<std::byte>> slices;
+  for (std::int64_t e = 0; e < options.recovery; ++e) {
+    buffers.emplace_back(length + 128);
+    const auto raw = reinterpret_cast<std::uintptr_t>(buffers.back().data());
+    volumes.emplace_back(buffers.back().data() + (64 - raw % 64) % 64 + options.shift * e % 64, length);
+    slices.push_back(recovery::VolumeSlice(volumes.back(), set.plan));
+  }
+  recovery::Encoder encoder(set.plan, slices, options.encoder);
+  if (!Encode(&encoder, pieces, options, {})) return std::nullopt;
+  set.index = recovery::CriticalPackets(set.plan, encoder.all_digests());
+  recovery::CompleteVolumes(volumes, set.plan, set.index);
+  for (const auto& volume : volumes)
+    set.volumes.emplace_back(reinterpret_cast<const char*>(volume.data()), volume.size());
+  return set;
+}
+
+std::optional<recovery::SetPlan> WriteSet(const std::string& piece_base, const std::vector<std::string>& pieces,
+                                          const SetOptions& options) {
+  const std::string name_base = piece_base.substr(piece_base.rfind('/') + 1);
+  recovery::SetPlan plan = PlanOf(pieces, name_base, options);
   const std::int64_t volume_length = recovery::VolumeLength(plan);
   std::vector<std::unique_ptr<recovery::Region>> regions;
   std::vector<std::span<std::byte>> volumes;
@@ -52,18 +114,9 @@ std::optional<recovery::SetPlan> WriteSet(const std::string& piece_base, const s
     slices.push_back(recovery::VolumeSlice(volumes.back(), plan));
   }
   recovery::Encoder encoder(plan, slices, options.encoder);
-  for (std::size_t n = 0; n < pieces.size(); ++n) {
-    const std::size_t i = options.reverse ? pieces.size() - 1 - n : n;
-    WriteFile(piece_base + std::to_string(i + 1), pieces[i]);
-    EXPECT_TRUE(encoder.BeginPiece(i));
-    for (std::size_t at = 0; at < pieces[i].size(); at += options.block)
-      EXPECT_TRUE(encoder.Add(pieces[i].data() + at, std::min(options.block, pieces[i].size() - at)));
-    EXPECT_TRUE(encoder.EndPiece());
-  }
-  if (!encoder.Finish()) {
-    ADD_FAILURE() << "the encoder failed: " << static_cast<int>(encoder.error());
+  if (!Encode(&encoder, pieces, options,
+              [&](std::size_t i) { WriteFile(piece_base + std::to_string(i + 1), pieces[i]); }))
     return std::nullopt;
-  }
   const std::string critical = recovery::CriticalPackets(plan, encoder.all_digests());
   recovery::CompleteVolumes(volumes, plan, critical);
   for (auto& region : regions)

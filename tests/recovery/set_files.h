@@ -10,6 +10,7 @@
 
 #include "recovery/encoder.h"
 #include "recovery/set_plan.h"
+#include "recovery/set_reader.h"
 
 /// How WriteSet writes a set.
 struct SetOptions {
@@ -18,6 +19,30 @@ struct SetOptions {
   std::size_t block = 2048;               ///< the copy's block
   recovery::EncoderOptions encoder = {};  ///< threads, chunks
   bool reverse = false;                   ///< add the pieces last first
+  std::size_t shift = 0;                  ///< MakeSet: volume e starts e times this far past a 64-byte line
+};
+
+/// A set made in memory: the heap stands for the mapped volumes.
+struct MemorySet {
+  recovery::SetPlan plan;
+  std::string index;
+  std::vector<std::string> volumes;  ///< by exponent
+};
+
+/// The set of pieces named name_base + number, made in memory.
+std::optional<MemorySet> MakeSet(const std::vector<std::string>& pieces, const SetOptions& options = {},
+                                 const std::string& name_base = "data_");
+
+/// Bytes in memory to read, failing from fail_at on when that is not -1.
+class MemorySource : public recovery::ByteSource {
+ public:
+  explicit MemorySource(std::string bytes, std::int64_t fail_at = -1) : bytes_(std::move(bytes)), fail_at_(fail_at) {}
+  std::int64_t ReadAt(std::int64_t offset, std::span<std::byte> into) override;
+  std::int64_t Size() override { return static_cast<std::int64_t>(bytes_.size()); }
+
+ private:
+  std::string bytes_;
+  std::int64_t fail_at_;
 };
 
 /// Writes pieces[i] as piece_base + (i + 1), the index and the K volumes

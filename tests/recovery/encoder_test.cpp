@@ -1,0 +1,176 @@
+// The encoder: the same volumes whatever its threads, chunks, blocks and
+// order, and every misuse or change of the source refused.
+#include "recovery/encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recovery/volumes.h"
+#include "set_files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+/// Pieces past several chunks and past the 16 KiB head, the last one
+/// short and odd; with 5 recovery slices, chunks of 64 KiB and more keep
+/// several threads at the field arithmetic.
+std::vector<std::string> Pieces() { return Cut(Pattern(4 * 150000 + 333, 5), 150000); }
+
+TEST(Encoder, MakesTheSameVolumesWhateverItsThreadsChunksBlocksAndOrder) {
+  SetOptions reference;
+  reference.recovery = 5;
+  reference.encoder.threads = 1;
+  const std::optional<MemorySet> expected = MakeSet(Pieces(), reference);
+  ASSERT_TRUE(expected);
+  const struct {
+    const char* what;
+    recovery::EncoderOptions encoder;
+    std::size_t block;
+    bool reverse;
+    std::size_t shift;
+  } cases[] = {
+      {"3 threads, chunks of 64 bytes: one at the field", {3, 64, 4}, 2048, false, 0},
+      {"3 threads sharing chunks of 64 KiB", {3, 64 << 10, 4}, 2048, false, 0},
+      {"7 threads sharing chunks of 192 KiB", {7, 192 << 10, 3}, 2048, false, 0},
+      {"16 threads sharing chunks of 1 MiB", {16, 1 << 20, 2}, 2048, false, 0},
+      {"one chunk in memory", {4, 128 << 10, 1}, 2048, false, 0},
+      {"blocks of 1 byte", {4, 64 << 10, 3}, 1, false, 0},
+      {"blocks larger than chunks", {5, 64 << 10, 0}, 100000, false, 0},
+      {"the pieces last first", {4, 64 << 10, 0}, 2048, true, 0},
+      {"volumes that lie otherwise against the field's alignment", {4, 64 << 10, 0}, 2048, false, 6},
+      {"the machine's threads", {}, 2048, false, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetOptions options = reference;
+    options.encoder = c.encoder;
+    options.block = c.block;
+    options.reverse = c.reverse;
+    options.shift = c.shift;
+    const std::optional<MemorySet> made = MakeSet(Pieces(), options);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(made->index == expected->index);
+    for (std::size_t e = 0; e < expected->volumes.size(); ++e)
+      EXPECT_TRUE(made->volumes[e] == expected->volumes[e]) << e;
+  }
+}
+
+/// One misuse or change, and the error it must give.
+struct Misuse {
+  const char* what;
+  void (*run)(recovery::Encoder&, const std::vector<std::string>&);
+  recovery::EncodeError error;
+};
+
+void AddWhole(recovery::Encoder& encoder, const std::string& piece) { encoder.Add(piece.data(), piece.size()); }
+
+TEST(Encoder, RefusesEveryPieceOtherThanItsPlanAndEveryMisuse) {
+  using recovery::EncodeError;
+  const Misuse cases[] = {
+      {"a piece longer than planned",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         e.BeginPiece(0);
+         AddWhole(e, p[0]);
+         EXPECT_FALSE(e.Add("x", 1));
+       },
+       EncodeError::kLength},
+      {"a piece shorter than planned",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         e.BeginPiece(1);
+         e.Add(p[1].data(), p[1].size() - 1);
+         EXPECT_FALSE(e.EndPiece());
+       },
+       EncodeError::kLength},
+      {"a piece whose head changed since it was planned",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         std::string changed = p[2];
+         changed[16383] ^= 1;
+         e.BeginPiece(2);
+         AddWhole(e, changed);
+         EXPECT_FALSE(e.EndPiece());
+       },
+       EncodeError::kHead},
+      {"a piece begun twice",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         e.BeginPiece(0);
+         AddWhole(e, p[0]);
+         e.EndPiece();
+         EXPECT_FALSE(e.BeginPiece(0));
+       },
+       EncodeError::kOrder},
+      {"bytes outside a piece",
+       [](recovery::Encoder& e, const std::vector<std::string>&) { EXPECT_FALSE(e.Add("x", 1)); }, EncodeError::kOrder},
+      {"a piece left open",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         for (std::size_t i = 0; i < p.size(); ++i) {
+           e.BeginPiece(i);
+           AddWhole(e, p[i]);
+           if (i + 1 < p.size()) e.EndPiece();
+         }
+       },
+       EncodeError::kOrder},
+      {"a piece never added",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         for (std::size_t i = 1; i < p.size(); ++i) {
+           e.BeginPiece(i);
+           AddWhole(e, p[i]);
+           e.EndPiece();
+         }
+       },
+       EncodeError::kMissing},
+      {"a stop",
+       [](recovery::Encoder& e, const std::vector<std::string>& p) {
+         e.BeginPiece(0);
+         AddWhole(e, p[0]);
+         e.Stop();
+         EXPECT_FALSE(e.EndPiece());
+         EXPECT_FALSE(e.BeginPiece(1));
+       },
+       EncodeError::kStopped},
+  };
+  const std::vector<std::string> pieces = Pieces();
+  const std::optional<MemorySet> set = MakeSet(pieces);
+  ASSERT_TRUE(set);
+  for (const Misuse& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::byte> slice(static_cast<std::size_t>(set->plan.slice_size()));
+    recovery::Encoder encoder(set->plan, {slice}, {.threads = 3, .chunk_bytes = 4096, .chunks = 2});
+    c.run(encoder, pieces);
+    EXPECT_FALSE(encoder.Finish());
+    EXPECT_EQ(encoder.error(), c.error);
+  }
+}
+
+TEST(Encoder, AStopFromAnotherThreadEndsACopyThatWaitsForTheThreads) {
+  // Large slices, one chunk in memory and one thread: the copy waits for
+  // the pool at nearly every chunk, and a stop must free it.
+  const std::string piece = Pattern(8 << 20, 2);
+  recovery::HeadHash head;
+  head.Add(piece.data(), recovery::kHeadSize);
+  const recovery::SetPlan plan(static_cast<std::int64_t>(piece.size()),
+                               {{"p_1", static_cast<std::int64_t>(piece.size()), head.Result()}});
+  std::vector<std::vector<std::byte>> volumes(8, std::vector<std::byte>(piece.size()));
+  std::vector<std::span<std::byte>> slices(volumes.begin(), volumes.end());
+  recovery::Encoder encoder(plan, slices, {.threads = 1, .chunk_bytes = 4096, .chunks = 1});
+  std::atomic<bool> added_some{false};
+  std::thread stopper([&] {
+    while (!added_some)
+      std::this_thread::yield();
+    encoder.Stop();
+  });
+  ASSERT_TRUE(encoder.BeginPiece(0));
+  bool refused = false;
+  for (std::size_t at = 0; at < piece.size() && !refused; at += 2048) {
+    refused = !encoder.Add(piece.data() + at, 2048);
+    added_some = true;
+  }
+  stopper.join();
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(encoder.error(), recovery::EncodeError::kStopped);
+}
+
+}  // namespace
