@@ -21,6 +21,8 @@ constexpr unsigned kMostThreads = 16;
 constexpr std::size_t kDefaultChunks = 16;
 /// The least work of the field arithmetic worth a thread of its own, per chunk.
 constexpr std::size_t kLeastStripe = 64 * 1024;
+/// The bytes read back at a time: a thread is never away from its chunks longer.
+constexpr std::size_t kStep = 1 << 20;
 
 /// Where in its 64-byte line an address lies against the field's alignment.
 std::size_t ShiftOf(const void* at) { return reinterpret_cast<std::uintptr_t>(at) % field::kAlignment; }
@@ -47,7 +49,17 @@ struct Chunk {
   std::size_t length = 0;
   bool last = false;  ///< the piece's last chunk
   std::shared_ptr<const std::vector<Word>> factors;
-  int pending = 0;  ///< threads that still have to do their part
+  std::unique_ptr<ByteSource> written;  ///< the last chunk's, with read-back
+  int pending = 0;                      ///< threads that still have to do their part
+};
+
+/// The read-back of a written piece, a step of kStep bytes at a time.
+struct ReadBack {
+  std::size_t piece = 0;
+  std::unique_ptr<ByteSource> source;
+  std::int64_t at = 0;
+  Md5 md5;
+  std::uint32_t crc = 0;
 };
 
 struct Encoder::Pool {
@@ -68,6 +80,9 @@ struct Encoder::Pool {
   std::vector<std::unique_ptr<Chunk>> chunks;
   std::vector<Chunk*> free_chunks;
   std::size_t busy = 0;  ///< chunks handed to the threads and not free yet
+  bool read_back = false;
+  std::deque<std::unique_ptr<ReadBack>> steps;  ///< read-backs to go on with, for any thread
+  std::size_t reading = 0;                      ///< read-backs not done
   bool quitting = false;
   std::atomic<bool> stopped{false};
   std::atomic<bool> failed{false};         ///< error is set
@@ -95,6 +110,7 @@ struct Encoder::Pool {
   Pool(const SetPlan& p, std::vector<std::span<std::byte>> s, const EncoderOptions& options)
       : plan(p), slices(std::move(s)) {
     chunk_bytes = std::max<std::size_t>(kLine, options.chunk_bytes / kLine * kLine);
+    read_back = options.read_back;
     thread_count =
         options.threads != 0 ? options.threads : std::clamp(std::thread::hardware_concurrency(), 1U, kMostThreads);
     if (!slices.empty()) shift = ShiftOf(slices.front().data());
@@ -194,14 +210,28 @@ struct Encoder::Pool {
 
   void Run(unsigned t) {
     ShiftedBuffer scratch;  // for slices that lie otherwise than the chunks
+    std::vector<std::byte> step_buffer;
     for (;;) {
-      Chunk* chunk;
+      Chunk* chunk = nullptr;
+      std::unique_ptr<ReadBack> step;
       {
         std::unique_lock lock(mutex);
-        queues[t].work.wait(lock, [&] { return quitting || !queues[t].chunks.empty(); });
-        if (queues[t].chunks.empty()) return;
-        chunk = queues[t].chunks.front();
-        queues[t].chunks.pop_front();
+        queues[t].work.wait(lock, [&] { return quitting || !queues[t].chunks.empty() || !steps.empty(); });
+        if (!queues[t].chunks.empty()) {
+          // Its own chunks first: every chunk waits for all its threads.
+          chunk = queues[t].chunks.front();
+          queues[t].chunks.pop_front();
+        } else if (!steps.empty()) {
+          step = std::move(steps.front());
+          steps.pop_front();
+        } else {
+          return;
+        }
+      }
+      if (step) {
+        if (step_buffer.empty()) step_buffer.resize(kStep);
+        Step(std::move(step), &step_buffer);
+        continue;
       }
       if (!stopped) {
         if (t < field_threads) AddIn(*chunk, t, &scratch);
@@ -213,12 +243,59 @@ struct Encoder::Pool {
         free_now = --chunk->pending == 0;
         if (free_now) {
           chunk->factors.reset();
+          chunk->written.reset();
           free_chunks.push_back(chunk);
           --busy;
         }
       }
       if (free_now) freed.notify_all();
     }
+  }
+
+  /// Hands a read-back to the threads.
+  void Hand(std::unique_ptr<ReadBack> step) {
+    {
+      const std::lock_guard lock(mutex);
+      steps.push_back(std::move(step));
+    }
+    for (auto& queue : queues)
+      queue.work.notify_one();
+  }
+
+  /// A read-back is over, done or dropped.
+  void ReadBackOver() {
+    {
+      const std::lock_guard lock(mutex);
+      --reading;
+    }
+    freed.notify_all();
+  }
+
+  /// The next kStep bytes of a read-back; at its end, its piece's MD5s.
+  void Step(std::unique_ptr<ReadBack> step, std::vector<std::byte>* buffer) {
+    const std::int64_t length = plan.piece(step->piece).length;
+    if (stopped) return ReadBackOver();
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(kStep, length - step->at));
+    const std::int64_t got = step->source->ReadAt(step->at, {buffer->data(), wanted});
+    bool changed = got != static_cast<std::int64_t>(wanted);
+    if (!changed) {
+      step->md5.Add(buffer->data(), wanted);
+      step->crc = Crc32Add(step->crc, buffer->data(), wanted);
+      step->at += static_cast<std::int64_t>(wanted);
+      if (step->at < length) return Hand(std::move(step));
+      // The CRC32 of the bytes added was final before the read-back began.
+      changed = step->crc != hashing[step->piece].crc;
+    }
+    if (changed) {
+      const std::lock_guard lock(mutex);
+      Fail(EncodeError::kChanged);
+    } else {
+      PieceDigests& done = digests[step->piece];
+      done.whole = step->md5.Result();
+      step->md5.AddZeros(static_cast<std::uint64_t>(plan.slice_size() - length));
+      done.slice = step->md5.Result();
+    }
+    ReadBackOver();
   }
 
   /// Thread t's part of the field arithmetic of chunk: of the bytes of all
@@ -252,18 +329,25 @@ struct Encoder::Pool {
     }
   }
 
-  /// The checksums of chunk's piece, by the one thread that takes them.
-  void Hash(const Chunk& chunk) {
+  /// The checksums of chunk's piece, by the one thread that takes them;
+  /// with read-back, the CRC32 alone, and at the piece's end its read-back.
+  void Hash(Chunk& chunk) {
     Hashing& state = hashing[chunk.piece];
-    state.md5.Add(chunk.buffer.data, chunk.length);
+    if (!read_back) state.md5.Add(chunk.buffer.data, chunk.length);
     state.crc = Crc32Add(state.crc, chunk.buffer.data, chunk.length);
     if (!chunk.last) return;
     PieceDigests& done = digests[chunk.piece];
-    done.whole = state.md5.Result();
     const std::int64_t padding = plan.slice_size() - chunk.offset - static_cast<std::int64_t>(chunk.length);
+    done.crc = Crc32AddZeros(state.crc, static_cast<std::uint64_t>(padding));
+    if (read_back) {
+      auto step = std::make_unique<ReadBack>();
+      step->piece = chunk.piece;
+      step->source = std::move(chunk.written);
+      return Hand(std::move(step));
+    }
+    done.whole = state.md5.Result();
     state.md5.AddZeros(static_cast<std::uint64_t>(padding));
     done.slice = state.md5.Result();
-    done.crc = Crc32AddZeros(state.crc, static_cast<std::uint64_t>(padding));
   }
 };
 
@@ -326,7 +410,7 @@ bool Encoder::Add(const void* bytes, std::size_t count) {
   return true;
 }
 
-bool Encoder::EndPiece() {
+bool Encoder::EndPiece(std::unique_ptr<ByteSource> written) {
   Pool& p = *pool_;
   if (p.Failed()) return false;
   const PieceFacts& facts = p.open ? p.plan.piece(p.piece) : PieceFacts{};
@@ -337,6 +421,8 @@ bool Encoder::EndPiece() {
     wrong = EncodeError::kLength;
   } else if (p.head.Result() != facts.head) {
     wrong = EncodeError::kHead;
+  } else if (p.read_back && facts.length > 0 && !written) {
+    wrong = EncodeError::kOrder;
   }
   p.open = false;
   if (wrong != EncodeError::kNone) {
@@ -346,6 +432,11 @@ bool Encoder::EndPiece() {
     return false;
   }
   if (p.current) {
+    if (p.read_back) {
+      p.current->written = std::move(written);
+      const std::lock_guard lock(p.mutex);
+      ++p.reading;
+    }
     p.Submit(true);
     ++p.ended;
   }
@@ -357,7 +448,7 @@ bool Encoder::Finish() {
   std::unique_lock lock(p.mutex);
   if (p.open) p.Fail(EncodeError::kOrder);
   if (p.ended != static_cast<std::size_t>(p.plan.slice_count())) p.Fail(EncodeError::kMissing);
-  p.freed.wait(lock, [&] { return p.busy == 0 || p.stopped; });
+  p.freed.wait(lock, [&] { return (p.busy == 0 && p.reading == 0) || p.stopped; });
   return p.error == EncodeError::kNone;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "recovery/byte_source.h"
 #include "recovery/digest.h"
 #include "recovery/set_plan.h"
 
@@ -21,6 +22,12 @@ struct EncoderOptions {
   unsigned threads = 0;               ///< threads of the pool; 0: the machine's cores (at most 16)
   std::size_t chunk_bytes = 1 << 20;  ///< bytes handed to the pool at a time (a multiple of 64)
   std::size_t chunks = 0;             ///< chunks in memory at most; 0: 16
+  /// Take each piece's MD5 from the piece read back once it is written (the
+  /// source given to EndPiece), by whichever thread is free, so that the
+  /// MD5s of several pieces are taken at once while the copy goes on and
+  /// the chunks are free as soon as the field arithmetic is done. The CRC32
+  /// of the bytes read back must be that of the bytes added.
+  bool read_back = false;
 };
 
 /// What a piece's packets need once its bytes are all in.
@@ -38,6 +45,7 @@ enum class EncodeError {
   kLength,   ///< a piece of another length than its plan's
   kHead,     ///< a piece whose first bytes differ from those of its plan: the source changed
   kMissing,  ///< Finish before every piece of the set was added
+  kChanged,  ///< a piece read back is not the bytes added, or cannot be read
 };
 
 /// Accumulates the recovery slices of plan's set. The caller adds every
@@ -61,8 +69,10 @@ class Encoder {
   /// more bytes than its plan's length, or one before (the copy ends).
   bool Add(const void* bytes, std::size_t count);
   /// Ends the piece begun: false when its length or its head differ from
-  /// its plan's (the source changed since it was planned), or after an error.
-  bool EndPiece();
+  /// its plan's (the source changed since it was planned), or after an
+  /// error. With read_back, written (the piece as written, all its bytes in
+  /// it) is read back for its MD5: a piece with bytes needs it.
+  bool EndPiece(std::unique_ptr<ByteSource> written = nullptr);
   /// Waits until every chunk has been added in. False after an error, or
   /// when a piece with bytes was never added; then the slices are no use.
   bool Finish();

@@ -18,30 +18,6 @@ namespace {
 constexpr std::int64_t kMostPacket = 64 << 20;
 constexpr std::size_t kWindow = 1 << 20;
 
-class FileSource : public ByteSource {
- public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  ~FileSource() override { ::close(fd_); }
-  std::int64_t ReadAt(std::int64_t offset, std::span<std::byte> into) override {
-    std::size_t done = 0;
-    while (done < into.size()) {
-      const ssize_t got = ::pread(fd_, into.data() + done, into.size() - done, offset + static_cast<off_t>(done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return -1;
-      if (got == 0) break;
-      done += static_cast<std::size_t>(got);
-    }
-    return static_cast<std::int64_t>(done);
-  }
-  std::int64_t Size() override {
-    struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? st.st_size : -1;
-  }
-
- private:
-  int fd_;
-};
-
 /// Reads exactly count bytes at offset into out; false otherwise.
 bool ReadExactly(ByteSource* file, std::int64_t offset, std::byte* out, std::size_t count) {
   return file->ReadAt(offset, {out, count}) == static_cast<std::int64_t>(count);
@@ -177,19 +153,6 @@ void ScanFile(ByteSource* source, std::size_t index, std::vector<FoundSet>* sets
 }
 
 }  // namespace
-
-std::unique_ptr<ByteSource> OpenFileSource(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int error = S_ISREG(st.st_mode) ? errno : EINVAL;
-    ::close(fd);
-    errno = error;
-    return nullptr;
-  }
-  return std::make_unique<FileSource>(fd);
-}
 
 const FileDescFacts* FoundSet::described(std::int64_t slice) const {
   if (!main || slice < 0 || slice >= static_cast<std::int64_t>(main->ids.size())) return nullptr;

@@ -43,6 +43,12 @@ TEST(Encoder, MakesTheSameVolumesWhateverItsThreadsChunksBlocksAndOrder) {
       {"the pieces last first", {4, 64 << 10, 0}, 2048, true, 0},
       {"volumes that lie otherwise against the field's alignment", {4, 64 << 10, 0}, 2048, false, 6},
       {"the machine's threads", {}, 2048, false, 2},
+      {"MD5s from the pieces read back", {.threads = 4, .chunk_bytes = 64 << 10, .read_back = true}, 2048, false, 0},
+      {"MD5s read back, one thread, one chunk",
+       {.threads = 1, .chunk_bytes = 4096, .chunks = 1, .read_back = true},
+       2048,
+       true,
+       6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -141,6 +147,56 @@ TEST(Encoder, RefusesEveryPieceOtherThanItsPlanAndEveryMisuse) {
     recovery::Encoder encoder(set->plan, {slice}, {.threads = 3, .chunk_bytes = 4096, .chunks = 2});
     c.run(encoder, pieces);
     EXPECT_FALSE(encoder.Finish());
+    EXPECT_EQ(encoder.error(), c.error);
+  }
+}
+
+TEST(Encoder, RefusesAPieceReadBackThatIsNotTheBytesAdded) {
+  using recovery::EncodeError;
+  const std::vector<std::string> pieces = Pieces();
+  const std::optional<MemorySet> set = MakeSet(pieces);
+  ASSERT_TRUE(set);
+  std::string changed = pieces[1];
+  changed[140000] ^= 4;
+  const struct {
+    const char* what;
+    std::unique_ptr<recovery::ByteSource> (*written)(const std::string& piece, const std::string& changed);
+    EncodeError error;
+  } cases[] = {
+      {"the piece as added",
+       [](const std::string& p, const std::string&) -> std::unique_ptr<recovery::ByteSource> {
+         return std::make_unique<MemorySource>(p);
+       },
+       EncodeError::kNone},
+      {"no piece to read back",
+       [](const std::string&, const std::string&) -> std::unique_ptr<recovery::ByteSource> { return nullptr; },
+       EncodeError::kOrder},
+      {"a piece changed since its copy",
+       [](const std::string&, const std::string& c) -> std::unique_ptr<recovery::ByteSource> {
+         return std::make_unique<MemorySource>(c);
+       },
+       EncodeError::kChanged},
+      {"a piece cut since its copy",
+       [](const std::string& p, const std::string&) -> std::unique_ptr<recovery::ByteSource> {
+         return std::make_unique<MemorySource>(p.substr(0, p.size() - 1));
+       },
+       EncodeError::kChanged},
+      {"a piece that cannot be read back",
+       [](const std::string& p, const std::string&) -> std::unique_ptr<recovery::ByteSource> {
+         return std::make_unique<MemorySource>(p, 100000);
+       },
+       EncodeError::kChanged},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::byte> slice(static_cast<std::size_t>(set->plan.slice_size()));
+    recovery::Encoder encoder(set->plan, {slice}, {.threads = 3, .chunk_bytes = 4096, .chunks = 2, .read_back = true});
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      encoder.BeginPiece(i);
+      AddWhole(encoder, pieces[i]);
+      encoder.EndPiece(i == 1 ? c.written(pieces[i], changed) : std::make_unique<MemorySource>(pieces[i]));
+    }
+    EXPECT_EQ(encoder.Finish(), c.error == EncodeError::kNone);
     EXPECT_EQ(encoder.error(), c.error);
   }
 }

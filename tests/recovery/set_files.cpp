@@ -50,7 +50,7 @@ bool Encode(recovery::Encoder* encoder, const std::vector<std::string>& pieces, 
     EXPECT_TRUE(encoder->BeginPiece(i));
     for (std::size_t at = 0; at < pieces[i].size(); at += options.block)
       EXPECT_TRUE(encoder->Add(pieces[i].data() + at, std::min(options.block, pieces[i].size() - at)));
-    EXPECT_TRUE(encoder->EndPiece());
+    EXPECT_TRUE(encoder->EndPiece(options.encoder.read_back ? std::make_unique<MemorySource>(pieces[i]) : nullptr));
   }
   if (!encoder->Finish()) {
     ADD_FAILURE() << "the encoder failed: " << static_cast<int>(encoder->error());
