@@ -4,7 +4,7 @@
 // the encoder needs before piece 1.
 //
 //   bench_recovery [--folder DIR] [--quick] [--repeats N] [--cases LIST]
-//                  [--threads N] [--chunks N] [--no-par2]
+//                  [--threads N] [--chunks N] [--read-back] [--no-par2]
 //
 // --folder: where to work (default /dev/shm, tmpfs); par2 writes its set
 // beside the pieces, which it must lie above. --cases: a comma list of
@@ -13,7 +13,8 @@
 // (default both). --quick: a tenth of the bytes, 1 run a side. --repeats:
 // runs of each (default 3), alternating. --threads: the pool's threads for
 // the "N threads" runs (default the encoder's own choice). --chunks: the
-// chunks of 1 MiB the encoder holds (default its own, 16).
+// chunks of 1 MiB the encoder holds (default its own, 16). --read-back: the
+// encoder takes each piece's MD5 from the piece file read back.
 //
 // Each run is a child of this program, timed by wait4: CPU is its user +
 // system time, peak its ru_maxrss (which counts the volumes' pages mapped,
@@ -45,6 +46,7 @@
 #include <string>
 #include <vector>
 
+#include "recovery/byte_source.h"
 #include "recovery/encoder.h"
 #include "recovery/regions.h"
 #include "recovery/set_plan.h"
@@ -69,6 +71,7 @@ struct Options {
   unsigned threads = 0;
   std::size_t chunks = 0;
   bool par2 = true;
+  bool read_back = false;
 };
 
 struct Timed {
@@ -186,7 +189,7 @@ std::string AnonymousMemory() {
 
 /// One encoding of the pieces in dir into out/p.par2 and its volumes.
 int Encode(const Case& c, const std::string& dir, const std::vector<std::string>& pieces, const std::string& out,
-           unsigned threads, std::size_t chunks) {
+           unsigned threads, std::size_t chunks, bool read_back) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<recovery::PieceFacts> facts;
   std::vector<char> head(recovery::kHeadSize);
@@ -213,7 +216,8 @@ int Encode(const Case& c, const std::string& dir, const std::vector<std::string>
   }
   std::string anonymous;
   {
-    recovery::Encoder encoder(plan, slices, {.threads = threads, .chunk_bytes = 1 << 20, .chunks = chunks});
+    recovery::Encoder encoder(plan, slices,
+                              {.threads = threads, .chunk_bytes = 1 << 20, .chunks = chunks, .read_back = read_back});
     std::vector<char> buffer(1 << 20);
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       const int fd = ::open((dir + "/" + pieces[i]).c_str(), O_RDONLY);
@@ -223,7 +227,7 @@ int Encode(const Case& c, const std::string& dir, const std::vector<std::string>
           encoder.Add(buffer.data() + at, static_cast<std::size_t>(std::min<ssize_t>(2048, got - at)));
       }
       ::close(fd);
-      if (!encoder.EndPiece()) return 3;
+      if (!encoder.EndPiece(read_back ? recovery::OpenFileSource(dir + "/" + pieces[i]) : nullptr)) return 3;
     }
     if (!encoder.Finish()) return 4;
     const std::string critical = recovery::CriticalPackets(plan, encoder.all_digests());
@@ -261,6 +265,8 @@ int main(int argc, char** argv) {
       options.threads = static_cast<unsigned>(std::atoi(next().c_str()));
     } else if (arg == "--chunks") {
       options.chunks = static_cast<std::size_t>(std::atoi(next().c_str()));
+    } else if (arg == "--read-back") {
+      options.read_back = true;
     } else if (arg == "--no-par2") {
       options.par2 = false;
     } else if (arg == "--cases") {
@@ -307,13 +313,15 @@ int main(int argc, char** argv) {
     };
     std::vector<Side> sides;
     for (const unsigned threads : {1U, options.threads}) {
-      sides.push_back(
-          {threads == 1 ? "layer, 1 thread" : "layer, N threads",
-           [&, threads] { return RunChild([&] { return Encode(c, dir, pieces, out, threads, options.chunks); }); },
-           {},
-           {},
-           {},
-           {}});
+      sides.push_back({threads == 1 ? "layer, 1 thread" : "layer, N threads",
+                       [&, threads] {
+                         return RunChild(
+                             [&] { return Encode(c, dir, pieces, out, threads, options.chunks, options.read_back); });
+                       },
+                       {},
+                       {},
+                       {},
+                       {}});
     }
     if (options.par2) {
       sides.push_back({"par2 create",

@@ -1,11 +1,6 @@
 #include "recovery/set_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "recovery/field.h"
@@ -39,22 +34,14 @@ class Window {
 
   std::int64_t size() const { return size_; }
 
-  /// The bytes from at to the window's end, after a read when at lies
-  /// outside it or fewer than want bytes of it are left; empty at the end
-  /// or on a failed read.
+  /// The bytes from at to the window's end, read anew from at when the
+  /// window does not hold want bytes there; fewer only at the file's end,
+  /// none after a failed read.
   std::span<const std::byte> From(std::int64_t at, std::size_t want) {
     if (at < start_ || at + static_cast<std::int64_t>(want) > start_ + length_) {
-      if (at + static_cast<std::int64_t>(want) <= size_ && at + static_cast<std::int64_t>(want) > start_ + length_) {
-        start_ = at;
-        const std::int64_t got = file_->ReadAt(at, bytes_);
-        length_ = got < 0 ? 0 : got;
-      } else if (at < start_ || at >= start_ + length_) {
-        start_ = at;
-        const std::int64_t got = file_->ReadAt(at, bytes_);
-        length_ = got < 0 ? 0 : got;
-      }
+      start_ = at;
+      length_ = std::max<std::int64_t>(file_->ReadAt(at, bytes_), 0);
     }
-    if (at < start_ || at >= start_ + length_) return {};
     return std::span<const std::byte>(bytes_).subspan(static_cast<std::size_t>(at - start_),
                                                       static_cast<std::size_t>(start_ + length_ - at));
   }
