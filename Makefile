@@ -46,10 +46,12 @@ test: build
 check-style: deps
 	BUILD_DIR=$(BUILD_DIR) scripts/check-style
 
-# The benchmarks against split and cat (see bench/README.md).
+# The benchmarks against split and cat, and the recovery layer's against
+# par2 create (see bench/README.md).
 bench: build
 	$(BUILD_DIR)/bin/bench_winfile
 	$(BUILD_DIR)/bin/bench_peers --bin $(BUILD_DIR)/bin $(BENCH_ARGS)
+	$(BUILD_DIR)/bin/bench_recovery $(RECOVERY_BENCH_ARGS)
 
 # Builds the fuzzers with clang and runs each for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
