@@ -133,6 +133,10 @@ struct Encoder::Pool {
       if (static_cast<std::int64_t>(slice.size()) != plan.slice_size()) Fail(EncodeError::kLength);
     }
     if (plan.slice_count() > kMaxInputSlices) Fail(EncodeError::kOrder);
+    // A piece past its slice would be added past the slices' ends.
+    for (std::size_t i = 0; i < plan.piece_count(); ++i) {
+      if (plan.piece(i).length > plan.slice_size()) Fail(EncodeError::kLength);
+    }
     for (unsigned t = 0; t < thread_count; ++t)
       threads.emplace_back([this, t] { Run(t); });
   }

@@ -56,7 +56,9 @@ enum class EncodeError {
 class Encoder {
  public:
   /// slices[e] (each plan.slice_size() bytes, all zero) becomes the recovery
-  /// slice of exponent e. plan and slices must outlive the encoder.
+  /// slice of exponent e. plan and slices must outlive the encoder. Slices
+  /// of another size, or a plan with a piece larger than its slices, fail
+  /// every call (kLength).
   Encoder(const SetPlan& plan, std::vector<std::span<std::byte>> slices, const EncoderOptions& options = {});
   /// Stops the pool (Stop) unless Finish was done, and waits for its threads.
   ~Encoder();

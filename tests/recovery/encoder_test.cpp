@@ -151,6 +151,24 @@ TEST(Encoder, RefusesEveryPieceOtherThanItsPlanAndEveryMisuse) {
   }
 }
 
+TEST(Encoder, RefusesSlicesThatWouldNotHoldThePieces) {
+  const recovery::SetPlan plan(8, {{"p_1", 12, {}}});
+  const recovery::SetPlan fits(16, {{"p_1", 12, {}}});
+  const struct {
+    const char* what;
+    const recovery::SetPlan& plan;
+    std::size_t slice;
+  } cases[] = {{"a piece larger than the slice size", plan, 8}, {"slices of another size", fits, 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::byte> slice(c.slice);
+    recovery::Encoder encoder(c.plan, {slice});
+    EXPECT_FALSE(encoder.BeginPiece(0));
+    EXPECT_FALSE(encoder.Add("123456789012", 12));
+    EXPECT_EQ(encoder.error(), recovery::EncodeError::kLength);
+  }
+}
+
 TEST(Encoder, RefusesAPieceReadBackThatIsNotTheBytesAdded) {
   using recovery::EncodeError;
   const std::vector<std::string> pieces = Pieces();
