@@ -5,6 +5,7 @@
 //
 //   bench_recovery [--folder DIR] [--quick] [--repeats N] [--cases LIST]
 //                  [--threads N] [--chunks N] [--read-back] [--no-par2]
+//                  [--no-repair]
 //
 // --folder: where to work (default /dev/shm, tmpfs); par2 writes its set
 // beside the pieces, which it must lie above. --cases: a comma list of
@@ -15,6 +16,12 @@
 // the "N threads" runs (default the encoder's own choice). --chunks: the
 // chunks of 1 MiB the encoder holds (default its own, 16). --read-back: the
 // encoder takes each piece's MD5 from the piece file read back.
+//
+// Then, unless --no-repair, the third piece of a set of the layer's is
+// lost and rebuilt, alternately by the layer (the set's files scanned,
+// the piece rebuilt into a mapped file from the other pieces and the
+// volumes) and by `par2 repair` (which checks every piece first); each
+// rebuilt piece is compared with the lost one, outside the timing.
 //
 // Each run is a child of this program, timed by wait4: CPU is its user +
 // system time, peak its ru_maxrss (which counts the volumes' pages mapped,
@@ -49,7 +56,9 @@
 #include "recovery/byte_source.h"
 #include "recovery/encoder.h"
 #include "recovery/regions.h"
+#include "recovery/repair.h"
 #include "recovery/set_plan.h"
+#include "recovery/set_reader.h"
 #include "recovery/volumes.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +81,7 @@ struct Options {
   std::size_t chunks = 0;
   bool par2 = true;
   bool read_back = false;
+  bool repair = true;
 };
 
 struct Timed {
@@ -242,6 +252,48 @@ int Encode(const Case& c, const std::string& dir, const std::vector<std::string>
   return 0;
 }
 
+/// Rebuilds pieces[lost] of the set in out into out/rebuilt, from the other
+/// pieces in dir.
+int Rebuild(const Case& c, const std::string& dir, const std::vector<std::string>& pieces, const std::string& out,
+            std::size_t lost) {
+  std::vector<std::unique_ptr<recovery::ByteSource>> owned;
+  std::vector<recovery::ByteSource*> files;
+  owned.push_back(recovery::OpenFileSource(recovery::IndexName(out + "/p_")));
+  for (std::int64_t e = 0; e < c.recovery; ++e)
+    owned.push_back(recovery::OpenFileSource(recovery::VolumeName(out + "/p_", static_cast<std::uint32_t>(e))));
+  for (const auto& file : owned) {
+    if (file) files.push_back(file.get());
+  }
+  const std::vector<recovery::FoundSet> sets = recovery::ScanFiles(files);
+  const auto set = std::find_if(sets.begin(), sets.end(), [](const auto& s) { return s.complete(); });
+  if (set == sets.end()) return 6;
+  const std::vector<std::int64_t> slices{set->slice_named(pieces[lost])};
+  const recovery::RepairChoice choice = recovery::ChooseRepair(*set, slices);
+  if (choice.outcome != recovery::RepairOutcome::kRepaired) return 7;
+  std::unique_ptr<recovery::Region> rebuilt =
+      recovery::Regions().CreateNew(out + "/rebuilt", set->described(slices[0])->length);
+  if (!rebuilt) return 8;
+  const recovery::RepairResult result = recovery::Repair(
+      *set, choice, slices, files,
+      [&](std::int64_t slice) { return recovery::OpenFileSource(dir + "/" + set->described(slice)->name); },
+      {rebuilt->bytes()});
+  if (result.outcome != recovery::RepairOutcome::kRepaired) return 9;
+  return rebuilt->Close() ? 0 : 10;
+}
+
+/// Whether files a and b hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream in_a(a, std::ios::binary), in_b(b, std::ios::binary);
+  std::vector<char> block_a(1 << 20), block_b(1 << 20);
+  for (;;) {
+    in_a.read(block_a.data(), static_cast<std::streamsize>(block_a.size()));
+    in_b.read(block_b.data(), static_cast<std::streamsize>(block_b.size()));
+    if (in_a.gcount() != in_b.gcount()) return false;
+    if (in_a.gcount() == 0) return in_a.eof() && in_b.eof();
+    if (!std::equal(block_a.begin(), block_a.begin() + in_a.gcount(), block_b.begin())) return false;
+  }
+}
+
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
@@ -267,6 +319,8 @@ int main(int argc, char** argv) {
       options.chunks = static_cast<std::size_t>(std::atoi(next().c_str()));
     } else if (arg == "--read-back") {
       options.read_back = true;
+    } else if (arg == "--no-repair") {
+      options.repair = false;
     } else if (arg == "--no-par2") {
       options.par2 = false;
     } else if (arg == "--cases") {
@@ -379,6 +433,39 @@ int main(int argc, char** argv) {
       std::printf("  %-18s %8.3f %8.3f %9.0f %9.2f %10.1f  %s\n", side.name.c_str(), wall, cpu,
                   wall > 0 ? static_cast<double>(c.length) / wall / 1e6 : 0, par2_cpu > 0 ? cpu / par2_cpu : 0,
                   Median(side.peak), side.note.c_str());
+    }
+    if (options.repair && pieces.size() >= 3) {
+      fs::remove_all(out);
+      fs::create_directories(out);
+      const std::size_t lost = 2;
+      if (!RunChild([&] { return Encode(c, dir, pieces, out, options.threads, options.chunks, options.read_back); }).ok)
+        failed = true;
+      for (std::size_t i = 0; i < pieces.size(); ++i) {
+        if (i != lost) fs::create_symlink(dir + "/" + pieces[i], out + "/" + pieces[i]);
+      }
+      std::vector<double> wall[2], cpu[2];
+      for (int repeat = 0; repeat < options.repeats; ++repeat) {
+        for (int side = 0; side < 2; ++side) {
+          const std::string rebuilt = out + (side == 0 ? "/rebuilt" : "/" + pieces[lost]);
+          fs::remove(rebuilt);
+          Warm(options.folder);
+          const Timed timed = side == 0 ? RunChild([&] { return Rebuild(c, dir, pieces, out, lost); }) : RunChild([&] {
+            return Exec(out, {"par2", "repair", "-q", "p.par2"});
+          });
+          if (!timed.ok || !SameBytes(rebuilt, dir + "/" + pieces[lost])) {
+            std::printf("  %s did not rebuild %s\n", side == 0 ? "the layer" : "par2 repair", pieces[lost].c_str());
+            failed = true;
+            continue;
+          }
+          wall[side].push_back(timed.wall);
+          cpu[side].push_back(timed.cpu);
+        }
+      }
+      std::printf(
+          "  rebuilding %s: layer %.3f s wall, %.3f s CPU; par2 repair %.3f s wall, %.3f s CPU; wall %.2f, CPU %.2f\n",
+          pieces[lost].c_str(), Median(wall[0]), Median(cpu[0]), Median(wall[1]), Median(cpu[1]),
+          Median(wall[1]) > 0 ? Median(wall[0]) / Median(wall[1]) : 0,
+          Median(cpu[1]) > 0 ? Median(cpu[0]) / Median(cpu[1]) : 0);
     }
     fs::remove_all(out);
     fs::remove_all(dir);
