@@ -875,8 +875,13 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   EXPECT_EQ(run.status, row.status) << "quarnel-bench ends with 0 after its success message, else with 1";
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
-  for (const auto& [name, bytes] : row.after)
-    EXPECT_EQ(dir_.Read(name), bytes) << name;
+  // Read as the snapshot reads them: a file the run left write-only is
+  // read by its owner too, not only by root.
+  for (const auto& [name, bytes] : row.after) {
+    const auto entry = after.find(name);
+    ASSERT_NE(entry, after.end()) << name << " is not there";
+    EXPECT_EQ(entry->second.Slice(0, entry->second.size), bytes) << name;
+  }
   fs::permissions(dir_.path(), fs::perms::owner_all);
 }
 
