@@ -59,7 +59,7 @@ fuzz: deps
 	WERROR=$(WERROR) scripts/fuzz $(FUZZ_SECONDS)
 
 # The Debian package, built with dpkg-buildpackage from a copy of the sources
-# in $(DEB_DIR)/src and checked by lintian: $(DEB_DIR)/quarnel_<version>_<arch>.deb.
+# in $(DEB_DIR)/quarnel-<version> and checked by lintian: $(DEB_DIR)/quarnel_<version>_<arch>.deb.
 DEB_DIR ?= $(BUILD_DIR)/deb
 deb: deps
 	scripts/build-deb $(DEB_DIR) $(JOBS)
