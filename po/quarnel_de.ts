@@ -212,8 +212,8 @@ Die Stücke sind unberührt.</translation>
         <translation>Quarnel Version 1.00</translation>
     </message>
     <message>
-        <source>Divides large files into pieces and unites them.</source>
-        <translation>Teilt große Dateien in Stücke und vereint sie wieder.</translation>
+        <source>Free software under the GNU GPL 3 or later.</source>
+        <translation>Freie Software unter der GNU GPL 3 oder später.</translation>
     </message>
     <message>
         <source>OK</source>

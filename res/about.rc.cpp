@@ -12,7 +12,7 @@ constexpr DLGITEMTEMPLATE kAboutItems[] = {
     {"STATIC", kChild | SS_LEFT | WS_GROUP | SS_NOPREFIX, 0, 43, 14, 119, 8, IDC_STATIC,
      Texts::N("Quarnel version 1.00")},
     {"STATIC", kChild | SS_LEFT | WS_GROUP, 0, 43, 30, 126, 8, IDC_STATIC,
-     Texts::N("Divides large files into pieces and unites them.")},
+     Texts::N("Free software under the GNU GPL 3 or later.")},
     {"BUTTON", kChild | WS_GROUP | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 186, 7, 32, 14, IDOK, Texts::N("OK")},
 };
 

@@ -61,8 +61,9 @@ TEST(AboutBox, Texts) {
   ASSERT_NE(dlg, nullptr);
   ASSERT_EQ(dlg->items.size(), 4u);
   EXPECT_STREQ(dlg->items[1].text, "Quarnel version 1.00");
-  ASSERT_NE(dlg->items[2].text, nullptr);
-  EXPECT_FALSE(std::string(dlg->items[2].text).empty());
+  // The second line is the program's own: it tells the licence, as
+  // debian/copyright and the metainfo do.
+  EXPECT_STREQ(dlg->items[2].text, "Free software under the GNU GPL 3 or later.");
   EXPECT_STREQ(dlg->items[3].text, "OK");
 }
 

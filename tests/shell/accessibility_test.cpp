@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {IDOK, "OK", Role::Button},  // highest, at the top right
                                      {IDC_STATIC, "Quarnel", Role::Graphic},
                                      {IDC_STATIC, "Quarnel version 1.00", Role::StaticText},
-                                     {IDC_STATIC, "Divides large files into pieces and unites them.", Role::StaticText},
+                                     {IDC_STATIC, "Free software under the GNU GPL 3 or later.", Role::StaticText},
                                  }}),
     [](const auto& row) { return std::string(row.param.name); });
 
