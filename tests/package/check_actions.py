@@ -83,7 +83,8 @@ def check_nemo_action(source, verb, name):
 
 
 def check_service_menu(source):
-    """Dolphin's service menu: one file with both actions."""
+    """Dolphin's service menu: one file with both actions, offered on a
+    selection of one file only, as the other file managers' actions are."""
     path = os.path.join(source, 'res', 'actions', 'quarnel.servicemenu.desktop')
     menu = read(path)
     if menu is None:
@@ -91,6 +92,7 @@ def check_service_menu(source):
     entry = menu['Desktop Entry'] if menu.has_section('Desktop Entry') else None
     expect(path, entry, 'Type', 'Service')
     expect(path, entry, 'MimeType', 'all/allfiles;')
+    expect(path, entry, 'X-KDE-MaxNumberOfUrls', '1')
     expect(path, entry, 'Actions', ';'.join(VERBS) + ';')
     for verb, name in VERBS.items():
         group = 'Desktop Action ' + verb
