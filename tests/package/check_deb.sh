@@ -72,6 +72,12 @@ names=$(sed 's/ ([^)]*)//g; s/, */\n/g' <<<"$depends")
 for library in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
   grep -qxF "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
+# What the manual pages' examples and the file managers' actions use
+# beside the programs: xxh128sum for the check files, and the extension
+# without which Caja shows no actions.
+relations() { sed 's/ ([^)]*)//g; s/ *| */\n/g; s/, */\n/g' <<<"$(field "$1")"; }
+grep -qxF xxhash <<<"$(relations Recommends)" || fail "Recommends lacks xxhash: $(field Recommends)"
+grep -qxF caja-actions <<<"$(relations Suggests)" || fail "Suggests lacks caja-actions: $(field Suggests)"
 
 if [ "$failures" -ne 0 ]; then
   echo "check_deb: $failures failures in $deb" >&2

@@ -29,4 +29,10 @@ done
 for reference in "split(1)" "cat(1)"; do
   grep -qF "$reference" <<<"$rendered" || { echo "FAIL: $page does not refer to $reference" >&2; status=1; }
 done
+# Which file manager reads the actions from where, and what Caja needs.
+if [ "$(basename "$page")" = quarnel.1 ]; then
+  for words in /usr/share/file-manager/actions/ /usr/share/nemo/actions/ /usr/share/kio/servicemenus/ caja-actions; do
+    grep -qF "$words" <<<"$rendered" || { echo "FAIL: $page does not name $words" >&2; status=1; }
+  done
+fi
 exit $status
