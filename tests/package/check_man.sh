@@ -26,6 +26,25 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "S
     status=1
   fi
 done
+# The sections in the order man-pages(7) gives them, and no others.
+order=(NAME LIBRARY SYNOPSIS CONFIGURATION DESCRIPTION OPTIONS "EXIT STATUS" "RETURN VALUE" ERRORS ENVIRONMENT FILES
+  VERSIONS ATTRIBUTES STANDARDS NOTES CAVEATS BUGS EXAMPLES AUTHORS "REPORTING BUGS" COPYRIGHT "SEE ALSO")
+last=-1
+last_name=
+while IFS= read -r section; do
+  at=-1
+  for i in "${!order[@]}"; do [ "${order[$i]}" = "$section" ] && at=$i; done
+  if [ "$at" -lt 0 ]; then
+    echo "FAIL: $page has a section $section, which man-pages(7) does not list" >&2
+    status=1
+  elif [ "$at" -le "$last" ]; then
+    echo "FAIL: $page has $section after $last_name; man-pages(7) puts it before" >&2
+    status=1
+  else
+    last=$at
+    last_name=$section
+  fi
+done < <(sed -n 's/^\.SH *//p' "$page" | tr -d '"')
 for reference in "split(1)" "cat(1)"; do
   grep -qF "$reference" <<<"$rendered" || { echo "FAIL: $page does not refer to $reference" >&2; status=1; }
 done

@@ -201,8 +201,8 @@ TEST_F(ManExamplesTest, QuarnelPage) {
             {"backup", "1423", {"replace result by backup,", "Then type 1423 as the size", "and press OK"}}},
            {"quarnel -unite backup_1", {"backup.tar", "", {"replace result by backup.tar and press OK"}}},
            {"quarnel -divide caf*.bin", {"", "", {"Name such a file on the command line"}}}},
-          {"quarnel -divide backup.tar", "quarnel -unite backup_1", "xxh128sum -c backup.xxh128",
-           "cat $(ls -v backup_*) > backup.tar", "quarnel -divide caf*.bin"});
+          {"quarnel -divide caf*.bin", "quarnel -divide backup.tar", "quarnel -unite backup_1",
+           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar"});
   // Pieces for the floppies, each fitting one, that give the file back.
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
@@ -213,11 +213,10 @@ TEST_F(ManExamplesTest, QuarnelPage) {
   std::vector<std::string> texts;
   for (const ShownBox& box : boxes_.shown())
     texts.push_back(box.text);
-  ASSERT_EQ(texts.size(), 4u) << "Successful, the question before replacing backup.tar, the end of uniting, "
-                                 "Successful";
+  ASSERT_EQ(texts.size(), 4u) << "Successful twice, the question before replacing backup.tar, the end of uniting";
   EXPECT_EQ(texts[0], "Successful");
-  EXPECT_EQ(texts[2], "Uniting files finished...");
-  EXPECT_EQ(texts[3], "Successful");
+  EXPECT_EQ(texts[1], "Successful");
+  EXPECT_EQ(texts[3], "Uniting files finished...");
   // The file whose name is not UTF-8, divided from the command line.
   EXPECT_EQ(dir_.Read("home/result_1"), "named in Latin-1");
 }
@@ -258,7 +257,7 @@ TEST_F(ManExamplesTest, FilesNamesWhatTheProgramKeeps) {
 
   const std::string rendered = Rendered(std::string(QUARNEL_MAN_DIR) + "/quarnel.1");
   const std::string section =
-      rendered.substr(rendered.find(" FILES "), rendered.find(" EXAMPLES ") - rendered.find(" FILES "));
+      rendered.substr(rendered.find(" FILES "), rendered.find(" BUGS ") - rendered.find(" FILES "));
   std::vector<std::string> kept;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir_.Path("config"))) {
     if (!entry.is_regular_file()) continue;
