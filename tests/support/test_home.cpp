@@ -26,12 +26,14 @@ void UseTestHome(const char* home) {
     const char* folder;
     mode_t mode;
   } kFolders[] = {
+      // clang-format off
       {"HOME", "home", 0755},
       {"XDG_CONFIG_HOME", "config", 0755},
       {"XDG_CACHE_HOME", "cache", 0755},
       {"XDG_DATA_HOME", "data", 0755},
       {"XDG_STATE_HOME", "state", 0755},
       {"XDG_RUNTIME_DIR", "runtime", 0700},
+      // clang-format on
   };
   for (const auto& [variable, folder, mode] : kFolders) {
     const std::string path = root + "/" + folder;
