@@ -13,6 +13,7 @@
 #include "framework/doc.h"
 #include "framework/filedialog.h"
 #include "framework/qt_text.h"
+#include "framework/start.h"
 #include "framework/translations.h"
 
 namespace {
@@ -186,7 +187,7 @@ const MessageMap& CWinApp::GetThisMessageMap() {
 }
 
 int AfxWinMain(int argc, char** argv) {
-  QApplication qt(argc, argv);
+  const std::unique_ptr<QApplication> qt = AfxStartApplication(argc, argv);
   CWinApp* app = AfxGetApp();
   if (!app) {
     std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "program");

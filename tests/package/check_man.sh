@@ -48,6 +48,12 @@ done < <(sed -n 's/^\.SH *//p' "$page" | tr -d '"')
 for reference in "split(1)" "cat(1)"; do
   grep -qF "$reference" <<<"$rendered" || { echo "FAIL: $page does not refer to $reference" >&2; status=1; }
 done
+# OPTIONS lists --help and --version, which answer with no display.
+options=$(sed -n '/^OPTIONS$/,/^EXIT STATUS$/p' <<<"$rendered")
+for switch in --help --version; do
+  grep -qE "^ +$switch( |$)" <<<"$options" || { echo "FAIL: $page lists no $switch under OPTIONS" >&2; status=1; }
+done
+
 # Which file manager reads the actions from where, and what Caja needs.
 if [ "$(basename "$page")" = quarnel.1 ]; then
   for words in /usr/share/file-manager/actions/ /usr/share/nemo/actions/ /usr/share/kio/servicemenus/ caja-actions; do
