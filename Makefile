@@ -64,10 +64,11 @@ DEB_DIR ?= $(BUILD_DIR)/deb
 deb: deps
 	scripts/build-deb $(DEB_DIR) $(JOBS)
 
-# Installs that package on this machine, runs both programs from their
+# Rebuilds its source package in a clean root as a build daemon would,
+# installs the package on this machine, runs both programs from their
 # installed paths, and purges it again.
 deb-check: deb
-	scripts/deb-check "$(DEB_DIR)/quarnel_$$(dpkg-parsechangelog -l debian/changelog -S Version)_$$(dpkg --print-architecture).deb"
+	JOBS=$(JOBS) scripts/deb-check "$(DEB_DIR)/quarnel_$$(dpkg-parsechangelog -l debian/changelog -S Version)_$$(dpkg --print-architecture).deb"
 
 clean:
 	rm -rf $(BUILD_DIR)
