@@ -3,7 +3,7 @@
 //
 //   bench_peers [--bin DIR] [--quick] [--repeats N] [--folders LIST]
 //               [--cases LIST] [--small BYTES] [--big BYTES] [--many BYTES]
-//               [--warm-mib MIB] [--only divide|unite|kestro] [--base DIR]
+//               [--warm-mib MIB] [--only LIST] [--base DIR]
 //               [--full] [--verbose]
 //
 // --bin: where quarnel-bench and kestro are (default: this program's own
@@ -18,29 +18,47 @@
 //   many    --many bytes (256 MiB) in 1 KB pieces
 //   count16 2^16 pieces of 1 KB, a sparse file
 //   count20 2^20 pieces of 1 KB, a sparse file
-// (default all). --quick: 64 MiB, 256 MiB and 16 MiB, 3 runs, 1 GiB warm-up.
+// (default all). --only: a comma list of the pairs to run (default all):
+//   divide       quarnel-bench divide against split -b
+//   kestro       kestro against split -b
+//   unite        quarnel-bench unite against cat
+//   divide-sum   quarnel-bench divide against split -b, then xxh128sum of
+//                the pieces into p.xxh128 (big and many only)
+//   kestro-sum   kestro against the same (big and many only)
+//   unite-check  quarnel-bench unite of pieces with their check file
+//                against xxh128sum -c, then cat (big and many only)
+// The last three are the peers that make the same two results as ours:
+// the pieces (or the file) and the pieces' check; each side B of two
+// programs is timed as one run of both, the second started when the first
+// has ended well, as `split ... && xxh128sum p_* > p.xxh128` would.
+// --quick: 64 MiB, 256 MiB and 16 MiB, 4 runs, 1 GiB warm-up.
 // With count16 or count20 among the cases, each work folder on tmpfs also
 // times the way to the first piece at those counts (and with --full at
 // 2^24 pieces, 16 GiB sparse): from OK (quarnel-bench) or from the start
 // (kestro, split) to the creation of the first piece (for the unite: of
 // the output), seen through inotify, after which the run is killed. The
 // budgets are checked at the end: at most 1 s to the first piece at 2^24
-// pieces, and the cost per piece at 2^20 within 1.15 times its cost at 2^16
-// for quarnel-bench divide, kestro and quarnel-bench unite.
+// pieces, the cost per piece at 2^20 within 1.15 times its cost at 2^16
+// for quarnel-bench divide, kestro and quarnel-bench unite, and the CPU
+// ratios of PrintRatioBudgets in both orders.
 // Sizes take a K, M or G suffix (powers of 1024).
 //
-// Each pair runs A B A B ... (--repeats, default 5), every run into an empty
-// folder; outputs are compared and removed between runs, outside the timing.
-// Just before each run, --warm-mib (2048) MiB of memory is taken and given
-// back (on tmpfs as a file of the work folder, elsewhere as process memory),
-// so that no run pays for memory that the host has taken back from the VM.
-// Runs are timed through fork, exec and wait4, from a launcher process forked
-// at the start, so that a run's peak memory (its ru_maxrss) does not count
-// this program's lists of names: CPU is user + system time of the child.
-// --verbose prints every run.
+// Each pair runs --repeats (default 6) runs a side, in both orders: A B,
+// then B A, then A B ..., every run into an empty folder; outputs are
+// compared and removed after each pair of runs, outside the timing. The
+// ratios are given for each order: ours first, and the peer first (ours
+// right after the peer's run). Just before each run, --warm-mib (2048) MiB
+// of memory is taken and given back (on tmpfs as a file of the work
+// folder, elsewhere as process memory), so that no run pays for memory
+// that the host has taken back from the VM; the load average then is
+// kept with the run. Runs are timed through fork, exec and wait4, from a
+// launcher process forked at the start, so that a run's peak memory (its
+// ru_maxrss) does not count this program's lists of names: CPU is user +
+// system time of the child. --verbose prints every run.
 //
 // Everything made in the work folders is removed at the end. Exits 0 when
-// every run succeeded and every output matched, else 1.
+// every run succeeded, every output matched and every budget was met,
+// else 1.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -81,16 +99,16 @@ constexpr rlim_t kArgumentStack = 256 * 1024 * 1024;
 
 struct Options {
   std::string bin;
-  int repeats = 5;
+  int repeats = 6;
   std::int64_t small = 512 * kMiB;
   std::int64_t big = 2048 * kMiB + kMiB;
   std::int64_t many = 256 * kMiB;
   std::int64_t warmMiB = 2048;
   std::vector<std::string> folders{"/dev/shm", "/var/tmp"};
   std::vector<std::string> cases{"tiny", "small", "big", "big100", "many", "count16", "count20"};
-  bool full = false;  ///< also the way to the first piece at 2^24 pieces
-  std::string only;
-  std::string base;  ///< the other build's folder, or none
+  bool full = false;              ///< also the way to the first piece at 2^24 pieces
+  std::vector<std::string> only;  ///< the pairs to run, by their words; empty: all
+  std::string base;               ///< the other build's folder, or none
   bool verbose = false;
 };
 
@@ -100,7 +118,13 @@ struct Cost {
   double sys = 0;
   double wall = 0;                           ///< seconds
   long peakKb = 0;                           ///< ru_maxrss
+  bool first = false;                        ///< ran first of its pair of runs
+  double load = 0;                           ///< the 1-minute load average just before the run
   double cpu() const { return user + sys; }  ///< user + system seconds
+  /// The cost of this run and then of next, as one run of the two.
+  Cost Then(const Cost& next) const {
+    return {user + next.user, sys + next.sys, wall + next.wall, std::max(peakKb, next.peakKb), first, load};
+  }
 };
 
 /// The work folders made so far; Die removes them.
@@ -367,14 +391,17 @@ std::vector<std::string> NumberedPieces(const std::string& folder, const std::st
   return paths;
 }
 
-/// Compares numbered pieces with split's pieces in name order. A last empty
+/// Compares numbered pieces with split's pieces in name order (the file
+/// notPiece of split's folder left out). A last empty
 /// numbered piece is allowed (kestro makes one when the file is a multiple
 /// of the piece size); split makes none. Returns false on a difference
 /// (printed).
-bool ComparePieces(const std::vector<std::string>& ours, const std::string& splitFolder) {
+bool ComparePieces(const std::vector<std::string>& ours, const std::string& splitFolder,
+                   const std::string& notPiece = "") {
   std::vector<std::string> theirs;
-  for (const std::string& name : SortedFiles(splitFolder))
-    theirs.push_back(splitFolder + "/" + name);
+  for (const std::string& name : SortedFiles(splitFolder)) {
+    if (name != notPiece) theirs.push_back(splitFolder + "/" + name);
+  }
   std::size_t count = ours.size();
   if (count == theirs.size() + 1 && FileSize(ours.back()) == 0) --count;
   if (count != theirs.size()) {
@@ -432,12 +459,19 @@ struct Side {
   std::vector<Cost> runs;
   /// The median over the runs of one figure of their cost (a field or a
   /// method of Cost).
+  /// With first given, of the runs that ran first of their pair (true)
+  /// or second (false) only.
   template <typename Figure>
-  double MedianOf(Figure figure) const {
+  double MedianOf(Figure figure, std::optional<bool> first = std::nullopt) const {
     std::vector<double> values;
-    for (const Cost& c : runs)
-      values.push_back(std::invoke(figure, c));
+    for (const Cost& c : runs) {
+      if (!first || c.first == *first) values.push_back(std::invoke(figure, c));
+    }
     return Median(values);
+  }
+  std::size_t RunsOf(bool first) const {
+    return static_cast<std::size_t>(
+        std::count_if(runs.begin(), runs.end(), [first](const Cost& c) { return c.first == first; }));
   }
   long PeakKb() const {
     long peak = 0;
@@ -506,7 +540,7 @@ Options Parse(int argc, char** argv) {
   // --quick first, so that options after it override its sizes.
   for (int i = 1; i < argc; ++i) {
     if (std::string(argv[i]) == "--quick") {
-      options.repeats = 3;
+      options.repeats = 4;
       options.small = 64 * kMiB;
       options.big = 256 * kMiB;
       options.many = 16 * kMiB;
@@ -533,7 +567,7 @@ Options Parse(int argc, char** argv) {
     else if (arg == "--cases")
       options.cases = SplitList(value(i));
     else if (arg == "--only")
-      options.only = value(i);
+      options.only = SplitList(value(i));
     else if (arg == "--base")
       options.base = value(i);
     else if (arg == "--verbose")
@@ -624,6 +658,58 @@ std::string PieceText(std::int64_t kb) {
 const char* const kDivide = "quarnel-bench divide / split -b";
 const char* const kKestro = "kestro / split -b";
 const char* const kUnite = "quarnel-bench unite / cat";
+/// The fair pairs: the peers that make what ours make, the check file too.
+const char* const kDivideSum = "quarnel-bench divide / split -b && xxh128sum";
+const char* const kKestroSum = "kestro / split -b && xxh128sum";
+const char* const kUniteCheck = "quarnel-bench unite (check file) / xxh128sum -c && cat";
+
+/// argv followed by names, or where the names would pass the most that
+/// Linux takes of arguments, a run of xargs that gives argv the names
+/// written to the file list, a few million bytes of them a run.
+std::vector<std::string> ManyNamesCommand(std::vector<std::string> argv, const std::vector<std::string>& names,
+                                          const std::string& list) {
+  std::size_t argumentBytes = 0;
+  for (const std::string& name : names)
+    argumentBytes += name.size() + 1 + sizeof(char*);
+  if (argumentBytes <= 4 * kMiB) {
+    argv.insert(argv.end(), names.begin(), names.end());
+    return argv;
+  }
+  FILE* file = std::fopen(list.c_str(), "w");
+  if (!file) Die(Errno("create " + list));
+  for (const std::string& name : names)
+    std::fprintf(file, "%s\n", name.c_str());
+  if (std::fclose(file) != 0) Die(Errno("write " + list));
+  std::vector<std::string> xargs{"xargs", "-a", list, "-s", "4000000"};
+  xargs.insert(xargs.end(), argv.begin(), argv.end());
+  return xargs;
+}
+
+/// XXH3-128 of no bytes: the line of the empty last piece that kestro
+/// makes after a source of whole pieces, where split makes none.
+constexpr const char* kEmptyHash = "99aa06d3014798d86001c324468d497f";
+
+/// True when the check files a (ours) and b hold the same hashes in the
+/// same order, whatever names they give (a may end with the line of an
+/// empty piece more); reports a difference.
+bool SameHashes(const std::string& a, const std::string& b) {
+  const auto hashes = [](const std::string& path) {
+    std::vector<std::string> all;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+      char line[4096];
+      while (std::fgets(line, sizeof line, file))
+        all.emplace_back(line, std::strcspn(line, " "));
+      std::fclose(file);
+    }
+    return all;
+  };
+  std::vector<std::string> ours = hashes(a);
+  const std::vector<std::string> theirs = hashes(b);
+  if (ours.size() == theirs.size() + 1 && ours.back() == kEmptyHash) ours.pop_back();
+  if (!ours.empty() && ours == theirs) return true;
+  std::fprintf(stderr, "bench_peers: the hashes of %s differ from those of %s\n", a.c_str(), b.c_str());
+  return false;
+}
 
 /// Prints the machine, its kernel's build and its load; returns the machine
 /// in one line, for the tables' heading.
@@ -654,8 +740,10 @@ struct Programs {
 
 /// Runs the pairs that options ask for on case c in the work folder work
 /// (on the file system fsName): divide and kestro against split (or the
-/// base build's own), unite against cat. Appends a result per pair to results. Returns false when a
-/// run failed or an output differed from its peer's (reported).
+/// base build's own) and against split then xxh128sum, unite against cat
+/// and against xxh128sum -c then cat. Appends a result per pair to
+/// results. Returns false when a run failed or an output differed from its
+/// peer's (reported).
 bool RunCase(const Case& c, const std::string& work, const std::string& fsName, const Options& options,
              const Programs& programs, std::vector<PairResult>& results) {
   const std::string src = work + "/source";
@@ -663,7 +751,12 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   const std::string dirB = work + "/b";
   const std::string pieces = work + "/pieces";
   const std::string log = work + "/log";
-  const auto want = [&](const std::string& pair) { return options.only.empty() || options.only == pair; };
+  const auto want = [&](const std::string& pair) {
+    return options.only.empty() || std::find(options.only.begin(), options.only.end(), pair) != options.only.end();
+  };
+  // The peers that make the same two results as ours (the pieces and their
+  // check), in the cases of 1200 KB and of 1 KB pieces; not against a base.
+  const bool fair = !programs.base && (c.name == "big" || c.name == "many");
 
   if (FreeBytes(work) < 3 * c.bytes + 64 * kMiB) {
     std::printf("%s: no room for three copies of %s; skipped\n", c.name.c_str(), SizeText(c.bytes).c_str());
@@ -689,30 +782,55 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   const auto runSplit = [&](const std::string& folder, const char* prefix = "p_") {
     return Run({"split", "-b", pieceBytes, "-a", suffixDigits, "-d", src, folder + "/" + prefix}, "", log);
   };
+  // The peer of the dividers that makes the check file too: split, then
+  // xxh128sum of its pieces in their order into p.xxh128, the two runs'
+  // costs added as one run of `split ... && xxh128sum p_* > p.xxh128`.
+  // (A recovery step, par2 create over the same pieces, goes after the sum.)
+  const auto runSplitAndSum = [&](const std::string& folder) -> std::optional<Cost> {
+    const std::optional<Cost> split = runSplit(folder);
+    if (!split) return std::nullopt;
+    const std::optional<Cost> sum = Run(ManyNamesCommand({"xxh128sum"}, SortedFiles(folder), work + "/sum-list"),
+                                        folder + "/p.xxh128", log, folder);
+    if (!sum) return std::nullopt;
+    return split->Then(*sum);
+  };
   // Each timed run starts in an empty folder, just after the warm-up.
   const auto timed = [&](const std::string& folder, const std::function<std::optional<Cost>()>& run) {
     MakeFolder(folder);
     Warm(work, options.warmMiB);
-    return run();
+    const double load = std::atof(LoadAverage().c_str());
+    std::optional<Cost> cost = run();
+    if (cost) cost->load = load;
+    return cost;
   };
 
-  // Times side A against side B, run after run. After each pair of runs,
-  // same() checks (and reports) that the outputs are alike; then both
-  // outputs go, outside the timing.
+  // Times side A against side B, run after run, in both orders: A then B
+  // in the first pair, B then A in the second, and so on. After each pair
+  // of runs, same() checks (and reports) that the outputs are alike; then
+  // both outputs go, outside the timing.
   const auto timePair = [&](PairResult r, const std::function<std::optional<Cost>()>& runA,
                             const std::function<std::optional<Cost>()>& runB, const std::function<bool()>& same) {
     for (int rep = 0; rep < options.repeats && ok; ++rep) {
-      const auto a = timed(dirA, runA);
-      const auto b = a ? timed(dirB, runB) : std::nullopt;
+      const bool aFirst = rep % 2 == 0;
+      std::optional<Cost> a, b;
+      if (aFirst) {
+        a = timed(dirA, runA);
+        if (a) b = timed(dirB, runB);
+      } else {
+        b = timed(dirB, runB);
+        if (b) a = timed(dirA, runA);
+      }
       if (!a || !b) {
         ok = false;
         break;
       }
+      a->first = aFirst;
+      b->first = !aFirst;
       r.a.runs.push_back(*a);
       r.b.runs.push_back(*b);
       if (options.verbose) {
-        std::printf("  %s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", r.a.name.c_str(), a->cpu(), a->user,
-                    r.b.name.c_str(), b->cpu(), b->user);
+        std::printf("  %s%s: %.3f s CPU (%.3f user) | %s: %.3f s CPU (%.3f user)\n", aFirst ? "" : "(second) ",
+                    r.a.name.c_str(), a->cpu(), a->user, r.b.name.c_str(), b->cpu(), b->user);
         std::fflush(stdout);
       }
       if (!same()) ok = false;
@@ -738,63 +856,89 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
         [&] { return Run(command(program, dirA), "", log); }, [&] { return runSplit(dirB); },
         [&] { return ComparePieces(NumberedPieces(dirA, "p_"), dirB); });
   };
+  // The same, against split then xxh128sum: the pieces, and the hashes of
+  // the two check files line by line.
+  const auto againstSplitAndSum = [&](const char* pair, const std::string& name, const std::string& program,
+                                      const Command& command) {
+    timePair(
+        {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split && xxh128sum", {}}},
+        [&] { return Run(command(program, dirA), "", log); }, [&] { return runSplitAndSum(dirB); },
+        [&] {
+          return ComparePieces(NumberedPieces(dirA, "p_"), dirB, "p.xxh128") &&
+                 SameHashes(dirA + "/p.xxh128", dirB + "/p.xxh128");
+        });
+  };
+  const Command divide = [&](const std::string& program, const std::string& folder) {
+    return std::vector<std::string>{program, "divide", src, folder + "/p", pieceKb};
+  };
+  const Command kestro = [&](const std::string& program, const std::string& folder) {
+    return std::vector<std::string>{program, src, folder + "/p", pieceKb};
+  };
   if (want("divide")) {
-    againstSplit(kDivide, "quarnel-bench divide", programs.quarnel, programs.base ? programs.base->first : "",
-                 [&](const std::string& program, const std::string& folder) {
-                   return std::vector<std::string>{program, "divide", src, folder + "/p", pieceKb};
-                 });
+    againstSplit(kDivide, "quarnel-bench divide", programs.quarnel, programs.base ? programs.base->first : "", divide);
   }
+  if (want("divide-sum") && fair && ok)
+    againstSplitAndSum(kDivideSum, "quarnel-bench divide", programs.quarnel, divide);
   if (want("kestro") && ok) {
-    againstSplit(kKestro, "kestro", programs.kestro, programs.base ? programs.base->second : "",
-                 [&](const std::string& program, const std::string& folder) {
-                   return std::vector<std::string>{program, src, folder + "/p", pieceKb};
-                 });
+    againstSplit(kKestro, "kestro", programs.kestro, programs.base ? programs.base->second : "", kestro);
   }
-  if (want("unite") && ok) {
+  if (want("kestro-sum") && fair && ok) againstSplitAndSum(kKestroSum, "kestro", programs.kestro, kestro);
+  const bool uniteCheck = want("unite-check") && fair;
+  if ((want("unite") || uniteCheck) && ok) {
     // The pieces both sides unite, made by split and given kestro's
     // names; the source goes, so that three copies of the file need
     // room at most.
     MakeFolder(pieces);
     if (!runSplit(pieces, "x_")) Die("split could not make the pieces to unite");
     const std::vector<std::string> names = SortedFiles(pieces);
-    std::vector<std::string> catArgs{"cat"};
-    std::size_t argumentBytes = 0;
+    std::vector<std::string> numbered;
     for (std::size_t i = 0; i < names.size(); ++i) {
-      const std::string name = "p_" + std::to_string(i + 1);
-      if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + name).c_str()) != 0) Die(Errno("rename"));
-      catArgs.push_back(name);
-      argumentBytes += name.size() + 1 + sizeof(char*);
+      numbered.push_back("p_" + std::to_string(i + 1));
+      if (::rename((pieces + "/" + names[i]).c_str(), (pieces + "/" + numbered.back()).c_str()) != 0)
+        Die(Errno("rename"));
     }
     // Linux takes at most 6 MiB of arguments whatever the stack: more
     // names go to cat through xargs, a few runs of cat of 4 MB of names
     // each, all timed as cat's side.
     const std::string catList = work + "/cat-list";
-    if (argumentBytes > 4 * kMiB) {
-      FILE* list = std::fopen(catList.c_str(), "w");
-      if (!list) Die(Errno("create " + catList));
-      for (std::size_t i = 1; i < catArgs.size(); ++i)
-        std::fprintf(list, "%s\n", catArgs[i].c_str());
-      if (std::fclose(list) != 0) Die(Errno("write " + catList));
-      catArgs = {"xargs", "-a", catList, "-s", "4000000", "cat"};
-    }
+    const std::vector<std::string> catArgs = ManyNamesCommand({"cat"}, numbered, catList);
+    const std::string catName = catArgs[0] == "cat" ? "cat" : "cat (xargs)";
     Remove(src);
-    timePair(
-        {kUnite,
-         fsName,
-         c.name,
-         c.bytes,
-         c.pieceKb,
-         {"quarnel-bench unite", {}},
-         {argumentBytes <= 4 * kMiB ? "cat" : "cat (xargs)", {}}},
-        [&] {
-          return Run({programs.quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
-        },
-        [&] { return Run(catArgs, dirB + "/out", log, pieces); },
-        [&] {
-          if (FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
-          std::fprintf(stderr, "bench_peers: the united files differ\n");
-          return false;
-        });
+    const auto sameOut = [&] {
+      if (FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out")) return true;
+      std::fprintf(stderr, "bench_peers: the united files differ\n");
+      return false;
+    };
+    const auto runUnite = [&] { return Run({programs.quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log); };
+    const auto runCat = [&] { return Run(catArgs, dirB + "/out", log, pieces); };
+    if (want("unite") && ok) {
+      timePair({kUnite, fsName, c.name, c.bytes, c.pieceKb, {"quarnel-bench unite", {}}, {catName, {}}}, runUnite,
+               runCat, sameOut);
+    }
+    if (uniteCheck && ok) {
+      // The pieces' check file, as a divide writes it; with it the unite
+      // checks every piece as it copies it, and the peer checks them all
+      // first: xxh128sum -c, then cat, as one run.
+      const std::string sumList = work + "/sum-list";
+      if (!Run(ManyNamesCommand({"xxh128sum"}, numbered, sumList), pieces + "/p.xxh128", log, pieces))
+        Die("xxh128sum could not make the check file of the pieces");
+      const auto runCheckAndCat = [&]() -> std::optional<Cost> {
+        const std::optional<Cost> check = Run({"xxh128sum", "-c", "p.xxh128"}, "", log, pieces);
+        if (!check) return std::nullopt;
+        const std::optional<Cost> joined = runCat();
+        if (!joined) return std::nullopt;
+        return check->Then(*joined);
+      };
+      timePair({kUniteCheck,
+                fsName,
+                c.name,
+                c.bytes,
+                c.pieceKb,
+                {"quarnel-bench unite", {}},
+                {"xxh128sum -c && " + catName, {}}},
+               runUnite, runCheckAndCat, sameOut);
+      Remove(sumList);
+    }
     Remove(pieces);
     Remove(catList);
   }
@@ -1008,6 +1152,20 @@ bool PrintPerPieceTable(const std::vector<PairResult>& results) {
   return met;
 }
 
+/// The lowest and the highest 1-minute load average before the runs of r.
+std::string LoadRange(const PairResult& r) {
+  double low = 1e9, high = 0;
+  for (const Side* side : {&r.a, &r.b}) {
+    for (const Cost& c : side->runs) {
+      low = std::min(low, c.load);
+      high = std::max(high, c.load);
+    }
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f–%.1f", low, high);
+  return text;
+}
+
 /// Prints every pair's medians: CPU, wall time and peak memory, then user
 /// and system time, under the machine and the file systems.
 void PrintCostTables(const std::string& machine, const std::vector<std::string>& fileSystems,
@@ -1018,17 +1176,17 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
   std::printf("\n");
   std::printf(
       "\n| pair | fs | file | pieces | runs | CPU s A | CPU s B | CPU ratio | wall s A | wall s B | wall ratio | peak "
-      "A "
-      "| peak B |\n");
-  std::printf("|---|---|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|\n");
+      "A | peak B | load |\n");
+  std::printf("|---|---|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|\n");
   for (const PairResult& r : results) {
     if (r.a.runs.empty()) continue;
-    std::printf("| %s | %s | %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB |\n",
-                (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(),
-                PieceText(r.pieceKb).c_str(), r.a.runs.size(), r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu),
-                r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::wall),
-                r.b.MedianOf(&Cost::wall), r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall),
-                static_cast<double>(r.a.PeakKb()) / 1024, static_cast<double>(r.b.PeakKb()) / 1024);
+    std::printf(
+        "| %s | %s | %s | %s | %zu | %.3f | %.3f | **%.2f** | %.3f | %.3f | %.2f | %.1f MiB | %.1f MiB | %s |\n",
+        (r.a.name + " / " + r.b.name).c_str(), r.fs.c_str(), SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(),
+        r.a.runs.size(), r.a.MedianOf(&Cost::cpu), r.b.MedianOf(&Cost::cpu),
+        r.a.MedianOf(&Cost::cpu) / r.b.MedianOf(&Cost::cpu), r.a.MedianOf(&Cost::wall), r.b.MedianOf(&Cost::wall),
+        r.a.MedianOf(&Cost::wall) / r.b.MedianOf(&Cost::wall), static_cast<double>(r.a.PeakKb()) / 1024,
+        static_cast<double>(r.b.PeakKb()) / 1024, LoadRange(r).c_str());
   }
   std::printf(
       "\nMedian user and system seconds:\n\n| pair | fs | file | pieces | user A | sys A | user B | sys B "
@@ -1041,11 +1199,33 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
   }
 }
 
-/// Prints the CPU ratios by case, one column a pair.
+/// The CPU ratio A/B of r's medians: of the pairs where A ran first (true),
+/// where B did (false), or of all of them.
+double RatioOf(const PairResult& r, std::optional<bool> aFirst = std::nullopt) {
+  const std::optional<bool> bFirst = aFirst ? std::optional<bool>(!*aFirst) : std::nullopt;
+  const double b = r.b.MedianOf(&Cost::cpu, bFirst);
+  return b > 0 ? r.a.MedianOf(&Cost::cpu, aFirst) / b : 0;
+}
+
+/// The ratio in both orders, "ours first / peer first", or "" when either
+/// order has no run.
+std::string BothOrders(const PairResult& r) {
+  if (r.a.RunsOf(true) == 0 || r.a.RunsOf(false) == 0) return "";
+  char cell[64];
+  std::snprintf(cell, sizeof cell, "%.2f / %.2f", RatioOf(r, true), RatioOf(r, false));
+  return cell;
+}
+
+/// Prints the CPU ratios by case, one column a pair, in both orders: the
+/// median of A's runs over B's where A ran first, then where B ran first
+/// (A right after B's run).
 void PrintRatioTable(const std::vector<PairResult>& results, bool againstBase) {
-  std::printf("\nCPU ratio A/B (medians):\n\n| fs | file | pieces | %s | unite/cat |\n",
-              againstBase ? "divide/base | kestro/base" : "divide/split | kestro/split");
-  std::printf("|---|---|---|--:|--:|--:|\n");
+  const char* const pairs[] = {kDivide, kKestro, kUnite, kDivideSum, kKestroSum, kUniteCheck};
+  std::printf(
+      "\nCPU ratio A/B (medians), ours first / peer first:\n\n| fs | file | pieces | %s | unite/cat | divide / "
+      "split && xxh128sum | kestro / split && xxh128sum | unite (check file) / xxh128sum -c && cat |\n",
+      againstBase ? "divide/base | kestro/base" : "divide/split | kestro/split");
+  std::printf("|---|---|---|--:|--:|--:|--:|--:|--:|\n");
   std::vector<std::pair<std::string, std::string>> rows;
   for (const PairResult& r : results) {
     if (std::find(rows.begin(), rows.end(), std::pair{r.fs, r.caseName}) == rows.end())
@@ -1054,23 +1234,65 @@ void PrintRatioTable(const std::vector<PairResult>& results, bool againstBase) {
   for (const auto& [fsName, caseName] : rows) {
     const PairResult* any = nullptr;
     std::string cells;
-    for (const char* pair : {kDivide, kKestro, kUnite}) {
+    for (const char* pair : pairs) {
       const PairResult* found = nullptr;
       for (const PairResult& r : results) {
         if (r.fs == fsName && r.caseName == caseName && r.pair == pair && !r.a.runs.empty()) found = &r;
       }
-      char cell[32] = " |";
-      if (found) {
-        std::snprintf(cell, sizeof cell, " %.2f |", found->a.MedianOf(&Cost::cpu) / found->b.MedianOf(&Cost::cpu));
-        any = found;
-      }
-      cells += cell;
+      cells += " " + (found ? BothOrders(*found) : std::string()) + " |";
+      if (found) any = found;
     }
     if (any) {
       std::printf("| %s | %s | %s |%s\n", fsName.c_str(), SizeText(any->bytes).c_str(), PieceText(any->pieceKb).c_str(),
                   cells.c_str());
     }
   }
+}
+
+/// A ratio that must hold in both orders: of pair, in case, on fs (any
+/// when empty).
+struct RatioBudget {
+  const char* pair;
+  const char* caseName;
+  const char* fs;
+  double most;
+};
+
+/// Prints every ratio budget that the runs measured, in both orders, and
+/// whether it was met: only when it was in both. Returns false when one was
+/// missed.
+bool PrintRatioBudgets(const std::vector<PairResult>& results) {
+  static const RatioBudget budgets[] = {
+      {kDivideSum, "big", "", 0.75},    {kDivideSum, "many", "", 0.75},   {kKestroSum, "big", "", 0.75},
+      {kKestroSum, "many", "", 0.75},   {kUniteCheck, "big", "", 0.80},   {kUniteCheck, "many", "", 0.90},
+      {kDivide, "big", "tmpfs", 1.05},  {kKestro, "big", "tmpfs", 1.00},  {kUnite, "big", "tmpfs", 1.10},
+      {kDivide, "many", "tmpfs", 1.30}, {kKestro, "many", "tmpfs", 1.20}, {kUnite, "many", "tmpfs", 1.60},
+      {kDivide, "big", "ext4", 0.90},   {kKestro, "big", "ext4", 0.90},   {kUnite, "big", "ext4", 0.90},
+      {kDivide, "many", "ext4", 0.90},  {kKestro, "many", "ext4", 0.90},  {kUnite, "many", "ext4", 0.90},
+  };
+  bool met = true;
+  bool any = false;
+  for (const RatioBudget& budget : budgets) {
+    for (const PairResult& r : results) {
+      if (r.pair != budget.pair || r.caseName != budget.caseName || (*budget.fs && r.fs != budget.fs)) continue;
+      if (r.a.RunsOf(true) == 0 || r.a.RunsOf(false) == 0) continue;
+      if (!any) {
+        std::printf(
+            "\nBudgets of the CPU ratio, each to hold in both orders:\n\n| pair | fs | file | pieces | budget | ours "
+            "first | peer first | |\n|---|---|---|---|--:|--:|--:|---|\n");
+        any = true;
+      }
+      const double first = RatioOf(r, true);
+      const double second = RatioOf(r, false);
+      const bool held = first <= budget.most && second <= budget.most;
+      std::printf("| %s | %s | %s | %s | ≤ %.2f | %.2f | %.2f | %s |\n", r.pair.c_str(), r.fs.c_str(),
+                  SizeText(r.bytes).c_str(), PieceText(r.pieceKb).c_str(), budget.most, first, second,
+                  held ? "met" : "MISSED");
+      if (!held) met = false;
+    }
+  }
+  if (any) std::printf("\nBudgets of the CPU ratio: %s\n", met ? "all met" : "MISSED (see above)");
+  return met;
 }
 
 /// Prints the per-byte cost: each program's median CPU per byte of the small
@@ -1163,8 +1385,9 @@ int main(int argc, char** argv) {
   PrintPerByteTable(results, options);
   const bool firstMet = PrintFirstPieceTable(firstTimes);
   const bool perPieceMet = PrintPerPieceTable(results);
+  const bool ratiosMet = programs.base || PrintRatioBudgets(results);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
-  if (!firstMet || !perPieceMet) std::printf("A budget was missed: see above.\n");
-  return ok && firstMet && perPieceMet ? 0 : 1;
+  if (!firstMet || !perPieceMet || !ratiosMet) std::printf("A budget was missed: see above.\n");
+  return ok && firstMet && perPieceMet && ratiosMet ? 0 : 1;
 }
