@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <limits>
 
 #include "msgbox/msgbox.h"
 #include "text/format.h"
@@ -254,6 +255,12 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
   if (const Failure failed = OpenSource(sourcePath, request.sourceOffset, checks, &files.source, &source);
       failed != Failure::kNone) {
     return fail(failed);
+  }
+
+  // The copy needs no byte past its range: none is read ahead, so the next
+  // range's copy reads none of them again.
+  if (request.byteCount > 0 && request.sourceOffset <= std::numeric_limits<std::int64_t>::max() - request.byteCount) {
+    LimitReadAhead(files.source, request.sourceOffset + request.byteCount);
   }
 
   Target target{owner,         targetPath, request.targetOffset, source.identity, checks.madePieces, found != nullptr,

@@ -223,8 +223,9 @@ struct PosixFileInterface::OpenFile {
   std::int64_t window_start = 0;
   std::int64_t window_length = 0;
   std::int64_t pending = 0;
-  std::int64_t streak = 0;  ///< Bytes read in one run up to position.
-  int failure = 0;          ///< errno of the first failed write; sticks.
+  std::int64_t streak = 0;     ///< Bytes read in one run up to position.
+  std::int64_t read_end = -1;  ///< The reads need no byte from here on (LimitReadAhead); -1: none told.
+  int failure = 0;             ///< errno of the first failed write; sticks.
   /// Opened by OpenRegular while handles are kept, with that open's path,
   /// mode and file: its Close may keep it for the next such open.
   bool reopenable = false;
@@ -320,7 +321,10 @@ PosixFileInterface::PosixFileInterface(BufferSizes sizes) {
 std::int64_t PosixFileInterface::NextWindow(const OpenFile& file, std::int64_t wanted) const {
   const std::int64_t reach = std::max(wanted, file.streak);
   const std::int64_t pages = (reach + page_ - 1) / page_ * page_;
-  return std::clamp(pages, page_, read_window_);
+  const std::int64_t window = std::clamp(pages, page_, read_window_);
+  // Nothing past the end the reads need, unless this read asks for it.
+  if (file.read_end > file.position) return std::min(window, std::max(wanted, file.read_end - file.position));
+  return window;
 }
 
 PosixFileInterface::~PosixFileInterface() {
@@ -545,9 +549,11 @@ std::int64_t PosixFileInterface::Lend(HFILE handle, std::int64_t count, const ch
   if (file->pending > 0 && !file->Flush()) return -1;
   std::int64_t offset = file->position - file->window_start;
   if (file->window_length <= 0 || offset < 0 || offset + count > file->window_length) {
-    // Not all in the window: a fill from the position holds them, or the end.
+    // Not all in the window: a fill from the position holds them, or the
+    // end. The first of them that the window holds are not read again.
+    const bool inside = file->window_length > 0 && offset >= 0 && offset < file->window_length;
     bool at_end = false;
-    if (Fill(*file, count, &at_end) < 0) {
+    if (Fill(*file, count, &at_end, inside ? file->window_length - offset : 0) < 0) {
       file->streak = 0;
       return -1;
     }
@@ -560,20 +566,28 @@ std::int64_t PosixFileInterface::Lend(HFILE handle, std::int64_t count, const ch
   return take;
 }
 
-std::int64_t PosixFileInterface::Fill(OpenFile& file, std::int64_t wanted, bool* at_end) {
+void PosixFileInterface::LimitReadAhead(HFILE handle, std::int64_t end) {
+  if (OpenFile* file = Find(handle)) file->read_end = end;
+}
+
+std::int64_t PosixFileInterface::Fill(OpenFile& file, std::int64_t wanted, bool* at_end, std::int64_t kept) {
   const std::int64_t window = NextWindow(file, wanted);
+  if (kept > 0) {
+    std::memmove(file.buffer.get(), file.buffer.get() + (file.position - file.window_start),
+                 static_cast<std::size_t>(kept));
+  }
   file.BeforeFill();
   file.window_length = 0;
   *at_end = false;
   std::int64_t got = -1;
-  if (file.EnsureBuffer(&spares_, buffer_size_) && file.SeekSystem(file.position)) {
-    got = ReadFully(file.fd, file.buffer.get(), window, file.At(), file.opened_length, at_end);
+  if (file.EnsureBuffer(&spares_, buffer_size_) && file.SeekSystem(file.position + kept)) {
+    got = ReadFully(file.fd, file.buffer.get() + kept, window - kept, file.At(), file.opened_length, at_end);
   }
   if (got < 0) return -1;
-  file.system_offset = file.position + got;
+  file.system_offset = file.position + kept + got;
   file.window_start = file.position;
-  file.window_length = got;
-  return got;
+  file.window_length = kept + got;
+  return kept + got;
 }
 
 std::int64_t PosixFileInterface::Write(HFILE handle, const void* buffer, std::int64_t count) {

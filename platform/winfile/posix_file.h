@@ -35,7 +35,9 @@ struct BufferSizes {
 /// for or as much as the handle has read in one run before it, whichever is
 /// more, in whole pages, from one page up to the read window size. So a
 /// handle that reads 1 KiB reads one page, and a long run of reads soon
-/// fills whole windows. A seek out of the window starts a new run.
+/// fills whole windows. A seek out of the window starts a new run. Below
+/// the end that LimitReadAhead gave, a fill stops at that end (unless its
+/// read asks for more): a 1 KiB range is read as 1 KiB, not as a page.
 /// A closed handle's buffer is spared (two at most) for the next handles,
 /// carrying nothing of its file. Reads of a whole window or more and writes
 /// of a whole write buffer or more bypass the buffer. A seek inside the
@@ -87,6 +89,7 @@ class PosixFileInterface : public FileInterface {
   /// position, or after a fill from the position; kNotLent for a count of
   /// more than the read window.
   std::int64_t Lend(HFILE file, std::int64_t count, const char** bytes) override;
+  void LimitReadAhead(HFILE file, std::int64_t end) override;
   std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) override;
   std::int64_t Seek(HFILE file, std::int64_t offset, int origin) override;
   HFILE Close(HFILE file) override;
@@ -128,9 +131,11 @@ class PosixFileInterface : public FileInterface {
   /// wants wanted bytes more.
   std::int64_t NextWindow(const OpenFile& file, std::int64_t wanted) const;
   /// Fills file's read window from its position for a read that wants
-  /// wanted bytes more (at most the read window). Returns the count read
-  /// (*at_end set when the end was met), or -1.
-  std::int64_t Fill(OpenFile& file, std::int64_t wanted, bool* at_end);
+  /// wanted bytes more (at most the read window); the kept bytes from the
+  /// position that the window holds already (fewer than wanted) stay, and
+  /// are not read again. Returns the count the window holds (*at_end set
+  /// when the end was met), or -1.
+  std::int64_t Fill(OpenFile& file, std::int64_t wanted, bool* at_end, std::int64_t kept = 0);
   /// The open file of a handle, or nullptr (errno EBADF).
   OpenFile* Find(HFILE file);
   /// The open file of a handle that may write (or read) count bytes from (or

@@ -50,6 +50,10 @@ std::int64_t ReadLent(HFILE file, char* block, std::int64_t count, const char** 
   return files.Read(file, block, count);
 }
 
+void FileInterface::LimitReadAhead(HFILE, std::int64_t) {}
+
+void LimitReadAhead(HFILE file, std::int64_t end) { CurrentFileInterface().LimitReadAhead(file, end); }
+
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count) {
   return CurrentFileInterface().Write(file, buffer, count);
 }

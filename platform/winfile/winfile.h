@@ -80,6 +80,13 @@ class FileInterface {
   /// bytes at once: then the caller reads them with Read.
   virtual std::int64_t Lend(HFILE file, std::int64_t count, const char** bytes);
 
+  /// Tells the layer that the reads of file from now on need no byte at or
+  /// past the offset end, so that it reads no further ahead than that: a
+  /// file copied range by range then has each byte read once. A read that
+  /// asks for more still gets it. Only a hint: this implementation, and so
+  /// every one that does not read ahead, ignores it.
+  virtual void LimitReadAhead(HFILE file, std::int64_t end);
+
   /// Writes count bytes. Returns the count accepted; fewer than asked means
   /// the write, or an earlier deferred write, failed.
   virtual std::int64_t Write(HFILE file, const void* buffer, std::int64_t count) = 0;
@@ -170,6 +177,8 @@ std::int64_t _lread(HFILE file, void* buffer, std::int64_t count);
 /// FileInterface::Lend), else read into block, which holds count bytes at
 /// least. Returns what _lread would, with *bytes at the bytes read.
 std::int64_t ReadLent(HFILE file, char* block, std::int64_t count, const char** bytes);
+/// See FileInterface::LimitReadAhead.
+void LimitReadAhead(HFILE file, std::int64_t end);
 std::int64_t _lwrite(HFILE file, const void* buffer, std::int64_t count);
 std::int64_t _llseek(HFILE file, std::int64_t offset, int origin);
 HFILE _lclose(HFILE file);

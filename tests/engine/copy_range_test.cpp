@@ -10,6 +10,7 @@
 
 #include "engine/copy_range.h"
 #include "framework/cwnd.h"
+#include "support/bytes_read.h"
 #include "support/fault_winfile.h"
 #include "support/file_size_limit.h"
 #include "support/scripted_boxes.h"
@@ -552,6 +553,54 @@ TEST_F(CopyFileRangeTest, ASourceThatGrowsWhileItIsCopiedIsTold) {
   fake.AfterEachCall({});
   EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Error reading file " + Path("source")});
   EXPECT_EQ(Read("target"), Pattern(4096, 2)) << "what was written stays";
+}
+
+TEST_F(CopyFileRangeTest, EachSourceByteIsReadOnceByADivideAndByAUniteOfItsPieces) {
+  // Through the real file layer and its read windows of 256 KiB.
+  const std::int64_t size = 3 * 1024 * 1024 + 1000;
+  const std::string source = Pattern(static_cast<std::size_t>(size), 5);
+  Write("source", source);
+  const struct {
+    const char* name;
+    std::int64_t piece;
+  } cases[] = {
+      {"1 KB pieces, smaller than a page", 1024},
+      {"pieces of blocks and a bit", 3 * kCopyBlockSize + 904},
+      {"pieces a little over a read window", 300000},
+      {"1200 KB pieces", 1200 * 1024},
+  };
+  BytesRead counted;
+  ASSERT_GE(counted.Take(), 0) << "the system tells no count of bytes read";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Path("pieces"));
+    fs::create_directory(Path("pieces"));
+    fs::remove(Path("united"));
+    std::vector<std::string> pieces;
+    counted.Take();
+    for (std::int64_t offset = 0; offset < size; offset += c.piece) {
+      pieces.push_back(Path("pieces/p_" + std::to_string(pieces.size() + 1)));
+      ASSERT_EQ(CopyFileRange({.sourcePath = Path("source"),
+                               .targetPath = pieces.back(),
+                               .sourceOffset = offset,
+                               .byteCount = c.piece,
+                               .targetRule = TargetRule::kAskToReplace}),
+                std::min(c.piece, size - offset));
+    }
+    EXPECT_EQ(counted.Take(), size) << "bytes of the source read by the divide";
+    std::int64_t written = 0;
+    for (const std::string& piece : pieces) {
+      const std::int64_t copied = CopyFileRange({.sourcePath = piece,
+                                                 .targetPath = Path("united"),
+                                                 .targetOffset = written,
+                                                 .targetRule = TargetRule::kWriteInto});
+      ASSERT_GE(copied, 0);
+      written += copied;
+    }
+    EXPECT_EQ(counted.Take(), size) << "bytes of the pieces read by the unite";
+    EXPECT_EQ(Read("united"), source);
+  }
+  EXPECT_TRUE(boxes_.shown().empty());
 }
 
 }  // namespace
