@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_runtime.h"
+#include "support/bytes_read.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -52,6 +53,23 @@ TEST(KestroCopy, MovesAtMost24576BytesPerCall) {
   EXPECT_EQ(fake.open_handles, 0);
   EXPECT_EQ(fake.live_blocks, 0);
   EXPECT_EQ(ReadFile(dir.Path("PART_3")), source.substr(204800));
+}
+
+TEST(KestroCopy, ReadsEachByteOfTheSourceOnce) {
+  TempFolder dir;
+  const std::string source = Pattern(3 * 1024 * 1024 + 1000, 17);
+  WriteFile(dir.Path("source"), source);
+  BytesRead counted;
+  ASSERT_GE(counted.Take(), 0) << "the system tells no count of bytes read";
+  for (const char* size : {"1", "7", "24", "100", "1200"}) {
+    SCOPED_TRACE(::testing::Message() << size << " KB pieces");
+    StdoutCapture capture(dir.Path("out"));
+    counted.Take();
+    EXPECT_EQ(RunMain({dir.Path("source"), dir.Path(std::string("p") + size), size}), 0);
+    EXPECT_EQ(counted.Take(), static_cast<std::int64_t>(source.size())) << "bytes read by the run";
+    EXPECT_EQ(capture.Finish(), "");
+    EXPECT_EQ(ReadFile(dir.Path(std::string("p") + size + "_1")).size(), std::stoul(size) * 1024);
+  }
 }
 
 }  // namespace
