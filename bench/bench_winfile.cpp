@@ -168,11 +168,14 @@ void MeasureIn(const std::string& parent, std::int64_t size, int repeats) {
     ways.push_back({"both " + kib(buffer), false, {buffer, buffer}, {}, 0});
   }
   for (std::size_t buffer = 65536; buffer <= (std::size_t{1} << 20); buffer *= 2) {
-    if (buffer == kDefaultBufferSize) continue;
-    ways.push_back(
-        {"read " + kib(buffer) + ", write " + kib(kDefaultBufferSize), false, {buffer, kDefaultBufferSize}, {}, 0});
-    ways.push_back(
-        {"read " + kib(kDefaultBufferSize) + ", write " + kib(buffer), false, {kDefaultBufferSize, buffer}, {}, 0});
+    if (buffer != kDefaultReadWindow) {
+      ways.push_back(
+          {"read " + kib(buffer) + ", write " + kib(kDefaultWriteBuffer), false, {buffer, kDefaultWriteBuffer}, {}, 0});
+    }
+    if (buffer != kDefaultWriteBuffer) {
+      ways.push_back(
+          {"read " + kib(kDefaultReadWindow) + ", write " + kib(buffer), false, {kDefaultReadWindow, buffer}, {}, 0});
+    }
   }
   for (int run = 0; run < repeats; ++run) {
     for (Way& way : ways)

@@ -245,8 +245,9 @@ std::int64_t read(int handle, void* buffer, std::int64_t count);
 /// count that the file took.
 std::int64_t write(int handle, const void* buffer, std::int64_t count);
 
-/// The most bytes a handle holds back before it writes them.
-inline constexpr std::int64_t kWriteBehind = 256 * 1024;
+/// The most bytes a handle holds back before it writes them: what split
+/// writes in a call (see bench/README.md).
+inline constexpr std::int64_t kWriteBehind = 128 * 1024;
 
 /// Returns the new position, or -1.
 std::int64_t lseek(int handle, std::int64_t offset, int whence);

@@ -16,14 +16,18 @@ class KeptDescriptors;
 
 namespace winfile {
 
-/// Buffer size of each handle of RealFileInterface(): the smallest within 5%
+/// Read window of each handle of RealFileInterface(): the smallest within 5%
 /// of the fastest in bench_winfile (see bench/README.md).
-inline constexpr std::size_t kDefaultBufferSize = 256 * 1024;
+inline constexpr std::size_t kDefaultReadWindow = 256 * 1024;
+/// Write buffer of each handle of RealFileInterface(): the size split writes
+/// in, never slower than split on tmpfs or ext4 in either order of a pair
+/// of runs, where 256 KiB can be (see bench/README.md).
+inline constexpr std::size_t kDefaultWriteBuffer = 128 * 1024;
 
 /// How much a handle buffers, each rounded up to whole pages (at least one).
 struct BufferSizes {
-  std::size_t read_window = kDefaultBufferSize;   ///< Most one read-ahead window holds.
-  std::size_t write_buffer = kDefaultBufferSize;  ///< Bytes that writes collect before they go.
+  std::size_t read_window = kDefaultReadWindow;    ///< Most one read-ahead window holds.
+  std::size_t write_buffer = kDefaultWriteBuffer;  ///< Bytes that writes collect before they go.
 };
 
 /// The real file interface. A handle is its file's descriptor, always above 2
@@ -74,9 +78,11 @@ struct BufferSizes {
 /// One thread only; the I/O pulse must not call back into this interface.
 class PosixFileInterface : public FileInterface {
  public:
+  /// With the read window and the write buffer of RealFileInterface().
+  PosixFileInterface() : PosixFileInterface(BufferSizes{}) {}
   /// buffer_size, the read window size and the write buffer size alike, is
   /// rounded up to whole pages (at least one).
-  explicit PosixFileInterface(std::size_t buffer_size = kDefaultBufferSize);
+  explicit PosixFileInterface(std::size_t buffer_size);
   explicit PosixFileInterface(BufferSizes sizes);
   /// Writes what is pending and closes the handles left open.
   ~PosixFileInterface() override;
