@@ -46,8 +46,10 @@
 // Each pair runs --repeats (default 6) runs a side, in both orders: A B,
 // then B A, then A B ..., every run into an empty folder; outputs are
 // compared and removed after each pair of runs, outside the timing. The
-// ratios are given for each order: ours first, and the peer first (ours
-// right after the peer's run). Just before each run, --warm-mib (2048) MiB
+// ratios are given for each order, each side in the same place: the runs
+// of each side that ran first of their pair, and those that ran right
+// after the other side's run (ours after the peer's, the peer's after
+// ours). Just before each run, --warm-mib (2048) MiB
 // of memory is taken and given back (on tmpfs as a file of the work
 // folder, elsewhere as process memory), so that no run pays for memory
 // that the host has taken back from the VM; the load average then is
@@ -1199,16 +1201,16 @@ void PrintCostTables(const std::string& machine, const std::vector<std::string>&
   }
 }
 
-/// The CPU ratio A/B of r's medians: of the pairs where A ran first (true),
-/// where B did (false), or of all of them.
-double RatioOf(const PairResult& r, std::optional<bool> aFirst = std::nullopt) {
-  const std::optional<bool> bFirst = aFirst ? std::optional<bool>(!*aFirst) : std::nullopt;
-  const double b = r.b.MedianOf(&Cost::cpu, bFirst);
-  return b > 0 ? r.a.MedianOf(&Cost::cpu, aFirst) / b : 0;
+/// The CPU ratio A/B of r's medians, each side in the same place of its
+/// pairs: first (true: after the pair before was compared and removed) or
+/// second (false: right after the other side's run).
+double RatioOf(const PairResult& r, bool first) {
+  const double b = r.b.MedianOf(&Cost::cpu, first);
+  return b > 0 ? r.a.MedianOf(&Cost::cpu, first) / b : 0;
 }
 
-/// The ratio in both orders, "ours first / peer first", or "" when either
-/// order has no run.
+/// The ratio in both places, "first / second", or "" when either has no
+/// run.
 std::string BothOrders(const PairResult& r) {
   if (r.a.RunsOf(true) == 0 || r.a.RunsOf(false) == 0) return "";
   char cell[64];
@@ -1217,12 +1219,14 @@ std::string BothOrders(const PairResult& r) {
 }
 
 /// Prints the CPU ratios by case, one column a pair, in both orders: the
-/// median of A's runs over B's where A ran first, then where B ran first
-/// (A right after B's run).
+/// median of A's runs over B's where each ran first of its pair, then where
+/// each ran second (ours right after the peer's run, and the peer's right
+/// after ours).
 void PrintRatioTable(const std::vector<PairResult>& results, bool againstBase) {
   const char* const pairs[] = {kDivide, kKestro, kUnite, kDivideSum, kKestroSum, kUniteCheck};
   std::printf(
-      "\nCPU ratio A/B (medians), ours first / peer first:\n\n| fs | file | pieces | %s | unite/cat | divide / "
+      "\nCPU ratio A/B (medians), each first of its pair / each right after the other's run:\n\n| fs | file | pieces | "
+      "%s | unite/cat | divide / "
       "split && xxh128sum | kestro / split && xxh128sum | unite (check file) / xxh128sum -c && cat |\n",
       againstBase ? "divide/base | kestro/base" : "divide/split | kestro/split");
   std::printf("|---|---|---|--:|--:|--:|--:|--:|--:|\n");
@@ -1278,8 +1282,8 @@ bool PrintRatioBudgets(const std::vector<PairResult>& results) {
       if (r.a.RunsOf(true) == 0 || r.a.RunsOf(false) == 0) continue;
       if (!any) {
         std::printf(
-            "\nBudgets of the CPU ratio, each to hold in both orders:\n\n| pair | fs | file | pieces | budget | ours "
-            "first | peer first | |\n|---|---|---|---|--:|--:|--:|---|\n");
+            "\nBudgets of the CPU ratio, each to hold in both orders:\n\n| pair | fs | file | pieces | budget | each "
+            "first | each after the other | |\n|---|---|---|---|--:|--:|--:|---|\n");
         any = true;
       }
       const double first = RatioOf(r, true);
