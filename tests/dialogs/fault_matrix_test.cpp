@@ -604,7 +604,7 @@ constexpr ChildOptions kFullAt200000{.file_size_limit = 200000};
 /// A shell's `ulimit -f`: the limit with SIGXFSZ at its default, which ends a
 /// program that writes at or past it. 200000 falls inside a write; the
 /// next write starts at 200 KiB after two pieces of 100 KiB are united,
-/// and at 256 KiB after the file layer's write buffer is written once.
+/// and at 256 KiB after the file layer's write buffer of 128 KiB is written twice.
 constexpr ChildOptions kShellLimitAt200000{.file_size_limit = 200000, .file_size_signal = true};
 constexpr ChildOptions kShellLimitAt200KiB{.file_size_limit = 200 * 1024, .file_size_signal = true};
 constexpr ChildOptions kShellLimitAt256KiB{.file_size_limit = 256 * 1024, .file_size_signal = true};
