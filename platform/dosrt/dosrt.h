@@ -246,7 +246,8 @@ std::int64_t read(int handle, void* buffer, std::int64_t count);
 std::int64_t write(int handle, const void* buffer, std::int64_t count);
 
 /// The most bytes a handle holds back before it writes them: what split
-/// writes in a call (see bench/README.md).
+/// writes in a call, as the file layer of quarnel does (see bench/README.md,
+/// "The write buffer").
 inline constexpr std::int64_t kWriteBehind = 128 * 1024;
 
 /// Returns the new position, or -1.

@@ -20,8 +20,8 @@ namespace winfile {
 /// of the fastest in bench_winfile (see bench/README.md).
 inline constexpr std::size_t kDefaultReadWindow = 256 * 1024;
 /// Write buffer of each handle of RealFileInterface(): the size split writes
-/// in, never slower than split on tmpfs or ext4 in either order of a pair
-/// of runs, where 256 KiB can be (see bench/README.md).
+/// in, chosen over 256 KiB for ext4 right after another program's run (see
+/// bench/README.md, "The write buffer").
 inline constexpr std::size_t kDefaultWriteBuffer = 128 * 1024;
 
 /// How much a handle buffers, each rounded up to whole pages (at least one).
