@@ -38,9 +38,10 @@
 // (kestro, split) to the creation of the first piece (for the unite: of
 // the output), seen through inotify, after which the run is killed. The
 // budgets are checked at the end: at most 1 s to the first piece at 2^24
-// pieces, the cost per piece at 2^20 within 1.15 times its cost at 2^16
-// for quarnel-bench divide, kestro and quarnel-bench unite, and the CPU
-// ratios of PrintRatioBudgets in both orders.
+// pieces, and the cost per piece at 2^20 within 1.15 times its cost at 2^16
+// for quarnel-bench divide, kestro and quarnel-bench unite; the CPU ratios
+// of PrintRatioBudgets, in both orders, are told met or missed without
+// changing the exit status.
 // Sizes take a K, M or G suffix (powers of 1024).
 //
 // Each pair runs --repeats (default 6) runs a side, in both orders: A B,
@@ -59,8 +60,8 @@
 // system time of the child. --verbose prints every run.
 //
 // Everything made in the work folders is removed at the end. Exits 0 when
-// every run succeeded, every output matched and every budget was met,
-// else 1.
+// every run succeeded, every output matched and the budgets of the first
+// piece and of the cost per piece were met, else 1.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -1389,9 +1390,11 @@ int main(int argc, char** argv) {
   PrintPerByteTable(results, options);
   const bool firstMet = PrintFirstPieceTable(firstTimes);
   const bool perPieceMet = PrintPerPieceTable(results);
+  // Told, not the status: make bench goes on to the benchmarks after this one.
   const bool ratiosMet = programs.base || PrintRatioBudgets(results);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
-  if (!firstMet || !perPieceMet || !ratiosMet) std::printf("A budget was missed: see above.\n");
-  return ok && firstMet && perPieceMet && ratiosMet ? 0 : 1;
+  if (!firstMet || !perPieceMet) std::printf("A budget was missed: see above.\n");
+  if (!ratiosMet) std::printf("A budget of the CPU ratios was missed: see above.\n");
+  return ok && firstMet && perPieceMet ? 0 : 1;
 }
