@@ -247,7 +247,7 @@ std::int64_t write(int handle, const void* buffer, std::int64_t count);
 
 /// The most bytes a handle holds back before it writes them: what split
 /// writes in a call, as the file layer of quarnel does (see bench/README.md,
-/// "The write buffer").
+/// "The write buffer: 128 KiB").
 inline constexpr std::int64_t kWriteBehind = 128 * 1024;
 
 /// Returns the new position, or -1.

@@ -20,8 +20,7 @@ namespace winfile {
 /// of the fastest in bench_winfile (see bench/README.md).
 inline constexpr std::size_t kDefaultReadWindow = 256 * 1024;
 /// Write buffer of each handle of RealFileInterface(): the size split writes
-/// in, chosen over 256 KiB for ext4 right after another program's run (see
-/// bench/README.md, "The write buffer").
+/// in (see bench/README.md, "The write buffer: 128 KiB").
 inline constexpr std::size_t kDefaultWriteBuffer = 128 * 1024;
 
 /// How much a handle buffers, each rounded up to whole pages (at least one).
