@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "pieces/staged_file.h"
+
 namespace pieces {
 
 std::string BuildPieceName(std::string_view pieceBase, std::int64_t pieceNumber) {
@@ -40,6 +42,19 @@ std::string DefaultTargetName(std::string_view chosenPath) {
 std::string CheckFileName(std::string_view pieceBase) {
   if (!pieceBase.empty() && pieceBase.back() == '_') pieceBase.remove_suffix(1);
   return std::string(pieceBase) + ".xxh128";
+}
+
+std::optional<std::string> PieceBaseOfCheckFile(std::string_view path) {
+  constexpr std::string_view kExtension = ".xxh128";
+  const std::size_t at = path.rfind(kExtension);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view after = path.substr(at + kExtension.size());
+  const std::string_view base = path.substr(0, at);
+  for (int attempt = -1; attempt < kTemporaryNames; ++attempt) {
+    const std::string tail = attempt < 0 ? std::string() : TemporaryName("", attempt);
+    if (after == tail) return std::string(base) + "_";
+  }
+  return std::nullopt;
 }
 
 std::string_view FileNameOf(std::string_view path) {

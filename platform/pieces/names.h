@@ -38,6 +38,12 @@ std::string DefaultTargetName(std::string_view chosenPath);
 /// without its final "_" (when it ends with one), then ".xxh128".
 std::string CheckFileName(std::string_view pieceBase);
 
+/// The piece base of the pieces whose check file path is, as both programs
+/// name them (their piece base ends with "_"): "/d/result.xxh128" gives
+/// "/d/result_", and so does a temporary name of it ("/d/result.xxh128.tmp3",
+/// the mark of a divide that did not finish). nullopt for any other name.
+std::optional<std::string> PieceBaseOfCheckFile(std::string_view path);
+
 /// The part of path after its last "/": the name a folder's listing and a
 /// check file's line give.
 std::string_view FileNameOf(std::string_view path);

@@ -4,12 +4,9 @@
 
 namespace pieces {
 
-namespace {
-
-/// Temporary names tried before giving up.
-constexpr int kTempAttempts = 100;
-
-}  // namespace
+std::string TemporaryName(std::string_view name, int attempt) {
+  return std::string(name) + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+}
 
 StagedFile::StagedFile(std::string name, StagingSink& sink) : name_(std::move(name)), sink_(sink) {}
 
@@ -19,8 +16,8 @@ StagedFile::~StagedFile() {
 
 WriteFailure StagedFile::Create() {
   if (!temp_.empty()) return WriteFailure::kNone;
-  for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-    std::string temp = name_ + ".tmp" + (attempt == 0 ? std::string() : std::to_string(attempt));
+  for (int attempt = 0; attempt < kTemporaryNames; ++attempt) {
+    std::string temp = TemporaryName(name_, attempt);
     switch (sink_.CreateNew(temp)) {
       case StagingSink::Created::kMade:
         temp_ = std::move(temp);

@@ -44,6 +44,12 @@ class StagingSink {
   virtual void Discard(const std::string& path) = 0;
 };
 
+/// The temporary names that a staged file named name is written under,
+/// beside it, before it takes its name: for attempt 0 … kTemporaryNames - 1
+/// in turn, NAME.tmp, NAME.tmp1, … NAME.tmp99.
+inline constexpr int kTemporaryNames = 100;
+std::string TemporaryName(std::string_view name, int attempt);
+
 /// A file named name, written under a temporary name beside it: the first
 /// of NAME.tmp, NAME.tmp1, … NAME.tmp99 that is free, made by the first
 /// write. Bytes are gathered and appended a block at a time; Commit gives

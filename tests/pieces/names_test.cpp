@@ -2,6 +2,7 @@
 // their base, the proposal after a file is chosen, the check file, and the
 // parts of a path.
 #include "pieces/names.h"
+#include "pieces/staged_file.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,32 @@ TEST(PathParts, TheFileNameAfterTheLastSlashAndTheFolderUpToIt) {
                {"./result_", "./"},         {"a/b/", "a/b/"}, {"", "."}};
   for (const auto& c : cases)
     EXPECT_EQ(pieces::FolderOf(c.path), c.folder) << c.path;
+}
+
+TEST(PieceBaseOfCheckFile, TakesThePiecesBackFromTheCheckFileOrATemporaryNameOfIt) {
+  const struct {
+    const char* path;
+    std::optional<std::string> base;
+  } cases[] = {{"/data/result.xxh128", "/data/result_"},
+               {"/a_b/set.xxh128.tmp", "/a_b/set_"},
+               {"/a_b/set.xxh128.tmp99", "/a_b/set_"},
+               {"x.xxh128.xxh128", "x.xxh128_"},
+               {".xxh128", "_"},
+               {"/data/result.xxh128.tmp100", std::nullopt},
+               {"/data/result.xxh128.tmp01", std::nullopt},
+               {"/data/result.xxh128.tmp0", std::nullopt},
+               {"/data/result.xxh1281", std::nullopt},
+               {"/data/result_1", std::nullopt},
+               {"/data/result.xxh128.bak", std::nullopt}};
+  for (const auto& c : cases)
+    EXPECT_EQ(pieces::PieceBaseOfCheckFile(c.path), c.base) << c.path;
+  // Each temporary name leads back to its pieces, and to the check file they have.
+  for (int attempt = 0; attempt < pieces::kTemporaryNames; ++attempt) {
+    const std::string temporary = pieces::TemporaryName("/d/p.xxh128", attempt);
+    EXPECT_EQ(pieces::PieceBaseOfCheckFile(temporary), "/d/p_") << temporary;
+  }
+  EXPECT_EQ(pieces::TemporaryName("/d/p.xxh128", 0), "/d/p.xxh128.tmp");
+  EXPECT_EQ(pieces::TemporaryName("/d/p.xxh128", 7), "/d/p.xxh128.tmp7");
 }
 
 }  // namespace
