@@ -15,8 +15,9 @@
 // just before OK is clicked, so that a watcher of the folder can time the
 // way from OK to the first file the run makes.
 //
-// Exits 0 when the run ended with its success message ("Successful",
-// "Uniting files finished..."), 1 otherwise, 2 on wrong arguments.
+// Exits 0 when the run ended with its success message ("Successful", or a
+// box that begins "Uniting files finished..."), 1 otherwise, 2 on wrong
+// arguments.
 #include <time.h>
 
 #include <QApplication>
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
     driven = Drive(dialog, args[2], nullptr);
   }
   if (!driven) std::fprintf(stderr, "quarnel-bench: the dialog could not be driven\n");
-  const char* success = divide ? "Successful" : "Uniting files finished...";
-  return driven && boxes.last() == success ? 0 : 1;
+  const bool succeeded =
+      divide ? boxes.last() == "Successful" : boxes.last().starts_with("Uniting files finished...\n");
+  return driven && succeeded ? 0 : 1;
 }

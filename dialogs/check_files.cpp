@@ -1,6 +1,5 @@
 #include "dialogs/check_files.h"
 
-#include <array>
 #include <cerrno>
 #include <string_view>
 #include <utility>
@@ -11,16 +10,6 @@
 #include "text/texts.h"
 
 using namespace winfile;
-
-namespace {
-
-/// Bytes of a check file read at a time.
-constexpr std::int64_t kReadSize = 64 * 1024;
-/// The longest line a check file may have: the hash, two spaces and a
-/// name as long as a path may be. Beyond it, a file is no check file.
-constexpr std::size_t kLongestLine = 32 + 2 + 4096;
-
-}  // namespace
 
 CString CheckFileNameOf(const CString& pieceBase) { return CString(pieces::CheckFileName(pieceBase.view())); }
 
@@ -91,63 +80,4 @@ std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) cons
       break;
   }
   return wsprintfA(Texts::Tr("Error creating output file %s"), CString(writer_.name()));
-}
-
-namespace {
-
-/// Reads the lines of the open check file into digests, line n naming piece
-/// n of pieceBase, while goOn says so. Returns false when it cannot be read
-/// or does not parse.
-bool ReadLines(HFILE file, const CString& pieceBase, std::vector<pieces::Digest>* digests,
-               const std::function<bool()>& goOn) {
-  std::string text;
-  std::array<char, kReadSize> block;
-  for (;;) {
-    if (goOn && !goOn()) return true;
-    const std::int64_t got = _lread(file, block.data(), kReadSize);
-    if (got < 0) return false;
-    if (got == 0) break;
-    text.append(block.data(), static_cast<std::size_t>(got));
-    std::size_t start = 0;
-    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-      std::string_view text_line = std::string_view(text).substr(start, end - start);
-      // A line that went through a system ending its lines with CR LF.
-      if (!text_line.empty() && text_line.back() == '\r') text_line.remove_suffix(1);
-      const std::optional<pieces::Listed> line = pieces::ParseLine(text_line);
-      const CString piece = BuildPieceName(pieceBase, static_cast<std::int64_t>(digests->size()) + 1);
-      if (!line || line->fileName != pieces::FileNameOf(piece.view())) return false;
-      digests->push_back(line->digest);
-      start = end + 1;
-    }
-    text.erase(0, start);
-    if (text.size() > kLongestLine) return false;
-  }
-  // A last line without its newline: the file was cut short.
-  return text.empty() && !digests->empty();
-}
-
-}  // namespace
-
-CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>& goOn) {
-  const CString name = CheckFileNameOf(pieceBase);
-  CheckFileIn in;
-  FileStatus there;
-  if (LookUpFile(name, &there) && there.kind == FileKind::kMissing) return in;
-  in.status = CheckFileIn::Status::kFailed;
-  const HFILE file = OpenRegularFile(name, OF_READ);
-  if (file <= 0) {
-    in.failure = wsprintfA(Texts::Tr("Error opening file %s"), name);
-    return in;
-  }
-  const bool read = ReadLines(file, pieceBase, &in.digests, goOn);
-  // A handle only read loses nothing when its close fails.
-  _lclose(file);
-  if (goOn && !goOn()) return CheckFileIn{};
-  if (!read) {
-    in.digests.clear();
-    in.failure = wsprintfA(Texts::Tr("Error reading file %s"), name);
-    return in;
-  }
-  in.status = CheckFileIn::Status::kListed;
-  return in;
 }

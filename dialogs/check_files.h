@@ -1,12 +1,10 @@
-// The check file beside a set of pieces, through the file layer: Divide
-// writes it, Unite reads it.
+// The check file beside a set of pieces, through the file layer, as Divide
+// writes it.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/copy_range.h"
 #include "pieces/check_file.h"
@@ -62,22 +60,3 @@ class CheckFileWriter {
   StagingThroughFileLayer sink_;  ///< before writer_, which it outlives
   pieces::CheckFileWriter writer_;
 };
-
-/// What Unite found at the check file's name of a piece base.
-struct CheckFileIn {
-  enum class Status {
-    kAbsent,  ///< no check file: the pieces are found by their names
-    kListed,  ///< digests holds the digest of piece 1, 2, … in order
-    kFailed,  ///< failure tells why it cannot be used, naming it
-  };
-  Status status = Status::kAbsent;
-  std::vector<pieces::Digest> digests;
-  CString failure;
-};
-
-/// Reads the check file of pieceBase, never waiting on a FIFO: line n must
-/// name piece n. A file that cannot be opened gives "Error opening file
-/// %s"; one that cannot be read or does not parse "Error reading file %s".
-/// goOn (when given) is asked before each block; false ends the reading,
-/// with the status kAbsent.
-CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>& goOn = {});

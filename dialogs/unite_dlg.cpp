@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
 
+#include "dialogs/check_files.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
+#include "pieces/names.h"
 #include "res/resource.h"
 #include "text/format.h"
 #include "text/texts.h"
@@ -105,7 +108,9 @@ bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, st
 void CUniteDlg::OnOkClicked() {
   CString chosen;
   GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
-  const CString pieceBase = PieceBaseFromName(chosen);
+  // A chosen check file stands for its pieces.
+  const std::optional<std::string> ofCheckFile = pieces::PieceBaseOfCheckFile(chosen.view());
+  const CString pieceBase = ofCheckFile ? CString(*ofCheckFile) : PieceBaseFromName(chosen);
   CString output;
   GetDlgItem(IDC_TARGET)->GetWindowText(output);
 
@@ -113,6 +118,14 @@ void CUniteDlg::OnOkClicked() {
   if (PieceNumberOf(output, pieceBase)) {
     MessageBox(wsprintfA(Texts::Tr("The output %s is the piece %s itself: choose another output file"), output, output),
                Texts::Tr("Error"), MB_OK);
+    return;
+  }
+  const CString checkName = CheckFileNameOf(pieceBase);
+  // Nor may it take the place of what vouches for the pieces.
+  const CString notTheCheckFile =
+      wsprintfA(Texts::Tr("The output %s is the check file of these pieces: choose another output file"), output);
+  if (output == checkName) {
+    MessageBox(notTheCheckFile, Texts::Tr("Error"), MB_OK);
     return;
   }
   FileStatus existing;
@@ -128,12 +141,22 @@ void CUniteDlg::OnOkClicked() {
     const BusyBar busy(m_wndProgress);
     const RunStop::Running running(m_stop, *this);
     check = ReadCheckFile(pieceBase, [this] { return !m_stop.AskIfAsked(); });
+    const bool listed = check.status == CheckFileIn::Status::kListed;
     if (check.status == CheckFileIn::Status::kFailed) {
       counted.refused = RunEnd::Failed(check.failure);
+    } else if (m_stop.stopped()) {
+    } else if (listed && existing.kind == FileKind::kRegular && existing.identity == check.identity) {
+      counted.refused = RunEnd{false, {{notTheCheckFile, Texts::Tr("Error")}}};
+    } else if (const std::optional<CString> mark =
+                   listed ? std::nullopt : UnfinishedDivideMark(pieceBase, [this] { return !m_stop.AskIfAsked(); })) {
+      // Without its check file, what a divide that ended early left is no set.
+      counted.refused = RunEnd::Failed(
+          wsprintfA(Texts::Tr("The divide into these pieces did not finish: %s is left from it. Divide the file "
+                              "again, or remove that file to unite the pieces unchecked."),
+                    *mark));
     } else if (!m_stop.stopped()) {
-      counted = check.status == CheckFileIn::Status::kListed
-                    ? CountListedPieces(pieceBase, output, existing, check.digests)
-                    : CountPieces(pieceBase, chosen, output, existing);
+      counted = listed ? CountListedPieces(pieceBase, output, existing, *check.listed)
+                       : CountPieces(pieceBase, chosen, output, existing);
     }
     m_stop.AskIfAsked();  // One asked for at the very end.
   }
@@ -147,6 +170,11 @@ void CUniteDlg::OnOkClicked() {
     return;
   }
   const std::int64_t count = counted.count;
+  if (!listed && MessageBox(Texts::Tr("There is no check file beside these pieces, so a missing or changed piece "
+                                      "would go unseen. Unite them anyway?"),
+                            Texts::Tr("Warning"), MB_YESNO) != IDYES) {
+    return;
+  }
 
   std::optional<FileStatus> emptied;
   if (existing.kind == FileKind::kRegular) {
@@ -157,7 +185,7 @@ void CUniteDlg::OnOkClicked() {
     emptied = EmptyConfirmedOutput(output, existing);
     if (!emptied) return;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, emptied, listed ? &check.digests : nullptr);
+  const RunEnd end = RunUnite(pieceBase, output, count, emptied, listed ? &check : nullptr);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -199,10 +227,9 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
 }
 
 CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
-                                                const FileStatus& existing,
-                                                const std::vector<pieces::Digest>& digests) {
+                                                const FileStatus& existing, const pieces::ListedDigests& listed) {
   Counted counted;
-  counted.count = static_cast<std::int64_t>(digests.size());
+  counted.count = listed.count();
   for (std::int64_t n = 1; n <= counted.count && !counted.refused && !m_stop.AskIfAsked(); ++n) {
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
@@ -231,7 +258,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                           const std::optional<FileStatus>& emptied, const std::vector<pieces::Digest>* listed) {
+                           const std::optional<FileStatus>& emptied, const CheckFileIn* check) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -253,6 +280,13 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (rule != TargetRule::kSame) return std::nullopt;
     return checks.target;
   };
+  const pieces::ListedDigests* listed = check ? &*check->listed : nullptr;
+  // The end tells whether each piece was checked.
+  CString told = Texts::Tr("Uniting files finished...");
+  told += "\n";
+  told += check ? wsprintfA(Texts::Tr("Every piece matched its line in the check file %s."), check->name).view()
+                : std::string_view(Texts::Tr("The pieces were not checked: there was no check file beside them."));
+  const RunEnd finished = RunEnd::Done(told);
   std::int64_t offset = 0;
   pieces::PieceHash hash;
   const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
@@ -262,12 +296,12 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
     const CString name = BuildPieceName(pieceBase, n);
     // A check file's pieces are exactly those it lists: a later one is stale.
-    if (listed && n > count) return RunEnd::Done(Texts::Tr("Uniting files finished..."));
+    if (listed && n > count) return finished;
     if (n > count) {
       // Past the count, the pieces go on as long as they are there.
       FileStatus piece;
       const Piece found = LookAtPiece(name, &piece);
-      if (found == Piece::kMissing) return RunEnd::Done(Texts::Tr("Uniting files finished..."));
+      if (found == Piece::kMissing) return finished;
       if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
     }
     CopyFound copy;
@@ -284,8 +318,8 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     // The piece changed while it was read: the next one would land in the wrong place.
     if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
     // Not the bytes the check file vouches for: changed, cut short or grown.
-    if (listed && hash.Result() != (*listed)[static_cast<std::size_t>(n - 1)]) {
-      return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
+    if (listed && hash.Result() != (*listed)[n]) {
+      return RunEnd::Failed(wsprintfA(Texts::Tr("Piece %s does not match its line in %s"), name, check->name));
     }
     rule = TargetRule::kSame;
     checks.target = copy.target;

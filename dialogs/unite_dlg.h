@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "dialogs/check_files.h"
+#include "dialogs/check_file_reading.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/run_stop.h"
 #include "framework/dialog.h"
@@ -53,26 +53,26 @@ class CUniteDlg : public CDialog {
   /// asked for meanwhile is asked at each entry and each piece, and ends it.
   Counted CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
                       const winfile::FileStatus& existing);
-  /// Counts the pieces that the check file lists (digests), each of which
-  /// must be there, readable and not the output (existing, when it exists);
-  /// a stop ends it, as it ends CountPieces.
+  /// Counts the pieces that the check file lists, each of which must be
+  /// there, readable and not the output (existing, when it exists); a stop
+  /// ends it, as it ends CountPieces.
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
-                            const std::vector<pieces::Digest>& digests);
+                            const pieces::ListedDigests& listed);
   /// Empties the output that the user confirmed, when it is still that file.
   /// Returns the file emptied, as a look after the close found it, or
   /// nullopt after telling why not.
   std::optional<winfile::FileStatus> EmptyConfirmedOutput(const CString& output, const winfile::FileStatus& existing);
   /// Copies piece 1, 2, 3, … of pieceBase into output, right behind each
   /// other, until a piece is missing, driving the bar over count steps.
-  /// With listed (the digests of a check file), exactly the count pieces it
-  /// lists, each checked against its digest as it is copied.
+  /// With check (a check file that lists the pieces), exactly the count
+  /// pieces it lists, each checked against its line as it is copied; the
+  /// final box tells whether the pieces were checked.
   /// emptied: the confirmed output after it was emptied, or none for a new
   /// output.
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                  const std::optional<winfile::FileStatus>& emptied,
-                  const std::vector<pieces::Digest>* listed = nullptr);
+                  const std::optional<winfile::FileStatus>& emptied, const CheckFileIn* check = nullptr);
   /// The end of a run the user stopped: the output, the file written (none
   /// when nothing was), is removed, as it holds only a part of the pieces.
   RunEnd StoppedUnite(const CString& output, const std::optional<winfile::FileIdentity>& written);

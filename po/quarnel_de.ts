@@ -548,5 +548,45 @@ Statusleiste ein/aus</translation>
         <source>The piece size &quot;%s&quot; cannot divide: type a number of KB, or a number with %s (1400, 700M, 1.5G), that makes whole bytes, 1 or more</source>
         <translation>Mit der Stückgröße „%s“ lässt sich nicht teilen: geben Sie eine Zahl von KB ein, oder eine Zahl mit %s (1400, 700M, 1.5G), die ganze Bytes ergibt, 1 oder mehr</translation>
     </message>
+    <message>
+        <source>Line %s of the check file %s is not an xxh128sum line of one of these pieces</source>
+        <translation>Zeile %s der Prüfdatei %s ist keine xxh128sum-Zeile eines dieser Stücke</translation>
+    </message>
+    <message>
+        <source>The check file %s lists no piece</source>
+        <translation>Die Prüfdatei %s nennt kein Stück</translation>
+    </message>
+    <message>
+        <source>The check file %s lists %s twice</source>
+        <translation>Die Prüfdatei %s nennt %s zweimal</translation>
+    </message>
+    <message>
+        <source>The check file %s does not list %s</source>
+        <translation>Die Prüfdatei %s nennt %s nicht</translation>
+    </message>
+    <message>
+        <source>The output %s is the check file of these pieces: choose another output file</source>
+        <translation>Die Ausgabe %s ist die Prüfdatei dieser Stücke: wählen Sie eine andere Ausgabedatei</translation>
+    </message>
+    <message>
+        <source>The divide into these pieces did not finish: %s is left from it. Divide the file again, or remove that file to unite the pieces unchecked.</source>
+        <translation>Das Teilen in diese Stücke wurde nicht beendet: %s ist davon übrig. Teilen Sie die Datei erneut, oder entfernen Sie diese Datei, um die Stücke ungeprüft zu vereinen.</translation>
+    </message>
+    <message>
+        <source>There is no check file beside these pieces, so a missing or changed piece would go unseen. Unite them anyway?</source>
+        <translation>Neben diesen Stücken liegt keine Prüfdatei, ein fehlendes oder verändertes Stück bliebe also unbemerkt. Trotzdem vereinen?</translation>
+    </message>
+    <message>
+        <source>Every piece matched its line in the check file %s.</source>
+        <translation>Jedes Stück stimmte mit seiner Zeile in der Prüfdatei %s überein.</translation>
+    </message>
+    <message>
+        <source>The pieces were not checked: there was no check file beside them.</source>
+        <translation>Die Stücke wurden nicht geprüft: neben ihnen lag keine Prüfdatei.</translation>
+    </message>
+    <message>
+        <source>Piece %s does not match its line in %s</source>
+        <translation>Das Stück %s stimmt nicht mit seiner Zeile in %s überein</translation>
+    </message>
 </context>
 </TS>

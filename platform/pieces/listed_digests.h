@@ -44,9 +44,9 @@ class ListedDigests {
 
  private:
   std::string base_;
-  std::int64_t most_;            ///< the most pieces the file has room for
-  std::deque<Digest> digests_;   ///< digests_[n - 1]: piece n, never copied to grow
-  std::vector<bool> listed_;     ///< listed_[n - 1]: piece n has its line
+  std::int64_t most_;           ///< the most pieces the file has room for
+  std::deque<Digest> digests_;  ///< digests_[n - 1]: piece n, never copied to grow
+  std::vector<bool> listed_;    ///< listed_[n - 1]: piece n has its line
   std::int64_t highest_ = 0;
   std::int64_t twice_ = 0;
 };

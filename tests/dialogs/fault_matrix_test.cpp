@@ -29,6 +29,7 @@
 #include "support/fault_winfile.h"
 #include "support/folder_snapshot.h"
 #include "support/touched_back.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 using winfile::FaultWinFile;
@@ -310,29 +311,29 @@ const FaultRow kRows[] = {
     // Unite.
     {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000); },
-     {}, {"Disk may be full", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Error occured..."}, {"out"}},
     {"UniteDiskFullAtAPieceBoundary", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 2048); },
-     {}, {"Disk may be full", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Error occured..."}, {"out"}},
     {"UniteReadErrorInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p_2"), 100); },
-     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out"}},
     {"UnitePieceShortenedAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        // Piece 2 opens only for its copy, which measures it there.
        After(f, FileCall::Op::kOpen, d.Path("p_2"), 1, [p = d.Path("p_2")] { fs::resize_file(p, 1000); });
      },
-     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+     {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceGrownAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kOpen, d.Path("p_2"), 1, [p = d.Path("p_2")] { fs::resize_file(p, 3000); });
      },
-     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+     {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceRemovedAfterCounting", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kLookUp, d.Path("p_3"), 1, [p = d.Path("p_2")] { fs::remove(p); });
      },
-     {}, {"Error opening file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+     {IDYES}, {kUncheckedQuestion, "Error opening file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UnitePieceThatCannotBeOpened", Run::kUnite,
      [](const TempFolder& d) {
        ThreePieces(d);
@@ -368,9 +369,9 @@ const FaultRow kRows[] = {
        ThreePieces(d);
        d.Write("out", "the only copy");
      },
-     "p_1", "$D/out", "", nullptr, {IDNO}, {"File $D/out alread exists, overwrite it ?"}, {}},
-    {"UniteOutputFolderMissing", Run::kUnite, ThreePieces, "p_1", "$D/missing/out", "", nullptr, {},
-     {"Error creating output file $D/missing/out", "Error occured..."}, {}},
+     "p_1", "$D/out", "", nullptr, {IDYES, IDNO}, {kUncheckedQuestion, "File $D/out alread exists, overwrite it ?"}, {}},
+    {"UniteOutputFolderMissing", Run::kUnite, ThreePieces, "p_1", "$D/missing/out", "", nullptr, {IDYES},
+     {kUncheckedQuestion, "Error creating output file $D/missing/out", "Error occured..."}, {}},
     {"UniteOutputIsAFolder", Run::kUnite,
      [](const TempFolder& d) {
        ThreePieces(d);
@@ -385,30 +386,30 @@ const FaultRow kRows[] = {
        d.Write("out", "the only copy");
        fs::permissions(d.path() / "out", fs::perms::none);
      },
-     "p_1", "$D/out", "", [](FaultWinFile& f, const TempFolder& d) { f.RefuseOpening(d.Path("out")); }, {IDNO},
-     {"File $D/out alread exists, overwrite it ?"}, {}},
+     "p_1", "$D/out", "", [](FaultWinFile& f, const TempFolder& d) { f.RefuseOpening(d.Path("out")); }, {IDYES, IDNO},
+     {kUncheckedQuestion, "File $D/out alread exists, overwrite it ?"}, {}},
     {"UniteOutputAppearingAfterTheLook", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kLookUp, d.Path("out"), 1, [&d] { d.Write("out", "not ours"); });
      },
-     {}, {"Error creating output file $D/out", "Error occured..."}, {"out"}, {{"out", "not ours"}}},
+     {IDYES}, {kUncheckedQuestion, "Error creating output file $D/out", "Error occured..."}, {"out"}, {{"out", "not ours"}}},
     {"UniteOutputDanglingLink", Run::kUnite,
      [](const TempFolder& d) {
        ThreePieces(d);
        fs::create_symlink("elsewhere", d.path() / "out");
      },
-     "p_1", "$D/out", "", nullptr, {}, {"Error creating output file $D/out", "Error occured..."}, {}},
+     "p_1", "$D/out", "", nullptr, {IDYES}, {kUncheckedQuestion, "Error creating output file $D/out", "Error occured..."}, {}},
     // Every piece lands in the file piece 1 went into, right behind the one before.
     {"UniteOutputRemovedBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { fs::remove(d.path() / "out"); });
      },
-     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Error writing file $D/out", "Error occured..."}, {"out"}},
     {"UniteOutputCutBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { fs::resize_file(d.path() / "out", 0); });
      },
-     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", ""}}},
+     {IDYES}, {kUncheckedQuestion, "Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", ""}}},
     {"UniteOutputReplacedBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] {
@@ -416,24 +417,24 @@ const FaultRow kRows[] = {
          fs::rename(d.path() / "other", d.path() / "out");
        });
      },
-     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", Pattern(2048, 9)}}},
+     {IDYES}, {kUncheckedQuestion, "Error writing file $D/out", "Error occured..."}, {"out"}, {{"out", Pattern(2048, 9)}}},
     {"UniteOutputRewrittenInPlaceBetweenPieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        // Once piece 1 is written and out closed.
        After(f, FileCall::Op::kClose, d.Path("out"), 1, [&d] { WriteAt(d.Path("out"), 100, "abcd"); });
      },
-     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Error writing file $D/out", "Error occured..."}, {"out"}},
     {"UniteOutputRewrittenInPlaceBetweenPiecesWithItsTimeTouchedBack", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("out"), 1,
              [&d] { RewriteWithItsTimeTouchedBack(d.Path("out"), 100, "abcd"); });
      },
-     {}, {"Error writing file $D/out", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Error writing file $D/out", "Error occured..."}, {"out"}},
     {"UnitePieceRewrittenInPlaceWhileItIsCopied", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kRead, d.Path("p_2"), 1, [&d] { WriteAt(d.Path("p_2"), 1000, "abcd"); });
      },
-     {}, {"Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
+     {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out", "p_2"}},
     {"UniteConfirmedOutputReplacedBeforeItIsEmptied", Run::kUnite,
      [](const TempFolder& d) {
        ThreePieces(d);
@@ -445,7 +446,7 @@ const FaultRow kRows[] = {
        // While the pieces are counted, after the look at the output.
        After(f, FileCall::Op::kList, d.path().string() + "/", 1, [&d] { fs::rename(d.path() / "other", d.path() / "out"); });
      },
-     {IDYES}, {"File $D/out alread exists, overwrite it ?", "Error creating output file $D/out", "Error occured..."},
+     {IDYES, IDYES}, {kUncheckedQuestion, "File $D/out alread exists, overwrite it ?", "Error creating output file $D/out", "Error occured..."},
      {"out", "other"}, {{"out", "another copy"}}},
     // An output named as one of its own pieces.
     {"UniteOutputNamedAsTheNextPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_4", "", nullptr, {},
@@ -457,7 +458,7 @@ const FaultRow kRows[] = {
        ThreePieces(d);
        fs::create_directory(d.path() / "sub");
      },
-     "p_1", "$D/sub/../p_4", "", nullptr, {}, {"Error creating output file $D/sub/../p_4", "Error occured..."},
+     "p_1", "$D/sub/../p_4", "", nullptr, {IDYES}, {kUncheckedQuestion, "Error creating output file $D/sub/../p_4", "Error occured..."},
      {"p_4"}, {{"p_4", kSource}}},
     {"UniteOutputNamedAsAFarPiece", Run::kUnite, ThreePieces, "p_1", "$D/p_100000000000000000000", "", nullptr, {},
      {"The output $D/p_100000000000000000000 is the piece $D/p_100000000000000000000 itself: choose another output "
@@ -493,7 +494,7 @@ const FaultRow kRows[] = {
      "p_1", "$D/out", "", nullptr, {}, {"Error opening file $D/p_2", "Error occured..."}, {}},
     // A name too long to exist is a missing piece.
     {"UnitePiecesUpToTheNameLengthLimit", Run::kUnite, NinePiecesAtTheNameLimit, kLongBase + "1", "$D/out", "",
-     nullptr, {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource.substr(0, 4500)}}, true},
+     nullptr, {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource.substr(0, 4500)}}, true},
 };
 // clang-format on
 
@@ -571,7 +572,7 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   for (std::size_t i = 0; i < boxes_.texts().size(); ++i) {
     if (row.succeeds && i + 1 == boxes_.texts().size()) continue;
     EXPECT_NE(boxes_.texts()[i], "Successful");
-    EXPECT_NE(boxes_.texts()[i], "Uniting files finished...");
+    EXPECT_FALSE(boxes_.texts()[i].starts_with("Uniting files finished...")) << boxes_.texts()[i];
   }
   EXPECT_EQ(boxes_.unused_answers(), 0u);
   const Snapshot after = TakeSnapshot(dir_.path());
@@ -663,7 +664,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/ro/out"},
      kUnprivileged,
-     {"[Error] Error creating output file $D/ro/out", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Error creating output file $D/ro/out", "[Error] Error occured..."},
      {}},
     {"UniteOutputReadOnlyAfterYes",
      [](const TempFolder& d) {
@@ -673,8 +674,8 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kUnprivileged,
-     {"[Warning] File $D/out alread exists, overwrite it ?", "[Error] Error creating output file $D/out",
-      "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Warning] File $D/out alread exists, overwrite it ?",
+      "[Error] Error creating output file $D/out", "[Error] Error occured..."},
      {}},
     {"DivideTypedAccentedPieceBaseInAMissingFolder",
      SourceFile,
@@ -692,7 +693,8 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kUnprivileged,
-     {"[Warning] File $D/out alread exists, overwrite it ?", "[Information] Uniting files finished..."},
+     {"[Warning] " + kUncheckedQuestion, "[Warning] File $D/out alread exists, overwrite it ?",
+      "[Information] " + kUnitedUnchecked},
      {"out"},
      0,
      {{"out", kSource}}},
@@ -704,7 +706,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      {},
-     {"[Error] Error creating output file $D/out", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Error creating output file $D/out", "[Error] Error occured..."},
      {}},
     {"DividePieceDanglingLink",
      [](const TempFolder& d) {
@@ -800,7 +802,7 @@ const ProgramRow kProgramRows[] = {
      NinePiecesAtTheNameLimit,
      {"unite", "$D/" + kLongBase + "9", "$D/out"},
      {},
-     {"[Information] Uniting files finished..."},
+     {"[Warning] " + kUncheckedQuestion, "[Information] " + kUnitedUnchecked},
      {"out"},
      0,
      {{"out", kSource.substr(0, 4500)}}},
@@ -817,7 +819,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kFullAt200000,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
      {"out"}},
     {"DivideShellFileSizeLimit",
      [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
@@ -838,7 +840,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kShellLimitAt200000,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
      {"out"}},
     {"UniteShellFileSizeLimitAtTheEndOfAPiece",
      [](const TempFolder& d) {
@@ -847,7 +849,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kShellLimitAt200KiB,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
      {"out"}},
 };
 
@@ -868,10 +870,11 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
     args.push_back(dir_.Expand(arg));
   const ChildRun run = RunChild(QUARNEL_BENCH_PATH, args, row.options);
 
-  std::vector<std::string> expected;
+  // A box of several lines is printed as several.
+  std::string expected;
   for (const std::string& line : row.lines)
-    expected.push_back(dir_.Expand(line));
-  EXPECT_EQ(run.lines, expected) << run.err;
+    expected += dir_.Expand(line) + "\n";
+  EXPECT_EQ(run.out, expected) << run.err;
   EXPECT_EQ(run.status, row.status) << "quarnel-bench ends with 0 after its success message, else with 1";
   const Snapshot after = TakeSnapshot(dir_.path());
   EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});

@@ -24,6 +24,7 @@
 #include "support/child_run.h"
 #include "support/fault_winfile.h"
 #include "support/folder_snapshot.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 using winfile::FaultWinFile;
@@ -147,10 +148,10 @@ const ListingRow kRows[] = {
     // The unite counts the pieces that are there, in whatever case.
     {"UnitePiecesInOtherCase", Run::kUnite, Folder::kFolding,
      [](const fs::path& d) { Pieces(d, "P_", {1, 2, 3}); },
-     "p_1", "$D/out", {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource}}},
+     "p_1", "$D/out", {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource}}},
     {"UnitePiecesInBothCases", Run::kUnite, Folder::kFolding,
      [](const fs::path& d) { Pieces(d, "p_", {1, 3}); Pieces(d, "P_", {2}); },
-     "p_1", "$D/out", {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource}}},
+     "p_1", "$D/out", {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource}}},
     {"UniteGapBeforeAPieceInOtherCase", Run::kUnite, Folder::kFolding,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2}); Pieces(d, "P_", {4}); },
      "p_1", "$D/out", {}, {"Error opening file $D/p_3", "Error occured..."}, {}},
@@ -160,7 +161,7 @@ const ListingRow kRows[] = {
     // Where case is kept, a name in other case is no piece, nor a gap.
     {"UnitePiecesInOtherCaseWhereCaseIsKept", Run::kUnite, Folder::kKeeping,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2}); Pieces(d, "P_", {3, 4}); },
-     "p_1", "$D/out", {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource.substr(0, 4096)}}},
+     "p_1", "$D/out", {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource.substr(0, 4096)}}},
     {"UniteGapBeforeAnEntryOfThatName", Run::kUnite, Folder::kKeeping,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2}); fs::create_symlink("nowhere", d / "p_4"); },
      "p_1", "$D/out", {}, {"Error opening file $D/p_3", "Error occured..."}, {}},
@@ -168,10 +169,10 @@ const ListingRow kRows[] = {
     // is missing, and a gap cannot be told.
     {"UniteInAFolderThatCannotBeListed", Run::kUnite, Folder::kUnlisted,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2, 3}); },
-     "p_1", "$D/out", {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource}}},
+     "p_1", "$D/out", {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource}}},
     {"UniteGapInAFolderThatCannotBeListed", Run::kUnite, Folder::kUnlisted,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2, 4}); },
-     "p_1", "$D/out", {}, {"Uniting files finished..."}, {"out"}, {{"out", kSource.substr(0, 4096)}}},
+     "p_1", "$D/out", {IDYES}, {kUncheckedQuestion, kUnitedUnchecked}, {"out"}, {{"out", kSource.substr(0, 4096)}}},
     {"UniteOutputIsAPieceInAFolderThatCannotBeListed", Run::kUnite, Folder::kUnlisted,
      [](const fs::path& d) { Pieces(d, "p_", {1, 2, 3}); fs::create_hard_link(d / "p_3", d / "out"); },
      "p_1", "$D/out", {}, {"The output $D/out is the piece $D/p_3 itself: choose another output file"}, {}},
@@ -256,8 +257,18 @@ TEST(ListingPermissions, AFolderThatCannotBeReadIsLookedAtNameByName) {
        {"[Error] Pieces $D/sub/g_2 and $D/sub/g_3" + kOneFile},
        1,
        0},
-      {"counted", {1, 2}, {"unite", "$D/sub/g_1", "$D/out"}, {"[Information] Uniting files finished..."}, 0, 4096},
-      {"gap not told", {1, 4}, {"unite", "$D/sub/g_1", "$D/out"}, {"[Information] Uniting files finished..."}, 0, 2048},
+      {"counted",
+       {1, 2},
+       {"unite", "$D/sub/g_1", "$D/out"},
+       {"[Warning] " + kUncheckedQuestion, "[Information] " + kUnitedUnchecked},
+       0,
+       4096},
+      {"gap not told",
+       {1, 4},
+       {"unite", "$D/sub/g_1", "$D/out"},
+       {"[Warning] " + kUncheckedQuestion, "[Information] " + kUnitedUnchecked},
+       0,
+       2048},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -276,10 +287,11 @@ TEST(ListingPermissions, AFolderThatCannotBeReadIsLookedAtNameByName) {
     for (const std::string& arg : c.args)
       args.push_back(dir.Expand(arg));
     const ChildRun run = RunChild(QUARNEL_BENCH_PATH, args, ChildOptions{.unprivileged = true});
-    std::vector<std::string> expected;
+    // A box of several lines is printed as several.
+    std::string expected;
     for (const std::string& line : c.lines)
-      expected.push_back(dir.Expand(line));
-    EXPECT_EQ(run.lines, expected) << run.err;
+      expected += dir.Expand(line) + "\n";
+    EXPECT_EQ(run.out, expected) << run.err;
     EXPECT_EQ(run.status, c.status);
     const Snapshot after = TakeSnapshot(dir.path());
     EXPECT_EQ(Differences(before, after, {}, {"out"}), std::vector<std::string>{});
@@ -361,6 +373,7 @@ TEST_F(ListingTest, OnlyTheNamesThatAreThereAreLookedUpBeforeTheFirstPiece) {
   }
   // A unite: the pieces that are there, not the first one missing.
   Pieces(dir_.path(), "p_", {1, 2, 3});
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   {
     FaultWinFile files;
     ScopedFileInterface installed(&files);
@@ -379,7 +392,7 @@ TEST_F(ListingTest, OnlyTheNamesThatAreThereAreLookedUpBeforeTheFirstPiece) {
               (std::vector<int>{0, 0}));
   }
   EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{dir_.Expand("File $D/g_2 alread exists, overwrite it ?"),
-                                                      "Successful", "Uniting files finished...",
+                                                      "Successful", kUncheckedQuestion, kUnitedUnchecked,
                                                       dir_.Expand("Error opening file $D/p_4"), "Error occured..."}));
 }
 
@@ -472,13 +485,14 @@ TEST_F(BusyBarTest, DivideEndsTheBusyBarBeforeItTellsARefusal) {
 
 TEST_F(BusyBarTest, UniteShowsTheBusyBarWhileItCountsAndThePiecesAtTheFirst) {
   Pieces(dir_.path(), "p_", {1, 2, 3});
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   CUniteDlg dialog;
   const Seen seen =
       RunWatched(dialog, dir_.Path("p_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); });
   EXPECT_EQ(seen.listing, (std::vector<BarSeen>{{true, 0, 100}, {true, 0, 100}}));
   EXPECT_EQ(seen.writing, (std::vector<BarSeen>{{false, 1, 3}}));
-  EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 1, 3}}));
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished..."}));
+  EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 0, 100}, {false, 1, 3}}));
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{kUncheckedQuestion, kUnitedUnchecked}));
   EXPECT_TRUE(seen.eventDuringListing) << "the window handled events while the folder was listed";
 }
 
@@ -495,13 +509,15 @@ TEST_F(BusyBarTest, UniteEndsTheBusyBarBeforeItTellsAGap) {
 TEST_F(BusyBarTest, UniteEndsTheBusyBarBeforeItAsksAboutTheOutput) {
   Pieces(dir_.path(), "p_", {1, 2, 3});
   dir_.Write("out", "the only copy");
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   boxes_.Answer(IDNO);
   CUniteDlg dialog;
   const Seen seen =
       RunWatched(dialog, dir_.Path("p_1"), [&](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("out")); });
   EXPECT_EQ(seen.listing.size(), 2u);
-  EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 0, 100}}));
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{dir_.Expand("File $D/out alread exists, overwrite it ?")}));
+  EXPECT_EQ(seen.boxes, (std::vector<BarSeen>{{false, 0, 100}, {false, 0, 100}}));
+  EXPECT_EQ(boxes_.texts(),
+            (std::vector<std::string>{kUncheckedQuestion, dir_.Expand("File $D/out alread exists, overwrite it ?")}));
   EXPECT_EQ(dir_.Read("out"), "the only copy");
 }
 

@@ -12,6 +12,7 @@
 
 #include "dialog_test.h"
 #include "support/fault_winfile.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -122,9 +123,9 @@ TEST_F(OpenFilesTest, NothingOfAUniteIsOpenWhenItsLastBoxShows) {
     std::vector<int> answers;
     std::vector<std::string> texts;  ///< with $D for the folder
   } cases[] = {
-      {"every piece", [](TempFolder&) {}, {}, {"Uniting files finished..."}},
-      {"over an old output", [](TempFolder& d) { d.Write("out", "old"); }, {IDYES}, {"Uniting files finished..."}},
-      {"a piece that fails to read", [](TempFolder&) {}, {}, {"Error reading file $D/p_5", "Error occured..."}},
+      {"every piece", [](TempFolder&) {}, {IDYES}, {kUnitedUnchecked}},
+      {"over an old output", [](TempFolder& d) { d.Write("out", "old"); }, {IDYES, IDYES}, {kUnitedUnchecked}},
+      {"a piece that fails to read", [](TempFolder&) {}, {IDYES}, {"Error reading file $D/p_5", "Error occured..."}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -14,6 +14,7 @@
 #include "dialogs/unite_dlg.h"
 #include "support/child_run.h"
 #include "support/fault_winfile.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -92,7 +93,8 @@ TEST_F(RoundTripTest, DivideThenUniteGivesBackTheSource) {
 
     // Any piece may be chosen; the last one is.
     const std::string chosen = (folder / ("result_" + std::to_string(sizes.size()))).string();
-    EXPECT_EQ(United(chosen, (folder / "back").string()), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_EQ(United(chosen, (folder / "back").string()),
+              std::vector<std::string>{UnitedChecked((folder / "result.xxh128").string())});
     EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
   }
 }
@@ -117,7 +119,7 @@ TEST_F(RoundTripTest, KestroThenUniteGivesBackTheSource) {
     EXPECT_EQ(sizes.back(), c.length % size);
 
     EXPECT_EQ(United((folder / "part_1").string(), (folder / "back").string()),
-              std::vector<std::string>{"Uniting files finished..."});
+              std::vector<std::string>{UnitedChecked((folder / "part.xxh128").string())});
     EXPECT_TRUE(dir_.Read((folder / "back").string()) == source) << "the united file differs from the source";
   }
 }
@@ -175,7 +177,9 @@ TEST_P(NamesTest, DivideAndUniteUseTheNamesAsTheyAre) {
   EXPECT_TRUE(dir_.Read(base + "2") == source.substr(2048, 2048));
 
   const std::string output = expand(row.output).value_or(folder + "/result");
-  EXPECT_EQ(United(base + "2", expand(row.output)), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(
+      United(base + "2", expand(row.output)),
+      std::vector<std::string>{UnitedChecked(folder + "/" + row.pieces.substr(0, row.pieces.size() - 1) + ".xxh128")});
   EXPECT_TRUE(dir_.Read(output) == source) << "the united file differs from the source";
 }
 
@@ -197,13 +201,17 @@ void PrintTo(const LinkRow& row, std::ostream* os) { *os << row.name; }
 
 // A file under /proc tells the length 0 and yields bytes all the same.
 const LinkRow kLinkRows[] = {
-    {"PieceLinkedToItsBytesElsewhere", 2, "", false, {"Uniting files finished..."}},
-    {"PieceLinkedToAFileUnderProc", 2, "/proc/version", false, {"Error reading file $D/result_2", "Error occured..."}},
+    {"PieceLinkedToItsBytesElsewhere", 2, "", false, {kUncheckedQuestion, kUnitedUnchecked}},
+    {"PieceLinkedToAFileUnderProc",
+     2,
+     "/proc/version",
+     false,
+     {kUncheckedQuestion, "Error reading file $D/result_2", "Error occured..."}},
     {"LastPieceLinkedToAFileUnderProc",
      3,
      "/proc/version",
      false,
-     {"Error reading file $D/result_3", "Error occured..."}},
+     {kUncheckedQuestion, "Error reading file $D/result_3", "Error occured..."}},
     {"PieceLinkedToAFileUnderProcBesideTheCheckFile",
      2,
      "/proc/version",
@@ -233,8 +241,9 @@ TEST_P(LinkedPiecesTest, UniteGivesBackTheSourceOrTellsAnError) {
   std::vector<std::string> texts;
   for (const std::string& text : row.texts)
     texts.push_back(dir_.Expand(text));
+  if (!row.kept) boxes_.Answer(IDYES);  // no check file: unite them anyway
   EXPECT_EQ(United(dir_.Path("result_1"), dir_.Path("back")), texts);
-  if (texts.back() == "Uniting files finished...") {
+  if (texts.back().starts_with("Uniting files finished...")) {
     EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";
   }
 }
@@ -299,7 +308,8 @@ TEST_F(RoundTripTest, PastFourGiB) {
     WriteAt(piece, 0, head);
     WriteAt(piece, kGiB - 8, tail);
   }
-  EXPECT_EQ(United(big.Path("piece_1"), big.Path("back")), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(United(big.Path("piece_1"), big.Path("back")),
+            std::vector<std::string>{UnitedChecked(big.Path("piece.xxh128"))});
   EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(big.Path("back"))), kLength);
   for (std::int64_t at : marks)
     EXPECT_EQ(ReadAt(big.Path("back"), at, 8), ReadAt(source, at, 8)) << "at " << at;
@@ -343,7 +353,7 @@ TEST_F(RoundTripTest, MoreThan65536PiecesWithTheBarInProportion) {
   });
   Unite(dir_.Path("result_7"), dir_.Path("back"));
   files.AfterEachCall({});
-  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(boxes_.texts(), std::vector<std::string>{UnitedChecked(dir_.Path("result.xxh128"))});
   EXPECT_EQ(opened, (std::vector<ProgressState>{{1, kPieces, kPieces / 2}}));
   EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, kPieces, kPieces}}));
   EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";

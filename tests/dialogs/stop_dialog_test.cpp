@@ -12,6 +12,7 @@
 #include "support/check_lines.h"
 #include "support/fault_winfile.h"
 #include "support/hooked_files.h"
+#include "support/unite_texts.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ int OpenDescriptors() {
 TEST_F(StopTest, WhileTheQuestionWaitsOnlyTheCopysOwnTwoFilesAreOpen) {
   for (int n = 1; n <= 4; ++n)
     dir_.Write("data_" + std::to_string(n), Pattern(kPiece, static_cast<unsigned>(n)));
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   boxes_.Answer(IDNO);
   int atQuestion = -1;
   boxes_.OnEachBox([&](const ShownBox& box) {
@@ -247,13 +249,15 @@ TEST_F(StopTest, AFileRenamedOverTheUnfinishedPieceOrOutputWhileAskedIsNotRemove
     for (int n = 1; n <= 3; ++n)
       dir_.Write("data_" + std::to_string(n), Pattern(kPiece, static_cast<unsigned>(n)));
     dir_.Write("intruder", "someone else's file");
+    boxes_.Answer(IDYES);  // no check file: unite them anyway
     boxes_.Answer(IDYES);
     renameOverWhenAsked("Stop uniting?", "output");
     RequestAt(kBlocksPerPiece + 2, Request::kEscape);
     CUniteDlg dialog;
     Run(dialog, dir_.Path("data_1"), [this](DialogDriver& d) { d.Type(IDC_TARGET, dir_.Path("output")); });
     EXPECT_EQ(boxes_.shown(),
-              (std::vector<ShownBox>{Question(dialog, "Stop uniting?"),
+              (std::vector<ShownBox>{{kUncheckedQuestion, "Warning", MB_YESNO, &dialog},
+                                     Question(dialog, "Stop uniting?"),
                                      Told(dialog,
                                           "Uniting stopped.\nNot removed: $D/output, which holds only a part of the "
                                           "pieces; remove it yourself.\nThe pieces are untouched.",
@@ -298,6 +302,7 @@ TEST_P(UniteStopTest, YesRemovesTheOutputAndLeavesThePieces) {
     pieces.push_back(Pattern(kPiece, static_cast<unsigned>(n)));
     dir_.Write("data_" + std::to_string(n), pieces.back());
   }
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   if (c.outputThereBefore) {
     dir_.Write("result", "an older output");
     boxes_.Answer(IDYES);  // to the overwrite question
@@ -308,7 +313,7 @@ TEST_P(UniteStopTest, YesRemovesTheOutputAndLeavesThePieces) {
   CUniteDlg dialog;
   Run(dialog, dir_.Path("data_2"), [](DialogDriver&) {});
 
-  std::vector<ShownBox> expected;
+  std::vector<ShownBox> expected{{kUncheckedQuestion, "Warning", MB_YESNO, &dialog}};
   if (c.outputThereBefore) {
     expected.push_back(
         {"File " + dir_.Path("result") + " alread exists, overwrite it ?", "Warning", MB_YESNOCANCEL, &dialog});
@@ -340,14 +345,16 @@ TEST_F(StopTest, NoToStopUnitingLetsTheRunGoOnToItsEnd) {
     dir_.Write("data_" + std::to_string(n), bytes);
     all += bytes;
   }
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   boxes_.Answer(IDNO);
   RequestAt(kBlocksPerPiece + 1, Request::kEscape);
 
   CUniteDlg dialog;
   Run(dialog, dir_.Path("data_1"), [](DialogDriver&) {});
 
-  EXPECT_EQ(boxes_.shown(),
-            (std::vector<ShownBox>{Question(dialog, "Stop uniting?"), Told(dialog, "Uniting files finished...")}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{kUncheckedQuestion, "Warning", MB_YESNO, &dialog},
+                                                   Question(dialog, "Stop uniting?"),
+                                                   Told(dialog, kUnitedUnchecked)}));
   EXPECT_EQ(dir_.Read("result"), all);
   EXPECT_TRUE(openAfterRun_);
   EXPECT_TRUE(closedBySecondClose_);
@@ -380,7 +387,9 @@ TEST_P(TwoRunsTest, TheSecondRunGoesThroughWithoutAQuestion) {
     all = Pattern(5 * kPiece);
     dir_.Write("source", all);
   }
+  if (c.unite) boxes_.Answer(IDYES);  // no check file: unite them anyway
   if (c.answer != 0) boxes_.Answer(c.answer);
+  if (c.unite) boxes_.Answer(IDYES);  // and the second time
   RequestAt(c.at, Request::kCloseButton);
   const auto divide = [this](const char* name) {
     return [this, name](DialogDriver& d) {
@@ -406,7 +415,7 @@ TEST_P(TwoRunsTest, TheSecondRunGoesThroughWithoutAQuestion) {
   EXPECT_EQ(firstRun_, first);
   EXPECT_GE(firstWrites_, c.at) << "Close was clicked in the first run";
   if (c.unite) {
-    EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{kUncheckedQuestion, kUnitedUnchecked}));
     EXPECT_TRUE(dir_.Read("second") == all) << "the second output holds every piece";
   } else {
     EXPECT_EQ(boxes_.texts(), std::vector<std::string>{"Successful"});
@@ -438,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(
             true,
             2 * kBlocksPerPiece + 2,
             IDYES,
-            {"Stop uniting?",
+            {kUncheckedQuestion, "Stop uniting?",
              "Uniting stopped.\nRemoved: $D/first, which held only a part of the pieces.\nThe pieces are untouched."}}),
     [](const auto& row) { return std::string(row.param.name); });
 

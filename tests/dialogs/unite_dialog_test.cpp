@@ -8,6 +8,7 @@
 #include "res/resource.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ class UniteDialogTest : public DialogTest {
 TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {
   const std::string all = MakePieces("data_", {1, 2, 3});
   WatchProgress();
+  boxes_.Answer(IDYES);  // no check file: unite them anyway
   CUniteDlg dialog;
   dialog_ = &dialog;
   RunModal(dialog, [&](DialogDriver& d) {
@@ -40,8 +42,9 @@ TEST_F(UniteDialogTest, UnitesFromPieceOneWhicheverPieceWasChosen) {
     d.Click(IDOK);
     EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{1, 3, 1})) << "0 after the report, kept in the range";
   });
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Uniting files finished...", "Information", MB_OK, &dialog}}));
-  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 3, 3}}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{kUncheckedQuestion, "Warning", MB_YESNO, &dialog},
+                                                   {kUnitedUnchecked, "Information", MB_OK, &dialog}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{0, 100, 0}, {1, 3, 3}})) << "asked before anything is written";
   EXPECT_EQ(dir_.Read("result"), all);
   EXPECT_EQ(files_.requests().at(0).title.str(), "Select file");
 }
@@ -61,9 +64,10 @@ TEST_F(UniteDialogTest, TheLastPieceEndsTheUniting) {
   const std::string first = MakePieces("data_", {1, 2});
   dir_.Write("data_x", "not a piece");
   WatchProgress();
+  boxes_.Answer(IDYES);
   Unite(dir_.Path("data_1"), std::nullopt);
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished..."}));
-  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 2, 2}}));
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{kUncheckedQuestion, kUnitedUnchecked}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{0, 100, 0}, {1, 2, 2}}));
   EXPECT_EQ(dir_.Read("result"), first);
 }
 
@@ -94,6 +98,7 @@ TEST_F(UniteDialogTest, AnExistingOutputIsReplacedOnlyAfterYes) {
     SCOPED_TRACE(c.answer);
     dir_.Write("out", old);
     boxes_.clear();
+    boxes_.Answer(IDYES);  // no check file: unite them anyway
     boxes_.Answer(c.answer);
     CUniteDlg dialog;
     RunToOk(
@@ -104,27 +109,31 @@ TEST_F(UniteDialogTest, AnExistingOutputIsReplacedOnlyAfterYes) {
           }
         });
     EXPECT_EQ(dir_.Read("out"), c.expected) << "a longer output is cut to exactly the pieces";
-    EXPECT_EQ(boxes_.shown().front(), (ShownBox{"File " + dir_.Path("out") + " alread exists, overwrite it ?",
-                                                "Warning", MB_YESNOCANCEL, &dialog}));
-    EXPECT_EQ(boxes_.shown().size(), c.answer == IDYES ? 2u : 1u);
+    ASSERT_GE(boxes_.shown().size(), 2u);
+    EXPECT_EQ(boxes_.shown()[1], (ShownBox{"File " + dir_.Path("out") + " alread exists, overwrite it ?", "Warning",
+                                           MB_YESNOCANCEL, &dialog}));
+    EXPECT_EQ(boxes_.shown().size(), c.answer == IDYES ? 3u : 2u);
   }
 }
 
 TEST_F(UniteDialogTest, ASecondOkAsksAboutTheOutputOfTheFirst) {
   const std::string all = MakePieces("data_", {1, 2});
-  boxes_.Answer(IDYES);
+  for (int i = 0; i < 3; ++i)
+    boxes_.Answer(IDYES);
   Unite(dir_.Path("data_1"), std::nullopt, [](DialogDriver& d) { d.Click(IDOK); });
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Uniting files finished...",
+  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{kUncheckedQuestion, kUnitedUnchecked, kUncheckedQuestion,
                                                       "File " + dir_.Path("result") + " alread exists, overwrite it ?",
-                                                      "Uniting files finished..."}));
+                                                      kUnitedUnchecked}));
   EXPECT_EQ(dir_.Read("result"), all);
 }
 
 TEST_F(UniteDialogTest, AnEmptyOutputFieldCannotBeCreated) {
   MakePieces("data_", {1});
+  boxes_.Answer(IDYES);
   CUniteDlg dialog;
   RunToOk(dialog, dir_.Path("data_1"), [](DialogDriver& d) { d.Type(IDC_TARGET, ""); }, {});
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file ", "Error", MB_OK, nullptr},
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{kUncheckedQuestion, "Warning", MB_YESNO, &dialog},
+                                                   {"Error creating output file ", "Error", MB_OK, nullptr},
                                                    {"Error occured...", "Error", MB_OK, &dialog}}));
 }
 
@@ -145,6 +154,7 @@ TEST_F(UniteDialogTest, AnOutputThatIsOneOfThePiecesIsRefused) {
 TEST_F(UniteDialogTest, ANameWithoutUnderscoreIsItsOwnPieceBase) {
   const std::string all = MakePieces("data", {1, 2});
   dir_.Write("data", "the chosen file");
+  boxes_.Answer(IDYES);
   Unite(dir_.Path("data"), dir_.Path("joined"));
   EXPECT_EQ(dir_.Read("joined"), all);
 }
@@ -154,9 +164,10 @@ TEST_F(UniteDialogTest, EmptyPiecesAddNothingButMoveTheBar) {
   dir_.Write("p_2", "");
   dir_.Write("p_3", "def");
   WatchProgress();
+  boxes_.Answer(IDYES);
   Unite(dir_.Path("p_1"), dir_.Path("joined"));
   EXPECT_EQ(dir_.Read("joined"), "abcdef");
-  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, 3, 3}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{0, 100, 0}, {1, 3, 3}}));
 }
 
 TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
@@ -164,8 +175,9 @@ TEST_F(UniteDialogTest, TheRangeHoldsMoreThan65535Pieces) {
   for (int n = 1; n <= count; ++n)
     dir_.Write("p_" + std::to_string(n), "");
   WatchProgress();
+  boxes_.Answer(IDYES);
   Unite(dir_.Path("p_1"), dir_.Path("joined"));
-  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{1, count, count}}));
+  EXPECT_EQ(atBox_, (std::vector<ProgressState>{{0, 100, 0}, {1, count, count}}));
   EXPECT_EQ(fs::file_size(dir_.Path("joined")), 0u);
 }
 

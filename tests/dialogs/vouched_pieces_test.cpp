@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "support/check_lines.h"
 #include "support/child_run.h"
 #include "support/fault_winfile.h"
+#include "support/folder_snapshot.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +64,16 @@ class CheckFileTest : public DialogTest {
     return {"Error " + what + " file " + dir_.Path(name), "Error occured..."};
   }
 
+  /// why, with "$" for the folder, and "Error occured...".
+  std::vector<std::string> Refused(std::string why) const {
+    for (auto at = why.find('$'); at != std::string::npos; at = why.find('$', at + 1))
+      why.replace(at, 1, dir_.path().string());
+    return {why, "Error occured..."};
+  }
+
+  /// The end of a uniting checked against result.xxh128.
+  std::vector<std::string> Checked() const { return {UnitedChecked(dir_.Path("result.xxh128"))}; }
+
   /// Runs xxh128sum -c on the check file in its folder. Returns its status.
   int CheckedByXxh128sum() const {
     const ChildRun run =
@@ -74,9 +87,8 @@ struct PieceFault {
   const char* name;
   std::int64_t length;  ///< of the source: 1 KB pieces
   std::function<void(const TempFolder&)> fault;
-  /// The unite's error: "Error WHAT file PIECE"; none: "Uniting files finished..." with the source back.
-  const char* what = nullptr;
-  const char* piece = nullptr;
+  /// The unite's error, with "$" for the folder; none: a checked uniting with the source back.
+  const char* error = nullptr;
 };
 
 std::string Mid(const std::string& bytes, std::size_t at, char to) {
@@ -95,12 +107,14 @@ const std::vector<PieceFault>& PieceFaultRows() {
          const std::string bytes = d.Read("result_3");
          d.Write("result_3", Mid(bytes, 700, static_cast<char>(bytes[700] ^ 1)));
        },
-       "reading", "result_3"},
-      {"CutShort", 5000, [](const TempFolder& d) { fs::resize_file(d.Path("result_2"), 1000); }, "reading", "result_2"},
-      {"Grown", 5000, [](const TempFolder& d) { d.Write("result_5", d.Read("result_5") + "x"); }, "reading",
-       "result_5"},
-      {"Missing", 5000, [](const TempFolder& d) { fs::remove(d.Path("result_3")); }, "opening", "result_3"},
-      {"MissingLast", 5000, [](const TempFolder& d) { fs::remove(d.Path("result_5")); }, "opening", "result_5"},
+       "Piece $/result_3 does not match its line in $/result.xxh128"},
+      {"CutShort", 5000, [](const TempFolder& d) { fs::resize_file(d.Path("result_2"), 1000); },
+       "Piece $/result_2 does not match its line in $/result.xxh128"},
+      {"Grown", 5000, [](const TempFolder& d) { d.Write("result_5", d.Read("result_5") + "x"); },
+       "Piece $/result_5 does not match its line in $/result.xxh128"},
+      {"Missing", 5000, [](const TempFolder& d) { fs::remove(d.Path("result_3")); }, "Error opening file $/result_3"},
+      {"MissingLast", 5000, [](const TempFolder& d) { fs::remove(d.Path("result_5")); },
+       "Error opening file $/result_5"},
       // A piece that the set does not list is no piece of it.
       {"StaleLaterPiece", 5000, [](const TempFolder& d) { d.Write("result_9", "stale"); }},
   };
@@ -118,14 +132,14 @@ TEST_P(PieceFaults, UniteTellsEveryPieceThatIsNotWhatTheCheckFileVouchesFor) {
 
   WatchProgress();
   const std::vector<std::string> shown = UniteBack();
-  if (!row.what) {
-    EXPECT_EQ(shown, std::vector<std::string>{"Uniting files finished..."});
+  if (!row.error) {
+    EXPECT_EQ(shown, Checked());
     EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";
     EXPECT_EQ(atBox_.at(0).high, 5) << "the bar counts the listed pieces";
   } else {
-    EXPECT_EQ(shown, Failed(row.what, row.piece));
+    EXPECT_EQ(shown, Refused(row.error));
     // A listed piece that is not there is found before anything is written.
-    if (std::string(row.what) == "opening") {
+    if (std::string(row.error).starts_with("Error opening")) {
       EXPECT_FALSE(dir_.Exists("back"));
     }
   }
@@ -156,7 +170,7 @@ TEST_F(CheckFileTest, AShorterSecondDivideOnTheSameNamesUnitesWithoutTheStalePie
     // Yes to the check file and to pieces 1 to 5.
     ASSERT_EQ(DivideWith(divider, "second", divider == Divider::kDivide ? 6 : 0).back(), "Successful");
     ASSERT_TRUE(dir_.Exists("result_6")) << "the old last piece stays";
-    EXPECT_EQ(UniteBack(), std::vector<std::string>{"Uniting files finished..."});
+    EXPECT_EQ(UniteBack(), Checked());
     EXPECT_TRUE(dir_.Read("back") == second) << "the stale piece was united";
   }
 }
@@ -165,42 +179,50 @@ TEST_F(CheckFileTest, AShorterSecondDivideOnTheSameNamesUnitesWithoutTheStalePie
 struct BadCheckFile {
   const char* name;
   std::function<void(const TempFolder&)> spoil;
-  const char* what;  ///< "opening" or "reading"
+  std::string told;  ///< with "$" for the folder
 };
+
+/// What Unite tells of line number of the check file of the result_ pieces.
+std::string NotALine(int number) {
+  return "Line " + std::to_string(number) +
+         " of the check file $/result.xxh128 is not an xxh128sum line of one of these pieces";
+}
 
 class BadCheckFiles : public CheckFileTest, public testing::WithParamInterface<BadCheckFile> {};
 
 const BadCheckFile kBadCheckFiles[] = {
-    {"CutShort", [](const TempFolder& d) { fs::resize_file(d.Path("result.xxh128"), 100); }, "reading"},
-    {"Empty", [](const TempFolder& d) { d.Write("result.xxh128", ""); }, "reading"},
+    // Lines of 43 bytes: cut inside the third.
+    {"CutShort", [](const TempFolder& d) { fs::resize_file(d.Path("result.xxh128"), 100); }, NotALine(3)},
+    {"Empty", [](const TempFolder& d) { d.Write("result.xxh128", ""); },
+     "The check file $/result.xxh128 lists no piece"},
     {"LineNamingAnotherPiece",
      [](const TempFolder& d) {
        std::string text = d.Read("result.xxh128");
        text.replace(text.find("result_2"), 8, "result_7");
        d.Write("result.xxh128", text);
      },
-     "reading"},
+     "The check file $/result.xxh128 does not list $/result_2"},
     {"HashNotHex", [](const TempFolder& d) { d.Write("result.xxh128", "z" + d.Read("result.xxh128").substr(1)); },
-     "reading"},
+     NotALine(1)},
     {"OneSpace",
      [](const TempFolder& d) {
        std::string text = d.Read("result.xxh128");
        d.Write("result.xxh128", text.erase(32, 1));
      },
-     "reading"},
-    {"OneLongLine", [](const TempFolder& d) { d.Write("result.xxh128", std::string(1 << 20, 'a')); }, "reading"},
+     NotALine(1)},
+    {"OneLongLine", [](const TempFolder& d) { d.Write("result.xxh128", std::string(1 << 20, 'a')); }, NotALine(1)},
     {"AFolder",
      [](const TempFolder& d) {
        fs::remove(d.Path("result.xxh128"));
        fs::create_directory(d.Path("result.xxh128"));
      },
-     "opening"},
+     "Error opening file $/result.xxh128"},
     {"AFifo",
      [](const TempFolder& d) {
        fs::remove(d.Path("result.xxh128"));
        ASSERT_EQ(mkfifo(d.Path("result.xxh128").c_str(), 0600), 0);
      },
-     "opening"},
+     "Error opening file $/result.xxh128"},
 };
 
 TEST_P(BadCheckFiles, AreToldBeforeAnythingIsWritten) {
@@ -208,7 +230,7 @@ TEST_P(BadCheckFiles, AreToldBeforeAnythingIsWritten) {
   dir_.Write("source", Pattern(5000, 3));
   ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
   row.spoil(dir_);
-  EXPECT_EQ(UniteBack(), Failed(row.what, "result.xxh128"));
+  EXPECT_EQ(UniteBack(), Refused(row.told));
   EXPECT_FALSE(dir_.Exists("back"));
 }
 
@@ -221,7 +243,7 @@ TEST_F(CheckFileTest, AHugeFileAtTheCheckFileNameIsNotReadToItsEnd) {
   winfile::FaultWinFile faults;
   {
     winfile::ScopedFileInterface installed(&faults);
-    EXPECT_EQ(UniteBack(), Failed("reading", "result.xxh128"));
+    EXPECT_EQ(UniteBack(), Refused(NotALine(1)));
   }
   std::int64_t read = 0;
   for (const winfile::FileCall& call : faults.calls()) {
@@ -238,7 +260,7 @@ TEST_F(CheckFileTest, ACheckFileWithCrLfLineEndsStillVouches) {
   for (const char c : dir_.Read("result.xxh128"))
     text += c == '\n' ? std::string("\r\n") : std::string(1, c);
   dir_.Write("result.xxh128", text);
-  EXPECT_EQ(UniteBack(), std::vector<std::string>{"Uniting files finished..."});
+  EXPECT_EQ(UniteBack(), Checked());
   EXPECT_TRUE(dir_.Read("back") == source);
 }
 
@@ -263,7 +285,7 @@ struct OldSet {
 class OldSets : public CheckFileTest, public testing::WithParamInterface<OldSet> {};
 
 const OldSet kOldSets[] = {
-    {"Consecutive", {1, 2, 3}, {"Uniting files finished..."}, 3},
+    {"Consecutive", {1, 2, 3}, {kUncheckedQuestion, kUnitedUnchecked}, 3},
     {"GapBeforeALaterPiece", {1, 2, 4}, {"Error opening file $/result_3", "Error occured..."}, 0},
     {"GapFarBelowTheLast", {1, 3, 10}, {"Error opening file $/result_2", "Error occured..."}, 0},
 };
@@ -277,6 +299,7 @@ TEST_P(OldSets, UniteAsBeforeButForAGap) {
     if (n <= row.united) all += bytes;
   }
   dir_.Write("result_x", "not a piece");
+  if (row.united > 0) boxes_.Answer(IDYES);  // unite them anyway
   std::vector<std::string> expected;
   for (std::string box : row.boxes) {
     if (const auto at = box.find('$'); at != std::string::npos) box.replace(at, 1, dir_.path().string());
@@ -409,5 +432,226 @@ TEST_F(CheckFileTest, ADivideKilledBeforeTheRenameLeavesNoCheckFile) {
   EXPECT_EQ(boxes_.texts().back(), "Successful");
   EXPECT_EQ(dir_.Read("result.xxh128"), CheckLinesOf(dir_.Path("result_"), 5));
 }
+
+}  // namespace
+
+namespace {
+
+/// The lines of result.xxh128 as a divide of 12 pieces wrote them, rewritten.
+struct HandMade {
+  const char* name;
+  /// The new text of the check file, from its lines in order (piece 1 … 12).
+  std::function<std::string(const std::vector<std::string>& lines, const TempFolder&)> lines;
+  const char* told;  ///< with "$" for the folder; none: a checked uniting with the source back
+};
+
+void PrintTo(const HandMade& row, std::ostream* os) { *os << row.name; }
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(text.substr(at, end - at + 1));
+  return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, std::initializer_list<std::size_t> order) {
+  std::string text;
+  for (const std::size_t index : order)
+    text += lines.at(index);
+  return text;
+}
+
+const HandMade kHandMade[] = {
+    // What the shell's pattern gives: result_1, result_10, result_11, result_12, result_2, …
+    {"MadeByXxh128sumOverAPattern",
+     [](const std::vector<std::string>&, const TempFolder& d) {
+       const ChildRun run = RunChild("/bin/sh", {"-c", "cd \"$0\" && exec xxh128sum result_*", d.path().string()});
+       EXPECT_EQ(run.status, 0) << run.err;
+       return run.out;
+     },
+     nullptr},
+    {"Reversed",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       return Joined(l, {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0});
+     },
+     nullptr},
+    {"APieceListedTwice",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       return Joined(l, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 4});
+     },
+     "The check file $/result.xxh128 lists $/result_5 twice"},
+    {"APieceNotListed",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       return Joined(l, {0, 1, 11, 3, 4, 5, 6, 7, 8, 9, 10});
+     },
+     "The check file $/result.xxh128 does not list $/result_3"},
+    {"APieceOfAnotherSet",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       std::string other = l.at(2);
+       other.replace(other.find("result_3"), 8, "resulx_3");
+       return Joined(l, {0, 1}) + other;
+     },
+     "Line 3 of the check file $/result.xxh128 is not an xxh128sum line of one of these pieces"},
+    // Taken as one on a file system that folds case, but not the piece's own name.
+    {"APieceNamedInOtherCase",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       std::string other = l.at(2);
+       other.replace(other.find("result_3"), 8, "Result_3");
+       return Joined(l, {0, 1}) + other + Joined(l, {3, 4, 5, 6, 7, 8, 9, 10, 11});
+     },
+     "Line 3 of the check file $/result.xxh128 is not an xxh128sum line of one of these pieces"},
+    {"ANumberWithALeadingZero",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       std::string zero = l.at(1);
+       zero.replace(zero.find("result_2"), 8, "result_02");
+       return Joined(l, {0}) + zero + Joined(l, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+     },
+     "Line 2 of the check file $/result.xxh128 is not an xxh128sum line of one of these pieces"},
+    {"ANumberTooLargeToCount",
+     [](const std::vector<std::string>& l, const TempFolder&) {
+       std::string far = l.at(11);
+       far.replace(far.find("result_12"), 9, "result_99999999999999999999999");
+       return Joined(l, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}) + far;
+     },
+     "The check file $/result.xxh128 does not list $/result_12"},
+};
+
+class HandMadeCheckFiles : public CheckFileTest, public testing::WithParamInterface<HandMade> {};
+
+TEST_P(HandMadeCheckFiles, UniteInAnyOrderWhenEachPieceIsListedOnce) {
+  const HandMade& row = GetParam();
+  const std::string source = Pattern(11 * 1024 + 100, 12);
+  dir_.Write("source", source);
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  const std::vector<std::string> lines = LinesOf(dir_.Read("result.xxh128"));
+  ASSERT_EQ(lines.size(), 12u);
+  const std::string text = row.lines(lines, dir_);
+  dir_.Write("result.xxh128", text);
+
+  if (!row.told) {
+    EXPECT_EQ(UniteBack(), Checked());
+    EXPECT_TRUE(dir_.Read("back") == source) << "the united file differs from the source";
+  } else {
+    EXPECT_EQ(UniteBack(), Refused(row.told));
+    EXPECT_FALSE(dir_.Exists("back")) << "told before anything is written";
+  }
+  EXPECT_EQ(dir_.Read("result.xxh128"), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckFile, HandMadeCheckFiles, testing::ValuesIn(kHandMade),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+/// A unite of what a divide of 3 pieces left, arranged so.
+struct UniteChoice {
+  const char* name;
+  std::function<void(const TempFolder&)> arrange;
+  const char* chosen;  ///< chosen with Browse
+  const char* output;  ///< typed as the output
+  std::vector<int> answers;
+  std::vector<std::string> told;  ///< with "$" for the folder
+  bool united;                    ///< the output holds the source
+};
+
+void PrintTo(const UniteChoice& row, std::ostream* os) { *os << row.name; }
+
+const UniteChoice kUniteChoices[] = {
+    {"TheCheckFileChosen",
+     [](const TempFolder&) {},
+     "result.xxh128",
+     "back",
+     {},
+     {"Uniting files finished...\nEvery piece matched its line in the check file $/result.xxh128."},
+     true},
+    {"ATemporaryNameOfTheCheckFileChosen",
+     [](const TempFolder& d) { fs::rename(d.Path("result.xxh128"), d.Path("result.xxh128.tmp4")); },
+     "result.xxh128.tmp4",
+     "back",
+     {},
+     {"The divide into these pieces did not finish: $/result.xxh128.tmp4 is left from it. Divide the file again, or "
+      "remove that file to unite the pieces unchecked.",
+      "Error occured..."},
+     false},
+    {"TheOutputIsTheCheckFile",
+     [](const TempFolder&) {},
+     "result_1",
+     "result.xxh128",
+     {},
+     {"The output $/result.xxh128 is the check file of these pieces: choose another output file"},
+     false},
+    // Else a later unite would take the output for the check file.
+    {"TheOutputIsNamedAsTheMissingCheckFile",
+     [](const TempFolder& d) { fs::remove(d.Path("result.xxh128")); },
+     "result_1",
+     "result.xxh128",
+     {},
+     {"The output $/result.xxh128 is the check file of these pieces: choose another output file"},
+     false},
+    {"TheOutputIsALinkToTheCheckFile",
+     [](const TempFolder& d) { fs::create_hard_link(d.Path("result.xxh128"), d.Path("back")); },
+     "result_2",
+     "back",
+     {},
+     {"The output $/back is the check file of these pieces: choose another output file"},
+     false},
+    // What a divide that ended early leaves: its temporary check file.
+    {"TheMarkOfAnUnfinishedDivide",
+     [](const TempFolder& d) { fs::rename(d.Path("result.xxh128"), d.Path("result.xxh128.tmp")); },
+     "result_1",
+     "back",
+     {},
+     {"The divide into these pieces did not finish: $/result.xxh128.tmp is left from it. Divide the file again, or "
+      "remove that file to unite the pieces unchecked.",
+      "Error occured..."},
+     false},
+    {"AMarkBesideACheckFile",
+     [](const TempFolder& d) { d.Write("result.xxh128.tmp7", "an older, killed divide"); },
+     "result_3",
+     "back",
+     {},
+     {"Uniting files finished...\nEvery piece matched its line in the check file $/result.xxh128."},
+     true},
+    {"NoCheckFileUnitedAnyway",
+     [](const TempFolder& d) { fs::remove(d.Path("result.xxh128")); },
+     "result_1",
+     "back",
+     {IDYES},
+     {kUncheckedQuestion, kUnitedUnchecked},
+     true},
+    {"NoCheckFileNotUnited",
+     [](const TempFolder& d) { fs::remove(d.Path("result.xxh128")); },
+     "result_1",
+     "back",
+     {IDNO},
+     {kUncheckedQuestion},
+     false},
+};
+
+class UniteChoices : public CheckFileTest, public testing::WithParamInterface<UniteChoice> {};
+
+TEST_P(UniteChoices, UniteTheSetOnlyWhenItIsKnownWholeOrTheUserSaysSo) {
+  const UniteChoice& row = GetParam();
+  const std::string source = Pattern(2 * 1024 + 500, 13);
+  dir_.Write("source", source);
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  row.arrange(dir_);
+  const Snapshot before = TakeSnapshot(dir_.path());
+  for (const int answer : row.answers)
+    boxes_.Answer(answer);
+  boxes_.clear();
+  Unite(dir_.Path(row.chosen), dir_.Path(row.output));
+  std::vector<std::string> expected;
+  for (const std::string& text : row.told)
+    expected.push_back(Replace(text, "$", dir_.path().string()));
+  EXPECT_EQ(boxes_.texts(), expected);
+  if (row.united) {
+    EXPECT_TRUE(dir_.Read(row.output) == source) << "the united file differs from the source";
+  }
+  // Nothing else changed: the pieces, the check file, whatever else is there.
+  const std::set<std::string> output = row.united ? std::set<std::string>{row.output} : std::set<std::string>{};
+  EXPECT_EQ(Differences(before, TakeSnapshot(dir_.path()), output, output), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckFile, UniteChoices, testing::ValuesIn(kUniteChoices),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

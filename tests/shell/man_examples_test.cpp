@@ -24,6 +24,7 @@
 #include "support/dialog_driver.h"
 #include "support/scripted_boxes.h"
 #include "support/temp_folder.h"
+#include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -216,7 +217,7 @@ TEST_F(ManExamplesTest, QuarnelPage) {
   ASSERT_EQ(texts.size(), 4u) << "Successful twice, the question before replacing backup.tar, the end of uniting";
   EXPECT_EQ(texts[0], "Successful");
   EXPECT_EQ(texts[1], "Successful");
-  EXPECT_EQ(texts[3], "Uniting files finished...");
+  EXPECT_EQ(texts[3], UnitedChecked(dir_.Path("home/backup.xxh128")));
   // The file whose name is not UTF-8, divided from the command line.
   EXPECT_EQ(dir_.Read("home/result_1"), "named in Latin-1");
 }
@@ -236,7 +237,7 @@ TEST_F(ManExamplesTest, KestroPage) {
   EXPECT_EQ(PieceSizes("mnt/stick/big"), (std::vector<std::int64_t>{300'000}));
   EXPECT_EQ(dir_.Read("home/backup.tar"), original_);
   ASSERT_FALSE(boxes_.shown().empty());
-  EXPECT_EQ(boxes_.shown().back().text, "Uniting files finished...");
+  EXPECT_EQ(boxes_.shown().back().text, UnitedChecked(dir_.Path("home/backup.xxh128")));
 }
 
 // FILES names every file the program keeps, and the groups of its own

@@ -855,6 +855,12 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     Press("alt+i");  // the output
     Picture(unite.window, "unite-dialog.png");
     Press("Return");
+    // These pieces have no check file: Yes, the default, unites them anyway.
+    const WaitingWindow unchecked = WaitForModal("Warning");
+    ExpectWaitingBox(unchecked);
+    FocusOn(unchecked.window);
+    Press("Return");
+    WaitGone(unchecked);
     const WaitingWindow united = WaitForModal("Information");
     ExpectWaitingBox(united);
     Picture(united.window, "unite-finished.png");
@@ -864,6 +870,10 @@ TEST_F(RealWindowTest, DivideAndUniteAsAUserDoesWithTheirBoxesAndPictures) {
     // No output named: the copy's own box, which has no owner, then the dialog's.
     FocusOn(unite.window);
     Press("ctrl+a BackSpace Return");
+    const WaitingWindow askedAgain = WaitForModal("Warning");
+    FocusOn(askedAgain.window);
+    Press("Return");
+    WaitGone(askedAgain);
     const WaitingWindow cannotCreate = WaitForModal("Error");
     ExpectWaitingBox(cannotCreate);
     EXPECT_FALSE(cannotCreate.owned);
