@@ -2,11 +2,49 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace posix {
+
+namespace {
+
+/// Runs call after before_call, again while it fails with EINTR.
+template <typename Call>
+int Retried(Call call, void (*before_call)()) {
+  for (;;) {
+    if (before_call) before_call();
+    const int result = call();
+    if (result == 0 || errno != EINTR) return result;
+  }
+}
+
+/// Whether error tells that the file system has no such call, or not with these flags.
+bool NotOffered(int error) { return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
+
+}  // namespace
+
+bool RenameWithoutReplacing(const char* from, const char* to, void (*before_call)()) {
+  if (Retried([&] { return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE); }, before_call) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (Retried([&] { return ::link(from, to); }, before_call) == 0) {
+    Retried([&] { return ::unlink(from); }, before_call);
+    return true;
+  }
+  if (!NotOffered(errno)) return false;
+  struct stat there {};
+  if (Retried([&] { return ::lstat(to, &there); }, before_call) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (errno != ENOENT) return false;
+  return Retried([&] { return ::rename(from, to); }, before_call) == 0;
+}
 
 bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each, void (*before_call)()) {
   const auto before = [before_call] {

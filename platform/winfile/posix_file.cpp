@@ -780,7 +780,7 @@ bool PosixFileInterface::Rename(const char* from, const char* to) {
     errno = EFAULT;
     return false;
   }
-  return Retrying([&] { return ::rename(from, to); }) == 0;
+  return posix::RenameWithoutReplacing(from, to, &GiveIoPulse);
 }
 
 bool PosixFileInterface::ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {

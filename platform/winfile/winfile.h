@@ -138,8 +138,9 @@ class FileInterface {
   /// leads elsewhere or nowhere) when it was not.
   virtual bool Remove(const char* path, const FileIdentity& file) = 0;
 
-  /// Gives the file named from the name to, in one step, replacing what to
-  /// named (a link itself, not what it leads to). Returns false (errno) on error.
+  /// Gives the file named from the name to, never replacing anything that
+  /// is at to, a link that leads nowhere included (posix::RenameWithoutReplacing).
+  /// Returns false (errno; EEXIST when something is at to) on error.
   virtual bool Rename(const char* from, const char* to) = 0;
 
   /// Calls each with the name of every entry of folder ("." and ".." may
