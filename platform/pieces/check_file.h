@@ -61,13 +61,22 @@ class CheckFileWriter {
  public:
   CheckFileWriter(std::string_view pieceBase, StagingSink& sink);
 
+  /// Makes the file under its temporary name, before piece 1: there it is
+  /// the mark of a divide that did not finish until Commit.
+  WriteFailure Create() { return file_.Create(); }
   /// Adds the line of the piece pieceName, whose hash is digest.
   WriteFailure Add(const Digest& digest, std::string_view pieceName);
-  /// Writes what is left and gives the file the check file's name.
+  /// Writes what is left and gives the file the check file's name, never
+  /// over another file (kNameTaken).
   WriteFailure Commit() { return file_.Commit(); }
+  /// The run has changed what was there: from now on the temporary file
+  /// stays, as its mark, unless Commit goes through.
+  void KeepUnlessCommitted() { file_.KeepUnlessCommitted(); }
 
   /// The check file's name.
   const std::string& name() const { return file_.name(); }
+  /// Its temporary name, once made.
+  const std::string& temporary() const { return file_.temporary(); }
 
  private:
   StagedFile file_;

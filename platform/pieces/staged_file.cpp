@@ -11,7 +11,8 @@ std::string TemporaryName(std::string_view name, int attempt) {
 StagedFile::StagedFile(std::string name, StagingSink& sink) : name_(std::move(name)), sink_(sink) {}
 
 StagedFile::~StagedFile() {
-  if (!temp_.empty()) sink_.Discard(temp_);
+  // A file kept is left to the sink, which lets go of it as it goes.
+  if (!temp_.empty() && !keep_) sink_.Discard(temp_);
 }
 
 WriteFailure StagedFile::Create() {
@@ -28,7 +29,7 @@ WriteFailure StagedFile::Create() {
         return WriteFailure::kCreate;
     }
   }
-  return WriteFailure::kCreate;
+  return WriteFailure::kNoTemporaryName;
 }
 
 WriteFailure StagedFile::Add(std::string_view bytes) {

@@ -69,7 +69,7 @@ TEST(StagedFile, MakesItsTemporaryFileRenamesItAndRemovesWhatFailed) {
        {"create /d/f.tmp1", "append 5", "rename /d/f.tmp1 /d/f"}},
       {"NinetyNineNamesTaken", [](RecordingSink& s) { s.taken = TakenUpTo(98); }, WriteFailure::kNone, 100,
        {"create /d/f.tmp99", "append 5", "rename /d/f.tmp99 /d/f"}},
-      {"EveryNameTaken", [](RecordingSink& s) { s.taken = TakenUpTo(99); }, WriteFailure::kCreate, 100, {}},
+      {"EveryNameTaken", [](RecordingSink& s) { s.taken = TakenUpTo(99); }, WriteFailure::kNoTemporaryName, 100, {}},
       {"CreationFails", [](RecordingSink& s) { s.createFails = true; }, WriteFailure::kCreate, 1,
        {"create /d/f.tmp"}},
       {"AppendFails", [](RecordingSink& s) { s.appendFails = WriteFailure::kWrite; }, WriteFailure::kWrite, 1,
@@ -80,6 +80,8 @@ TEST(StagedFile, MakesItsTemporaryFileRenamesItAndRemovesWhatFailed) {
        {"create /d/f.tmp", "append 5", "rename /d/f.tmp /d/f", "discard /d/f.tmp"}},
       {"LastWritesFail", [](RecordingSink& s) { s.renameFails = WriteFailure::kWrite; }, WriteFailure::kWrite, 1,
        {"create /d/f.tmp", "append 5", "rename /d/f.tmp /d/f", "discard /d/f.tmp"}},
+      {"OwnNameTakenMeanwhile", [](RecordingSink& s) { s.renameFails = WriteFailure::kNameTaken; },
+       WriteFailure::kNameTaken, 1, {"create /d/f.tmp", "append 5", "rename /d/f.tmp /d/f", "discard /d/f.tmp"}},
   };
   // clang-format on
   for (const StagingCase& c : cases) {
@@ -133,6 +135,39 @@ TEST(StagedFile, GathersBlocksAndLeavesNothingUnlessCommitted) {
   RecordingSink untouched;
   { pieces::StagedFile file("/d/f", untouched); }
   EXPECT_EQ(untouched.calls, std::vector<std::string>{}) << "nothing made, nothing removed";
+}
+
+TEST(StagedFile, StaysAsTheMarkOnceKeptUnlessCommitted) {
+  // Kept before a failure: the file stays where it is, the sink only lets go.
+  RecordingSink failed;
+  failed.appendFails = WriteFailure::kWrite;
+  {
+    pieces::StagedFile file("/d/f", failed);
+    ASSERT_EQ(file.Create(), WriteFailure::kNone);
+    EXPECT_EQ(file.temporary(), "/d/f.tmp");
+    file.KeepUnlessCommitted();
+    EXPECT_EQ(file.Commit(), WriteFailure::kWrite);
+  }
+  EXPECT_EQ(failed.calls, (std::vector<std::string>{"create /d/f.tmp", "append 0"}));
+
+  // Kept, then its own name taken meanwhile, which is asked about and
+  // cleared: a second Commit gives it its name, and nothing is removed.
+  RecordingSink taken;
+  taken.renameFails = WriteFailure::kNameTaken;
+  {
+    pieces::StagedFile file("/d/f", taken);
+    ASSERT_EQ(file.Create(), WriteFailure::kNone);
+    file.KeepUnlessCommitted();
+    ASSERT_EQ(file.Add("line\n"), WriteFailure::kNone);
+    EXPECT_EQ(file.Commit(), WriteFailure::kNameTaken);
+    EXPECT_EQ(file.temporary(), "/d/f.tmp") << "still there, under its temporary name";
+    taken.renameFails.reset();
+    EXPECT_EQ(file.Commit(), WriteFailure::kNone);
+    EXPECT_EQ(file.temporary(), "");
+  }
+  EXPECT_EQ(taken.calls, (std::vector<std::string>{"create /d/f.tmp", "append 5", "rename /d/f.tmp /d/f", "append 0",
+                                                   "rename /d/f.tmp /d/f"}));
+  EXPECT_EQ(taken.written, "line\n");
 }
 
 TEST(CheckFileWriter, WritesALinePerPieceAtTheCheckFileName) {
