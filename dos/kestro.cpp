@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -190,6 +191,9 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
                                          const dosrt::FileStat& source_file, const pieces::KnownFiles& known,
                                          const pieces::MadePieces& made) {
   const std::string name = PieceName(dest_file_name, number);
+  // A break that comes between the making of the piece and its naming for
+  // removal waits for the naming: no empty piece is left behind.
+  std::optional<dosrt::BreakHold> held(std::in_place);
   Handle created(dosrt::creatnew(name.c_str(), S_IREAD | S_IWRITE));
   if (!created.valid()) {
     if (errno != EEXIST) {
@@ -206,7 +210,9 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
     if (found.kind == pieces::Found::Kind::kFile && Refused(dest_file_name, number, file, source_file, known, made)) {
       return std::nullopt;
     }
+    held.reset();  // Breaks end the wait for the answer at once.
     if (!MayOverwrite(name)) return std::nullopt;
+    held.emplace();
     // The file there now, which the answer took time for: emptied only
     // when it is not one that may not be overwritten.
     created = Handle(dosrt::open(name.c_str(), O_WRONLY | dosrt::O_BINARY));
@@ -232,6 +238,7 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
   }
   // Made or emptied by this run: from now on a break removes it.
   dosrt::removeonbreak(name.c_str(), &piece);
+  held.reset();
   if (!created.Close()) {
     std::printf("\nError creating file %s...", name.c_str());
     return std::nullopt;
@@ -239,8 +246,8 @@ std::optional<dosrt::FileStat> MakePiece(const char* dest_file_name, std::int64_
   return piece;
 }
 
-/// While alive, a break (SIGINT, SIGTERM) removes the piece that MakePiece
-/// made last, until Finished says that piece is whole.
+/// While alive, a break (SIGINT, SIGTERM, SIGHUP) removes the piece that
+/// MakePiece made last, until Finished says that piece is whole.
 class UnfinishedPiece {
  public:
   UnfinishedPiece() = default;
@@ -252,10 +259,24 @@ class UnfinishedPiece {
   void Finished() { dosrt::removeonbreak(nullptr, nullptr); }
 };
 
+/// The run fails inside the piece that MakePiece made or emptied last, by
+/// a failed write or for want of memory: with only a part of its bytes it
+/// would pass for a whole piece, so it goes now, by the rule of a break
+/// (when its name is still that file), which is told on standard output.
+void RemoveUnfinished(const std::string& piece_name) {
+  dosrt::CloseKeptHandles();  // Not a descriptor of it stays open behind the name that goes.
+  if (dosrt::removebreakfile() == 0) {
+    std::printf("\nRemoved: %s, unfinished.\n", piece_name.c_str());
+  } else if (errno != ENOENT) {
+    std::printf("\nNot removed: %s, unfinished; remove it before the pieces are united.\n", piece_name.c_str());
+  }
+}
+
 /// Copies up to piece_size bytes from source at its position to piece.
-/// Returns the count written, or -1 after a reported failure.
+/// Returns the count written, or -1 after a reported failure; *write_failed
+/// tells whether it was a write that failed.
 std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_size, const char* source_file_name,
-                       const char* piece_name, pieces::PieceHash* hash) {
+                       const char* piece_name, pieces::PieceHash* hash, bool* write_failed) {
   std::int64_t copied = 0;
   while (copied < piece_size) {
     const std::int64_t got = dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
@@ -266,6 +287,7 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
     }
     if (dosrt::write(piece, buffer, got) < got) {
       std::printf("Error writing file %s", piece_name);
+      *write_failed = true;
       return -1;
     }
     if (hash) hash->Add(buffer, static_cast<std::size_t>(got));
@@ -274,11 +296,14 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
   return copied;
 }
 
-/// Before piece 1: an existing check file, looked at with the piece names,
-/// is asked about as a piece is, and after Y removed, so that an older one
-/// never vouches for a mix of old and new pieces; known forgets it then.
-/// Returns false after a failure it has reported, or N.
-bool ClearCheckFile(const char* dest_file_name, pieces::KnownFiles* known) {
+/// Before piece 1, once the check file is made under its temporary name:
+/// an existing check file, looked at with the piece names, is asked about
+/// as a piece is, and after Y removed, so that an older one never vouches
+/// for a mix of old and new pieces; known forgets it then, and the run has
+/// changed what was there. Returns false after a failure it has reported,
+/// or N.
+template <typename CheckFile>
+bool ClearCheckFile(const char* dest_file_name, pieces::KnownFiles* known, CheckFile* check_file) {
   const std::string name = CheckFileName(dest_file_name);
   dosrt::FileStat file;
   // Nothing there, or a name that cannot be: its creation tells.
@@ -288,39 +313,63 @@ bool ClearCheckFile(const char* dest_file_name, pieces::KnownFiles* known) {
     std::printf("\nError creating file %s...", name.c_str());
     return false;
   }
+  // The pieces lost what vouched for them: from now on the mark stays, a break too.
+  dosrt::removeonbreak(nullptr, nullptr);
+  check_file->KeepUnlessCommitted();
   // Its file is gone, and its number may come back as a piece's.
   known->Forget(pieces::kCheckFile);
   return true;
 }
 
-/// kestro's calls for a staged file: the file made stays open from its
-/// creation to its rename.
+/// kestro's calls for a staged file: the file is closed as soon as it is
+/// made, so that nothing of the run is open while the user is asked
+/// anything; each append opens it again, finds it as it was left, grown by
+/// nothing but the bytes appended (else kCreate), and closes it.
 class StagingThroughRunTime : public pieces::StagingSink {
  public:
   Created CreateNew(const std::string& path) override {
-    made_ = Handle(dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE));
-    if (made_.valid()) return Created::kMade;
-    return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+    Handle made(dosrt::creatnew(path.c_str(), S_IREAD | S_IWRITE));
+    if (!made.valid()) return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+    if (dosrt::fstat(made.get(), &file_) != 0 || !made.Close()) {
+      dosrt::unlink(path.c_str());  // Just made, and of no use without its identity.
+      return Created::kFailed;
+    }
+    path_ = path;
+    return Created::kMade;
   }
 
   pieces::WriteFailure Append(std::string_view bytes) override {
+    Handle file(dosrt::open(path_.c_str(), O_WRONLY | dosrt::O_BINARY));
+    dosrt::FileStat there;
+    if (!file.valid() || dosrt::fstat(file.get(), &there) != 0 || there != file_ ||
+        dosrt::lseek(file.get(), 0, SEEK_END) != length_) {
+      return pieces::WriteFailure::kCreate;
+    }
     const auto size = static_cast<std::int64_t>(bytes.size());
-    return dosrt::write(made_.get(), bytes.data(), size) < size ? pieces::WriteFailure::kWrite
-                                                                : pieces::WriteFailure::kNone;
+    const bool written = dosrt::write(file.get(), bytes.data(), size) == size;
+    if (!file.Close() || !written) return pieces::WriteFailure::kWrite;
+    length_ += size;
+    return pieces::WriteFailure::kNone;
   }
 
   pieces::WriteFailure RenameIntoPlace(const std::string& from, const std::string& to) override {
-    if (!made_.Close()) return pieces::WriteFailure::kWrite;
-    return dosrt::rename(from.c_str(), to.c_str()) == 0 ? pieces::WriteFailure::kNone : pieces::WriteFailure::kRename;
+    if (dosrt::rename(from.c_str(), to.c_str()) == 0) return pieces::WriteFailure::kNone;
+    return errno == EEXIST ? pieces::WriteFailure::kNameTaken : pieces::WriteFailure::kRename;
   }
 
   void Discard(const std::string& path) override {
-    made_ = Handle(-1);
-    dosrt::unlink(path.c_str());
+    // Only the file made, not one put in its place.
+    dosrt::FileStat there;
+    if (dosrt::stat(path.c_str(), &there) == 0 && there == file_) dosrt::unlink(path.c_str());
   }
 
+  /// The file made.
+  const dosrt::FileStat& file() const { return file_; }
+
  private:
-  Handle made_{-1};
+  std::string path_;  ///< of the file made
+  dosrt::FileStat file_;
+  std::int64_t length_ = 0;  ///< the bytes appended so far
 };
 
 /// The check file while the pieces are made (pieces::CheckFileWriter), in
@@ -329,14 +378,43 @@ class CheckFileOut {
  public:
   explicit CheckFileOut(const char* dest_file_name) : writer_(std::string(dest_file_name) + "_", sink_) {}
 
+  /// Makes the check file under its temporary name, before piece 1, where
+  /// it marks the divide as unfinished until Commit; until the run changes
+  /// anything, a break removes it. Returns false after reporting a failure.
+  bool Create() {
+    if (!Told(writer_.Create())) return false;
+    dosrt::removeonbreak(writer_.temporary().c_str(), &sink_.file());
+    return true;
+  }
+
+  /// The run has changed what was there: the temporary file stays, as the
+  /// mark of a divide that did not finish, unless Commit goes through. (A
+  /// break leaves it once another file or none is named for removal.)
+  void KeepUnlessCommitted() { writer_.KeepUnlessCommitted(); }
+
   /// Adds the line of one piece. Returns false after reporting a failure.
   bool Add(const pieces::Digest& digest, const std::string& piece_name) {
     return Told(writer_.Add(digest, piece_name));
   }
 
-  /// Writes what is left and gives the file the check file's name. Returns
-  /// false after reporting a failure.
-  bool Commit() { return Told(writer_.Commit()); }
+  /// Writes what is left and gives the file the check file's name, never
+  /// over another file: one that came there meanwhile is asked about as a
+  /// piece is, and after Y removed when it is still the file asked about.
+  /// Returns false after reporting a failure, or N.
+  bool Commit() {
+    const pieces::WriteFailure failure = writer_.Commit();
+    if (failure != pieces::WriteFailure::kNameTaken) return Told(failure);
+    // Made by someone else during the run: replaced only as a piece would be.
+    const std::string& name = writer_.name();
+    dosrt::FileStat asked;
+    if (dosrt::stat(name.c_str(), &asked) != 0 || !S_ISREG(asked.st_mode)) return Told(failure);
+    if (!MayOverwrite(name)) return false;
+    dosrt::FileStat now;
+    if (dosrt::stat(name.c_str(), &now) == 0 && (now != asked || dosrt::unlink(name.c_str()) != 0)) {
+      return Told(failure);
+    }
+    return Told(writer_.Commit());
+  }
 
  private:
   /// Tells failure, if any. Returns true for none.
@@ -347,8 +425,16 @@ class CheckFileOut {
       case pieces::WriteFailure::kWrite:
         std::printf("Error writing file %s", writer_.name().c_str());
         return false;
+      case pieces::WriteFailure::kNoTemporaryName:
+        std::printf(
+            "\nNo temporary name is left for the check file %s: %s to %s are there already, left by divides that "
+            "did not finish; remove them\n",
+            writer_.name().c_str(), pieces::TemporaryName(writer_.name(), 0).c_str(),
+            pieces::TemporaryName(writer_.name(), pieces::kTemporaryNames - 1).c_str());
+        return false;
       case pieces::WriteFailure::kCreate:
       case pieces::WriteFailure::kRename:
+      case pieces::WriteFailure::kNameTaken:
         break;
     }
     std::printf("\nError creating file %s...", writer_.name().c_str());
@@ -367,6 +453,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
+    RemoveUnfinished(piece_name);
     return -1;
   }
   // A source that tells its length tells its version too: one rewritten in
@@ -386,8 +473,13 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     std::printf("Error writing file %s", piece_name);
     return -1;
   }
+  bool write_failed = false;
   const std::int64_t copied = CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()), piece_size,
-                                        source_file_name, piece_name, hash);
+                                        source_file_name, piece_name, hash, &write_failed);
+  if (copied < 0 && write_failed) {
+    piece.Close();  // Failed already, and told.
+    RemoveUnfinished(piece_name);
+  }
   if (copied < 0) return -1;
   if (copied < piece_size) {
     // An end before the bytes already copied: the source was shortened
@@ -409,6 +501,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
   }
   if (!piece.Close()) {
     std::printf("Error writing file %s", piece_name);
+    RemoveUnfinished(piece_name);
     return -1;
   }
   if (!source.Close()) {
@@ -418,7 +511,10 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
   return copied;
 }
 
-int kestro_main(int argc, char** argv) {
+namespace {
+
+/// The run of kestro_main, which may find no memory left for what it keeps.
+int Run(int argc, char** argv) {
   dosrt::_fmode = dosrt::O_BINARY;
   std::int64_t piece_size = kDefaultPieceSize;
   if (argc < 3) {
@@ -446,14 +542,20 @@ int kestro_main(int argc, char** argv) {
   // Every name the measured length asks for; a source that reads past it
   // makes more, each looked at when it comes.
   const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
-  // A line has no room for a newline in a name.
-  if (!pieces::FitsLine(pieces::FileNameOf(dest_file_name))) {
+  // A line has no room for a newline in a name, and no check file can be
+  // made over a folder.
+  dosrt::FileStat at_check_file;
+  if (!pieces::FitsLine(pieces::FileNameOf(dest_file_name)) ||
+      (dosrt::stat(CheckFileName(dest_file_name).c_str(), &at_check_file) == 0 && S_ISDIR(at_check_file.st_mode))) {
     std::printf("\nError creating file %s...", CheckFileName(dest_file_name).c_str());
     return 1;
   }
   std::optional<pieces::KnownFiles> known = LookAtPieceNames(dest_file_name, count, source_file);
-  if (!known || !ClearCheckFile(dest_file_name, &*known)) return 1;
+  if (!known) return 1;
+  // Before piece 1, what the run needs at its end: a name that cannot be
+  // made fails now.
   CheckFileOut check_file(dest_file_name);
+  if (!check_file.Create() || !ClearCheckFile(dest_file_name, &*known, &check_file)) return 1;
   pieces::PieceHash hash;
   // The source and each new piece are opened again for every piece.
   const dosrt::ScopedHandleKeeping keeping;
@@ -462,20 +564,40 @@ int kestro_main(int argc, char** argv) {
   std::int64_t last_count = piece_size;
   pieces::MadePieces made;
   UnfinishedPiece unfinished;
-  while (last_count >= piece_size) {
-    const std::optional<dosrt::FileStat> piece_file =
-        MakePiece(dest_file_name, piece_number, source_file, *known, made);
-    if (!piece_file) return 1;
-    made.Add(IdentityOf(*piece_file));
-    const std::string piece_name = PieceName(dest_file_name, piece_number);
-    hash.Restart();
-    last_count =
-        copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file, &*piece_file, &hash);
-    if (last_count < 0) return 1;
-    unfinished.Finished();
-    if (!check_file.Add(hash.Result(), piece_name)) return 1;
-    source_offset += last_count;  // Never past the source's own length.
-    ++piece_number;
+  std::string piece_name;
+  try {
+    while (last_count >= piece_size) {
+      piece_name = PieceName(dest_file_name, piece_number);
+      const std::optional<dosrt::FileStat> piece_file =
+          MakePiece(dest_file_name, piece_number, source_file, *known, made);
+      if (!piece_file) return 1;
+      check_file.KeepUnlessCommitted();
+      made.Add(IdentityOf(*piece_file));
+      hash.Restart();
+      last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file,
+                              &*piece_file, &hash);
+      if (last_count < 0) return 1;
+      unfinished.Finished();
+      if (!check_file.Add(hash.Result(), piece_name)) return 1;
+      source_offset += last_count;  // Never past the source's own length.
+      ++piece_number;
+    }
+  } catch (const std::bad_alloc&) {
+    std::printf("\nError allocating memory...");
+    RemoveUnfinished(piece_name);
+    return 1;
   }
   return check_file.Commit() ? 0 : 1;
+}
+
+}  // namespace
+
+int kestro_main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Before the pieces, or once the last one is whole: nothing unfinished.
+    std::printf("\nError allocating memory...");
+    return 1;
+  }
 }

@@ -12,7 +12,9 @@
 /// Returns the count written, below piece_size at the end of the source;
 /// or -1 after a failure it has reported ("\nError allocating memory...",
 /// "Error reading file %s", "Error writing file %s"), the piece keeping what
-/// was written before it. A source that now ends before source_offset plus
+/// was written before it; but after a failed write or no memory for the
+/// copy, the piece that dosrt::removeonbreak names is removed by the rule
+/// of a break, and that told. A source that now ends before source_offset plus
 /// the count, or that is no longer the file source_file (when given), is a
 /// failure to read it; unless source_file was measured shorter than that,
 /// as a file whose length does not tell is. A piece that is no longer the

@@ -14,7 +14,7 @@
 namespace dosrt {
 namespace {
 
-constexpr int kBreaks[] = {SIGINT, SIGTERM};
+constexpr int kBreaks[] = {SIGINT, SIGTERM, SIGHUP};
 
 char g_path[PATH_MAX];
 std::uint64_t g_device = 0;
@@ -24,6 +24,19 @@ struct sigaction g_before[NSIG];
 bool g_installed = false;
 
 void OnBreak(int sig);
+
+/// Removes the file named, when the name still is that file itself; only
+/// a look and an unlink, safe in a signal handler. Returns 0, or -1 (errno).
+int RemoveNamed() {
+  struct stat found {};
+  if (::lstat(g_path, &found) != 0) return -1;
+  if (!S_ISREG(found.st_mode) || static_cast<std::uint64_t>(found.st_dev) != g_device ||
+      static_cast<std::uint64_t>(found.st_ino) != g_inode) {
+    errno = ESTALE;
+    return -1;
+  }
+  return ::unlink(g_path);
+}
 
 void Install(int sig) {
   struct sigaction action {};
@@ -38,11 +51,7 @@ void OnBreak(int sig) {
   const int saved_errno = errno;
   if (g_armed) {
     g_armed = 0;
-    struct stat found {};
-    if (::lstat(g_path, &found) == 0 && S_ISREG(found.st_mode) &&
-        static_cast<std::uint64_t>(found.st_dev) == g_device && static_cast<std::uint64_t>(found.st_ino) == g_inode) {
-      ::unlink(g_path);
-    }
+    RemoveNamed();
   }
   sigaction(sig, &g_before[sig], nullptr);
   sigset_t only;
@@ -83,5 +92,25 @@ int SetBreakRemoval(const char* path, const FileStat* file) {
   g_armed = 1;
   return 0;
 }
+
+int RemoveBreakFile() {
+  if (!g_armed) {
+    errno = ENOENT;
+    return -1;
+  }
+  g_armed = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  return RemoveNamed();
+}
+
+BreakHold::BreakHold() {
+  sigset_t breaks;
+  sigemptyset(&breaks);
+  for (int sig : kBreaks)
+    sigaddset(&breaks, sig);
+  sigprocmask(SIG_BLOCK, &breaks, &before_);
+}
+
+BreakHold::~BreakHold() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 }  // namespace dosrt

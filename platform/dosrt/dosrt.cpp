@@ -81,6 +81,8 @@ int chsize(int handle, std::int64_t size) { return CurrentDosFiles().Chsize(hand
 
 int removeonbreak(const char* path, const FileStat* file) { return CurrentDosFiles().RemoveOnBreak(path, file); }
 
+int removebreakfile() { return CurrentDosFiles().RemoveBreakFile(); }
+
 int listfolder(const char* folder, const std::function<void(const char* name)>& each) {
   return CurrentDosFiles().ListFolder(folder, each);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,8 +124,9 @@ class DosFiles {
   /// folder). Returns 0, or -1 with errno set.
   virtual int Unlink(const char* path) = 0;
 
-  /// Gives the file named from the name to, in one step, replacing what to
-  /// named (a link itself, not what it leads to). Returns 0, or -1 with errno set.
+  /// Gives the file named from the name to, never replacing anything that
+  /// is at to, a link that leads nowhere included (posix::RenameWithoutReplacing).
+  /// Returns 0, or -1 with errno set (EEXIST when something is at to).
   virtual int Rename(const char* from, const char* to) = 0;
 
   /// Returns a block of size bytes, or null when no memory is left.
@@ -133,10 +135,15 @@ class DosFiles {
   /// Gives back a block of FarMalloc; null is ignored.
   virtual void FarFree(void* block) = 0;
 
-  /// Names the file that SIGINT and SIGTERM remove, when the name still is
+  /// Names the file that SIGINT, SIGTERM and SIGHUP remove, when the name still is
   /// that file, before they end the run as they would have; nullptr: none.
   /// Returns 0, or -1 when the name cannot be held.
   virtual int RemoveOnBreak(const char* path, const FileStat* file) = 0;
+
+  /// Removes now the file that RemoveOnBreak named, by the same rule, and
+  /// forgets it. Returns 0 when it was removed, or -1 with errno set
+  /// (ENOENT when none is named, ESTALE when its name leads elsewhere now).
+  virtual int RemoveBreakFile() = 0;
 };
 
 /// The console service below the BIOS keyboard call and the console
@@ -276,7 +283,8 @@ int listfolder(const char* folder, const std::function<void(const char* name)>& 
 /// Removes the file name path. Returns 0, or -1 with errno set.
 int unlink(const char* path);
 
-/// Renames from to to, replacing a file named to. Returns 0, or -1 with errno set.
+/// Renames from to to, never replacing anything named to. Returns 0, or -1
+/// with errno set (EEXIST when something is named to).
 int rename(const char* from, const char* to);
 
 /// Returns a block of size bytes, or null when no memory is left.
@@ -308,13 +316,33 @@ Console console();
 /// when there is no controlling terminal or the text could not be shown.
 int cputs(const char* text);
 
-/// From now on, until the next call, SIGINT and SIGTERM remove path, when
+/// From now on, until the next call, SIGINT, SIGTERM and SIGHUP remove path, when
 /// it still names the file `file` itself (as fstat told it), before they
 /// end the run as they would have: the file a run is filling, which the
 /// signal would leave unfinished. nullptr for path: nothing is removed.
 /// Safe from the signal's side: the handler only looks the name up and
 /// unlinks it. Returns 0, or -1 when path is too long to be held.
 int removeonbreak(const char* path, const FileStat* file);
+
+/// Removes now the file that removeonbreak named, when its name still is
+/// that file, and forgets it: the file a run was filling when it failed.
+/// Returns 0 when it was removed, or -1 with errno set (ENOENT when none
+/// is named).
+int removebreakfile();
+
+/// While alive, SIGINT, SIGTERM and SIGHUP wait: one that comes meanwhile
+/// ends the run only when this goes, after the file made meanwhile was
+/// named with removeonbreak, so that the break removes it.
+class BreakHold {
+ public:
+  BreakHold();
+  ~BreakHold();
+  BreakHold(const BreakHold&) = delete;
+  BreakHold& operator=(const BreakHold&) = delete;
+
+ private:
+  sigset_t before_;
+};
 
 /// The start-up code's job, done first by a program's main: handles 0 to 2
 /// that are closed are reopened on /dev/null so that no file lands there

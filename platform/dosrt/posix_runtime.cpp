@@ -278,7 +278,7 @@ class PosixFiles : public DosFiles {
 
   int Rename(const char* from, const char* to) override {
     ForgetEveryOpenStatus();
-    return RetryOnEintr([&] { return ::rename(from, to); });
+    return posix::RenameWithoutReplacing(from, to) ? 0 : -1;
   }
 
   int ListFolder(const char* folder, const std::function<void(const char* name)>& each) override {
@@ -296,6 +296,11 @@ class PosixFiles : public DosFiles {
   void FarFree(void* block) override { std::free(block); }
 
   int RemoveOnBreak(const char* path, const FileStat* file) override { return SetBreakRemoval(path, file); }
+
+  int RemoveBreakFile() override {
+    ForgetEveryOpenStatus();
+    return dosrt::RemoveBreakFile();
+  }
 
   void KeepClosedHandles(bool keep) { kept_.SetKeeping(keep); }
 

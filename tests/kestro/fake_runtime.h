@@ -188,6 +188,11 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
     return real_.RemoveOnBreak(path, file);
   }
 
+  int RemoveBreakFile() override {
+    removed_on_break = "";
+    return real_.RemoveBreakFile();
+  }
+
  private:
   int Track(int handle, const std::string& piece_name) {
     if (handle > 0) {

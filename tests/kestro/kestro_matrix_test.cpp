@@ -17,11 +17,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "fake_runtime.h"
+#include "pieces/staged_file.h"
 #include "support/casefold_mount.h"
 #include "support/check_lines.h"
 #include "support/folder_snapshot.h"
@@ -101,6 +103,10 @@ struct Row {
   std::int64_t room = 0;
   FullDisk fallback = FullDisk::kNone;  ///< For kTmpfs where mounting is refused.
   bool case_folding = false;            ///< The row's folder folds case, as a FAT stick does.
+  /// The run ends early once it has changed what was there, with no piece
+  /// left whole: it leaves its temporary check file as its mark all the
+  /// same (any failed run that leaves pieces leaves it).
+  bool marked = false;
   /// Runs kestro_main in this process over the fake runtime, arranged so.
   std::function<void(FakeRuntime&, const std::string& folder)> fake;
 
@@ -135,6 +141,13 @@ struct Row {
     row.full = way;
     row.room = bytes;
     row.fallback = otherwise;
+    return row;
+  }
+  /// This row, whose run leaves the mark of a divide that did not finish
+  /// though no piece of it is left.
+  Row Marked() const {
+    Row row = *this;
+    row.marked = true;
     return row;
   }
   /// This row, in a folder that folds case (casefold-fs).
@@ -222,6 +235,29 @@ void ReplaceByOther(const std::string& source, const std::string& folder) {
 }
 
 const std::string kReadError = "Error reading file $D/source";
+
+/// Before the first rename of the check file into place, gives the entry
+/// `of` of the row's folder that name too, as another run on the same
+/// names would make its check file.
+std::function<void(FakeRuntime&, const std::string&)> CheckFileBeforeRename(std::string of) {
+  return [=](FakeRuntime& fake, const std::string& folder) {
+    fake.before_rename = [=, made = false](const std::string&, const std::string& to) mutable {
+      if (!std::exchange(made, true)) {
+        ASSERT_EQ(link((folder + "/" + of).c_str(), to.c_str()), 0) << to;
+      }
+    };
+  };
+}
+
+/// items, and a file at each temporary name of the check file name.
+std::vector<Item> WithEveryTemporaryName(std::vector<Item> items, const std::string& name) {
+  for (int attempt = 0; attempt < pieces::kTemporaryNames; ++attempt)
+    items.push_back(File(pieces::TemporaryName(name, attempt), 1));
+  return items;
+}
+
+/// What kestro says after it removed the unfinished piece name of the row's folder.
+std::string Removed(const std::string& name) { return "\nRemoved: $D/" + name + ", unfinished.\n"; }
 const std::string kCollision = " is the file being divided, not overwritten\n";
 
 /// The usual arguments: $D/source into 1 KB pieces named $D/PART_1, ...
@@ -282,41 +318,57 @@ const Row kRows[] = {
         {1024, 0}}.Altering({"source", "other"}).Fake(BeforeOpen(3, ReplaceByOther)),
 
     // The pieces cannot be made.
+    // What the run needs at its end is made first: the check file under its
+    // temporary name, which a folder that takes no new file, or a name too
+    // long, refuses before any piece is written.
     Row{"TargetFolderMissing", {kSource}, {"$D/source", "$D/missing/PART", "1"}, 1,
-        "\nError creating file $D/missing/PART_1...", {}},
+        "\nError creating file $D/missing/PART.xxh128...", {}},
     Row{"TargetFolderReadOnly", {kSource, Folder("out", 0555)}, {"$D/source", "$D/out/PART", "1"},
-        1, "\nError creating file $D/out/PART_1...", {}}.Unprivileged(),
+        1, "\nError creating file $D/out/PART.xxh128...", {}}.Unprivileged(),
     Row{"TargetFolderIsAFile", {kSource}, {"$D/source", "$D/source/PART", "1"}, 1,
-        "\nError creating file $D/source/PART_1...", {}},
+        "\nError creating file $D/source/PART.xxh128...", {}},
     Row{"PieceNameTooLongForTheFolder", {kSource},
         {"$D/source", "$D/" + std::string(254, 'p'), "1"}, 1,
-        "\nError creating file $D/" + std::string(254, 'p') + "_1...", {}},
+        "\nError creating file $D/" + std::string(254, 'p') + ".xxh128...", {}},
     Row{"PieceNameOutgrowsTheFolderAtPiece10", {File("source", 9 * 1024 + 500)},
         {"$D/source", "$D/" + std::string(253, 'p'), "1"}, 1,
-        "\nError creating file $D/" + std::string(253, 'p') + "_10...",
-        std::vector<std::int64_t>(9, kKiB)},
+        "\nError creating file $D/" + std::string(253, 'p') + ".xxh128...", {}},
+    // Pieces that may be written where no new file can be made: the check
+    // file is refused before any of them is.
+    Row{"OnlyExistingPiecesWritableInTheFolder",
+        {kSource, Folder("out"), File("out/PART_1", 10, 0666), File("out/PART_2", 10, 0666),
+         File("out/PART_3", 10, 0666), Folder("out", 0555)},
+        {"$D/source", "$D/out/PART", "1"}, 1, "\nError creating file $D/out/PART.xxh128...", {}}.Unprivileged(),
+    Row{"EveryTemporaryNameOfTheCheckFileTaken", WithEveryTemporaryName({kSource}, "PART.xxh128"), kArgs, 1,
+        "\nNo temporary name is left for the check file $D/PART.xxh128: $D/PART.xxh128.tmp to $D/PART.xxh128.tmp99 "
+        "are there already, left by divides that did not finish; remove them\n", {}},
+    // The first creation is the check file's, under its temporary name.
     Row{"PieceCannotBeCreated", {kSource}, kArgs, 1, "\nError creating file $D/PART_1...", {}}
-        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 2; })),
     Row{"PieceCannotBeCreatedAfterTwo", {kSource}, kArgs, 1,
         "\nError creating file $D/PART_3...", {1024, 1024}}
-        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 3; })),
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 4; })),
+    Row{"CheckFileCannotBeCreated", {kSource}, kArgs, 1, "\nError creating file $D/PART.xxh128...", {}}
+        .Fake(Arrange([](FakeRuntime& f) { f.failing_creat = 1; })),
     Row{"PieceCannotBeReopened", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {0}}
         .Fake(Arrange([](FakeRuntime& f) { f.piece_reopen_fails = true; })),
-    Row{"PieceCloseFails", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1024}}
-        .Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
-    Row{"NoMemory", {kSource}, kArgs, 1, "\nError allocating memory...", {0}}
-        .Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
+    // A piece cut short by a failed write, or left empty for want of memory,
+    // would pass for a whole one: it goes, as a break would remove it.
+    Row{"PieceCloseFails", {kSource}, kArgs, 1, "Error writing file $D/PART_1" + Removed("PART_1"), {}}
+        .Marked().Fake(Arrange([](FakeRuntime& f) { f.piece_close_fails = true; })),
+    Row{"NoMemory", {kSource}, kArgs, 1, "\nError allocating memory..." + Removed("PART_1"), {}}
+        .Marked().Fake(Arrange([](FakeRuntime& f) { f.no_memory = true; })),
 
     // A full disk.
     Row{"DiskFullInsideAPiece", {File("source", 300 * kKiB)},
-        {"$D/source", "$D/small/PART", "100"}, 1, "Error writing file $D/small/PART_1", {64 * kKiB}}
-        .Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
+        {"$D/source", "$D/small/PART", "100"}, 1, "Error writing file $D/small/PART_1" + Removed("small/PART_1"), {}}
+        .Marked().Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFileSizeLimit),
     Row{"DiskFullInsideACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
-        1, "Error writing file $D/PART_1", {30000}}
-        .Full(FullDisk::kFileSizeLimit, 30000),
+        1, "Error writing file $D/PART_1" + Removed("PART_1"), {}}
+        .Marked().Full(FullDisk::kFileSizeLimit, 30000),
     Row{"DiskFullAtAPieceBoundary", {File("source", 300 * kKiB)},
-        {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART_5",
-        Pieces(4, 16 * kKiB, 0)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
+        {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART_5" + Removed("small/PART_5"),
+        std::vector<std::int64_t>(4, 16 * kKiB)}.Full(FullDisk::kTmpfs, 64 * kKiB, FullDisk::kFake),
     // The pieces fill the disk: no room is left for the check file.
     Row{"DiskFullAtTheEndOfTheSource", {File("source", 64 * kKiB)},
         {"$D/source", "$D/small/PART", "16"}, 1, "Error writing file $D/small/PART.xxh128", Pieces(4, 16 * kKiB, 0)}
@@ -326,13 +378,15 @@ const Row kRows[] = {
         .Full(FullDisk::kTmpfs, 68 * kKiB, FullDisk::kFake),
     // The file-size limit of a shell, which kills a program that writes past it.
     Row{"ShellFileSizeLimitInsideACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
-        1, "Error writing file $D/PART_1", {30000}}
-        .Full(FullDisk::kShellFileSizeLimit, 30000),
+        1, "Error writing file $D/PART_1" + Removed("PART_1"), {}}
+        .Marked().Full(FullDisk::kShellFileSizeLimit, 30000),
     Row{"ShellFileSizeLimitAtTheEndOfACopyChunk", {File("source", 300 * kKiB)}, {"$D/source", "$D/PART", "100"},
-        1, "Error writing file $D/PART_1", {48 * kKiB}}
-        .Full(FullDisk::kShellFileSizeLimit, 48 * kKiB),
-    Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $D/PART_1", {1000}}
-        .Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
+        1, "Error writing file $D/PART_1" + Removed("PART_1"), {}}
+        .Marked().Full(FullDisk::kShellFileSizeLimit, 48 * kKiB),
+    Row{"WriteCutShort", {kSource}, kArgs, 1, "Error writing file $D/PART_1" + Removed("PART_1"), {}}
+        .Marked().Fake(Arrange([](FakeRuntime& f) { f.write_fails_from = 1000; })),
+    Row{"WriteCutShortInALaterPiece", {kSource}, kArgs, 1, "Error writing file $D/PART_3" + Removed("PART_3"),
+        {1024, 1024}}.Fake(Arrange([](FakeRuntime& f) { f.disk_room = 2100; })),
 
     // The check file's name: asked about before piece 1, refused as a piece name is.
     Row{"CheckFileKept", {kSource, File("PART.xxh128", 100)}, kArgs, 1,
@@ -351,15 +405,28 @@ const Row kRows[] = {
         {1024, 1024, 952}}.Fake(Arrange([](FakeRuntime& f) { f.rename_fails = true; })),
     Row{"CheckFileFolderGoneBeforeItIsWritten", {kSource, Folder("out")}, {"$D/source", "$D/out/PART", "1"}, 1,
         "\nError creating file $D/out/PART.xxh128...", {}}
-        .Altering({"out", "out/PART_1", "out/PART_2", "out/PART_3"})
+        .Altering({"out", "out/PART_1", "out/PART_2", "out/PART_3", "out/PART.xxh128.tmp"})
         .Fake([](FakeRuntime& fake, const std::string& folder) {
-          fake.before_create = [folder](const std::string& path) {
-            if (path.find(".xxh128") != std::string::npos) std::filesystem::remove_all(folder + "/out");
+          fake.before_rename = [folder](const std::string&, const std::string&) {
+            std::filesystem::remove_all(folder + "/out");
           };
         }),
     Row{"NewlineInThePieceBase", {kSource}, {"$D/source", "$D/PA\nRT", "1"}, 1,
         "\nError creating file $D/PA\nRT.xxh128...", {}},
     Row{"StaleTemporaryCheckFileLeftAlone", {kSource, File("PART.xxh128.tmp", 10)}, kArgs, 0, "", {1024, 1024, 952}},
+    Row{"FolderAtTheCheckFileName", {kSource, Folder("PART.xxh128")}, kArgs, 1,
+        "\nError creating file $D/PART.xxh128...", {}},
+    // A check file made by someone else during the run is never replaced
+    // without the question, as a piece is not.
+    Row{"CheckFileAppearsBeforeItTakesItsName", {kSource, File("other", 100)}, kArgs, 1,
+        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024, 1024, 952}}
+        .Appearing("PART.xxh128", "other").Fake(CheckFileBeforeRename("other")),
+    Row{"CheckFileAppearsBeforeItTakesItsNameAndY", {kSource, File("other", 100)}, kArgs, 0,
+        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?...", {1024, 1024, 952}}
+        .Fake([](FakeRuntime& fake, const std::string& folder) {
+          CheckFileBeforeRename("other")(fake, folder);
+          fake.keys = {0x1579};
+        }),
 
     // Existing files in the way, and no terminal to answer the question.
     Row{"ExistingPieceKept", {kSource, File("PART_1", 100)}, kArgs, 1, kQuestion, {}},
@@ -385,7 +452,7 @@ const Row kRows[] = {
         {1024}}.Appearing("PART_2", "source").Fake(LinkBeforeCreate("PART_2", "source")),
 
     Row{"PieceReplacedBeforeItIsFilled", {kSource, File("other", 100)}, kArgs, 1, "Error writing file $D/PART_1",
-        {}}.Altering({"other"}).Appearing("PART_1", "other").Fake([](FakeRuntime& fake, const std::string& folder) {
+        {}}.Marked().Altering({"other"}).Appearing("PART_1", "other").Fake([](FakeRuntime& fake, const std::string& folder) {
           fake.before_piece_open = [folder](const std::string& path) {
             if (path == folder + "/PART_1" && access((folder + "/other").c_str(), F_OK) == 0) {
               ASSERT_EQ(rename((folder + "/other").c_str(), path.c_str()), 0);
@@ -535,7 +602,7 @@ const Row kRows[] = {
     Row{"PercentInAMissingSource", {}, {"$D/%s%n", "$D/PART", "1"}, 1,
         "Error opening file $D/%s%n", {}},
     Row{"PercentInAPieceThatCannotBeMade", {kSource}, {"$D/source", "$D/%s%n/a_%s", "1"}, 1,
-        "\nError creating file $D/%s%n/a_%s_1...", {}},
+        "\nError creating file $D/%s%n/a_%s.xxh128...", {}},
 
     // Sizes out of the ordinary.
     Row{"EmptySource", {File("source", 0)}, kArgs, 0, "", {0}},
@@ -709,6 +776,18 @@ TEST_P(MatrixTest, Row) {
       text += "\n  " + lines[i];
     return text;
   };
+  // A run that ended early after it changed what was there leaves its
+  // temporary check file, the first name of it that was free, as its mark.
+  if (row.status != 0 && (row.marked || !row.pieces.empty())) {
+    const std::string check = CheckPathOf(args.at(1) + "_");
+    std::string mark;
+    for (int attempt = 0; attempt < pieces::kTemporaryNames && mark.empty(); ++attempt) {
+      const std::string name = relative(pieces::TemporaryName(check, attempt), folder);
+      if (!before.count(name)) mark = name;
+    }
+    EXPECT_TRUE(after.count(mark)) << mark << ", the mark of a divide that did not finish, is missing";
+    pieces.insert(mark);
+  }
   // A run that went through leaves the check file of its pieces, and any other none.
   if (row.status == 0 && !row.pieces.empty()) {
     const std::string check = CheckPathOf(args.at(1) + "_");

@@ -39,7 +39,9 @@ enum class Session {
   /// In the process group that has the terminal, under a stand-in for the
   /// shell that leads the session; the terminal's hang-up signals only the
   /// stand-in, which passes SIGHUP on to kestro late: just after kestro
-  /// has set what SIGHUP does a second time, at the end of its wait.
+  /// has set what SIGHUP does a third time, at the end of its wait (the
+  /// first is when a break is to remove its check file's temporary name,
+  /// before piece 1; the second when its wait begins).
   kForegroundSighupLate,
 };
 
@@ -68,15 +70,15 @@ bool TraceFromItsStop(pid_t program) {
              0;
 }
 
-/// Runs the traced program until its second change of what SIGHUP does has
+/// Runs the traced program until its third change of what SIGHUP does has
 /// been made; sends it SIGHUP right then, and lets it go on untraced.
 /// Returns true when it did; false when the program ended first (its wait
 /// status in *status) or the trace failed (*status -1).
-bool SighupAfterItsSecondChange(pid_t program, int* status) {
+bool SighupAfterItsThirdChange(pid_t program, int* status) {
   *status = -1;
   int got = 0;
   int changes = 0;
-  bool second = false;
+  bool third = false;
   int passed = 0;
   for (;;) {
     if (ptrace(PTRACE_SYSCALL, program, nullptr, passed) != 0 || !WaitChild(program, &got)) return false;
@@ -92,9 +94,9 @@ bool SighupAfterItsSecondChange(pid_t program, int* status) {
     __ptrace_syscall_info call{};
     if (ptrace(PTRACE_GET_SYSCALL_INFO, program, sizeof call, &call) <= 0) return false;
     if (call.op == PTRACE_SYSCALL_INFO_ENTRY) {
-      second = call.entry.nr == SYS_rt_sigaction && call.entry.args[0] == SIGHUP && call.entry.args[1] != 0 &&
-               ++changes == 2;
-    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && second) {
+      third = call.entry.nr == SYS_rt_sigaction && call.entry.args[0] == SIGHUP && call.entry.args[1] != 0 &&
+              ++changes == 3;
+    } else if (call.op == PTRACE_SYSCALL_INFO_EXIT && third) {
       kill(program, SIGHUP);  // Pending until it runs again, untraced.
       return ptrace(PTRACE_DETACH, program, nullptr, 0) == 0;
     }
@@ -173,7 +175,7 @@ class PtyKestro {
       }
       if (write(report[1], &program, sizeof program) != sizeof program) _exit(126);
       int status = -1;
-      const bool passed = !late || SighupAfterItsSecondChange(program, &status);
+      const bool passed = !late || SighupAfterItsThirdChange(program, &status);
       if (!passed && status == -1) _exit(124);  // The trace broke off.
       while (passed && waitpid(program, &status, 0) < 0 && errno == EINTR) {
       }
