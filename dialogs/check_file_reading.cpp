@@ -75,8 +75,8 @@ bool ReadLines(HFILE file, const CString& pieceBase, CheckFileIn* in, const std:
         return false;
       }
       if (taken == pieces::ListedDigests::Line::kTwice) {
-        in->failure =
-            wsprintfA("The check file %s lists %s twice", in->name, BuildPieceName(pieceBase, listed.twice()));
+        in->failure = wsprintfA(Texts::Tr("The check file %s lists %s twice"), in->name,
+                                BuildPieceName(pieceBase, listed.twice()));
         return false;
       }
       carried.clear();

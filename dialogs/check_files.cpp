@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "engine/piece_names.h"
+#include "msgbox/msgbox.h"
 #include "pieces/names.h"
+#include "pieces/staged_file.h"
 #include "text/format.h"
 #include "text/texts.h"
 
@@ -20,31 +22,24 @@ CopyWatch HashingWatch(pieces::PieceHash& hash, CopyWatch then) {
   };
 }
 
-StagingThroughFileLayer::~StagingThroughFileLayer() {
-  if (made_ > 0) _lclose(made_);  // Only when a failure was told: it is removed.
-}
-
 StagingThroughFileLayer::Created StagingThroughFileLayer::CreateNew(const std::string& path) {
   FileStatus made;
-  made_ = CreateNewFile(path.c_str(), &made);
-  if (made_ <= 0) return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+  const HFILE file = CreateNewFile(path.c_str(), &made);
+  if (file <= 0) return errno == EEXIST ? Created::kNameTaken : Created::kFailed;
+  _lclose(file);  // Nothing written, nothing to tell.
   path_ = path;
   created_ = made.identity;
   return Created::kMade;
 }
 
 pieces::WriteFailure StagingThroughFileLayer::Append(std::string_view bytes) {
-  // The handle of the creation, else only the file made before, grown by
-  // nothing but what was appended.
-  HFILE file = std::exchange(made_, HFILE_ERROR);
-  if (file <= 0) {
-    FileStatus there;
-    file = OpenRegularFile(path_.c_str(), OF_WRITE, &there);
-    if (file <= 0) return pieces::WriteFailure::kCreate;
-    if (there.identity != created_ || _llseek(file, 0, FILE_END) != there.length) {
-      _lclose(file);
-      return pieces::WriteFailure::kCreate;
-    }
+  // Only the file made before, grown by nothing but what was appended.
+  FileStatus there;
+  const HFILE file = OpenRegularFile(path_.c_str(), OF_WRITE, &there);
+  if (file <= 0) return pieces::WriteFailure::kCreate;
+  if (there.identity != created_ || _llseek(file, 0, FILE_END) != there.length) {
+    _lclose(file);
+    return pieces::WriteFailure::kCreate;
   }
   const auto size = static_cast<std::int64_t>(bytes.size());
   const bool written = _lwrite(file, bytes.data(), size) == size;
@@ -53,21 +48,40 @@ pieces::WriteFailure StagingThroughFileLayer::Append(std::string_view bytes) {
 }
 
 pieces::WriteFailure StagingThroughFileLayer::RenameIntoPlace(const std::string& from, const std::string& to) {
-  return RenameFile(from.c_str(), to.c_str()) ? pieces::WriteFailure::kNone : pieces::WriteFailure::kRename;
+  if (RenameFile(from.c_str(), to.c_str())) return pieces::WriteFailure::kNone;
+  return errno == EEXIST ? pieces::WriteFailure::kNameTaken : pieces::WriteFailure::kRename;
 }
 
-void StagingThroughFileLayer::Discard(const std::string& path) {
-  if (made_ > 0) _lclose(std::exchange(made_, HFILE_ERROR));
-  RemoveFile(path.c_str(), created_);
-}
+void StagingThroughFileLayer::Discard(const std::string& path) { RemoveFile(path.c_str(), created_); }
 
 CheckFileWriter::CheckFileWriter(const CString& pieceBase) : writer_(pieceBase.view(), sink_) {}
+
+std::optional<CString> CheckFileWriter::Create() { return Words(writer_.Create()); }
 
 std::optional<CString> CheckFileWriter::Add(const pieces::Digest& digest, const CString& pieceName) {
   return Words(writer_.Add(digest, pieceName.view()));
 }
 
-std::optional<CString> CheckFileWriter::Commit() { return Words(writer_.Commit()); }
+std::optional<RunEnd> CheckFileWriter::Commit(const CWnd* owner) {
+  pieces::WriteFailure failure = writer_.Commit();
+  if (failure != pieces::WriteFailure::kNameTaken) {
+    if (const std::optional<CString> failed = Words(failure)) return RunEnd::Failed(*failed);
+    return std::nullopt;
+  }
+  // Made by someone else during the run: replaced only as a piece would be.
+  const CString name(writer_.name());
+  FileStatus there;
+  if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) return RunEnd::Failed(*Words(failure));
+  CloseKeptHandles();  // Nothing of the run stays open while the user thinks.
+  if (ShowMessageBox(owner, wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), name), Texts::Tr("Warning"),
+                     MB_YESNOCANCEL) != IDYES) {
+    return RunEnd::Failed();
+  }
+  if (!RemoveFile(name, there.identity) && errno != ENOENT) return RunEnd::Failed(*Words(failure));
+  failure = writer_.Commit();
+  if (const std::optional<CString> failed = Words(failure)) return RunEnd::Failed(*failed);
+  return std::nullopt;
+}
 
 std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) const {
   switch (failure) {
@@ -75,8 +89,14 @@ std::optional<CString> CheckFileWriter::Words(pieces::WriteFailure failure) cons
       return std::nullopt;
     case pieces::WriteFailure::kWrite:
       return CString(Texts::Tr("Disk may be full"));
+    case pieces::WriteFailure::kNoTemporaryName:
+      return wsprintfA(Texts::Tr("No temporary name is left for the check file %s: %s to %s are there already, left "
+                                 "by divides that did not finish; remove them"),
+                       CString(writer_.name()), CString(pieces::TemporaryName(writer_.name(), 0)),
+                       CString(pieces::TemporaryName(writer_.name(), pieces::kTemporaryNames - 1)));
     case pieces::WriteFailure::kCreate:
     case pieces::WriteFailure::kRename:
+    case pieces::WriteFailure::kNameTaken:
       break;
   }
   return wsprintfA(Texts::Tr("Error creating output file %s"), CString(writer_.name()));

@@ -118,15 +118,27 @@ constexpr bool MarksEveryCommonSize() {
 }
 static_assert(MarksEveryCommonSize(), "each common size's name is marked above, in its order");
 
-/// Before piece 1: the check file's name must be one a check file can have,
-/// and an existing check file is asked about as a piece is, then removed
-/// after Yes, so that an older one never vouches for a mix of old and new
-/// pieces. Returns how the run ends when it may not go on, else nullopt.
-std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase) {
+/// Whether the check file of pieceBase cannot be written at all, told at
+/// once: a name with a newline, which a line cannot hold, or a folder, a
+/// FIFO or a device at its name. Returns how the run ends then, else nullopt.
+std::optional<RunEnd> CheckFileNameRefused(const CString& pieceBase) {
+  const CString name = CheckFileNameOf(pieceBase);
+  FileStatus there;
+  if (pieces::FitsLine(pieces::FileNameOf(pieceBase.view())) && LookUpFile(name, &there) &&
+      there.kind != FileKind::kFolder && there.kind != FileKind::kOther) {
+    return std::nullopt;
+  }
+  return RunEnd::Failed(wsprintfA(Texts::Tr("Error creating output file %s"), name));
+}
+
+/// Before piece 1, once checkFile is made under its temporary name: an
+/// existing check file is asked about as a piece is, then removed after
+/// Yes, so that an older one never vouches for a mix of old and new
+/// pieces; the run has changed what was there then. Returns how the run
+/// ends when it may not go on, else nullopt.
+std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase, CheckFileWriter* checkFile) {
   const CString name = CheckFileNameOf(pieceBase);
   const RunEnd cannot = RunEnd::Failed(wsprintfA(Texts::Tr("Error creating output file %s"), name));
-  // A line has no room for a newline in a name.
-  if (!pieces::FitsLine(pieces::FileNameOf(pieceBase.view()))) return cannot;
   FileStatus there;
   if (!LookUpFile(name, &there) || there.kind == FileKind::kFolder || there.kind == FileKind::kOther) return cannot;
   if (there.kind == FileKind::kMissing) return std::nullopt;
@@ -135,7 +147,21 @@ std::optional<RunEnd> ClearCheckFile(const CWnd* owner, const CString& pieceBase
     return RunEnd::Failed();
   }
   if (!RemoveFile(name, there.identity) && errno != ENOENT) return cannot;
+  checkFile->KeepUnlessCommitted();
   return std::nullopt;
+}
+
+/// The end of a run whose write into the piece name failed part way: that
+/// piece, the file unfinished, is removed when it is still that file.
+RunEnd FailedInPiece(const CString& name, const FileIdentity& unfinished) {
+  // Its bytes cut short by the write that failed, it would pass for a
+  // whole piece: it goes, when it is still the file this run made or
+  // emptied.
+  CloseKeptHandles();
+  return RemoveFile(name, unfinished)
+             ? RunEnd::Failed(wsprintfA(Texts::Tr("Removed: %s, unfinished."), name))
+             : RunEnd::Failed(
+                   wsprintfA(Texts::Tr("Not removed: %s, unfinished; remove it before the pieces are united."), name));
 }
 
 }  // namespace
@@ -301,20 +327,25 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   checks.madePieces = &made;
   std::int64_t offset = 0;
   std::int64_t remaining = total;
-  // No pieces, no check file.
-  if (total > 0) {
-    if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase)) return *refused;
-  }
+  const RunStop::Running running(m_stop, *this);
+  // Before piece 1, the check file under its temporary name: a name it
+  // cannot have fails now, and until the check file takes its name it
+  // marks these pieces as a divide that did not finish. No pieces, no
+  // check file.
   CheckFileWriter checkFile(pieceBase);
+  if (total > 0) {
+    if (const std::optional<RunEnd> refused = CheckFileNameRefused(pieceBase)) return *refused;
+    if (const std::optional<CString> failed = checkFile.Create()) return RunEnd::Failed(*failed);
+    if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase, &checkFile)) return *refused;
+  }
   pieces::PieceHash hash;
   const CopyWatch watch = HashingWatch(hash, m_stop.Watch());
-  const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
     checks.sourceUnchangedAfter = remaining <= size;
     const CString name = BuildPieceName(pieceBase, n);
-    CopyFound copy;  // also the piece written, for a stop that cuts it short
+    CopyFound copy;  // also the piece written, for a stop or a failure that cuts it short
     hash.Restart();
     const std::int64_t copied = CopyFileRange({.owner = this,
                                                .sourcePath = source,
@@ -325,7 +356,9 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
                                                .checks = checks,
                                                .watch = &watch},
                                               &copy);
+    if (copy.targetOpened) checkFile.KeepUnlessCommitted();
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
+    if (copied == -1 && copy.writeFailed) return FailedInPiece(name, copy.target);
     if (copied == -1 && copy.madePiece > 0) {
       return RunEnd::Failed(Refusal(pieceBase, {pieces::Clash::Kind::kOneFile, n, copy.madePiece}));
     }
@@ -340,7 +373,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     m_wndProgress.SetPos(scale.Position(n));
   }
   if (total > 0) {
-    if (const std::optional<CString> failed = checkFile.Commit()) return RunEnd::Failed(*failed);
+    if (const std::optional<RunEnd> failed = checkFile.Commit(this)) return *failed;
   }
   return RunEnd::Done(Texts::Tr("Successful"));
 }

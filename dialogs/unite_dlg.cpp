@@ -314,6 +314,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
                                                .watch = &watch},
                                               &copy);
     if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
+    if (copied == -1 && copy.writeFailed) return FailedWriting(output, copy.target);
     if (copied == -1) return RunEnd::Failed();
     // The piece changed while it was read: the next one would land in the wrong place.
     if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
@@ -327,6 +328,15 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     offset += copied;
     m_wndProgress.SetPos(scale.Position(n));
   }
+}
+
+RunEnd CUniteDlg::FailedWriting(const CString& output, const FileIdentity& written) {
+  // Not a descriptor of it stays open behind the name that goes.
+  CloseKeptHandles();
+  return RemoveFile(output, written)
+             ? RunEnd::Failed(wsprintfA(Texts::Tr("Removed: %s, which held only a part of the pieces."), output))
+             : RunEnd::Failed(wsprintfA(
+                   Texts::Tr("Not removed: %s, which holds only a part of the pieces; remove it yourself."), output));
 }
 
 RunEnd CUniteDlg::StoppedUnite(const CString& output, const std::optional<FileIdentity>& written) {

@@ -73,6 +73,9 @@ class CUniteDlg : public CDialog {
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
                   const std::optional<winfile::FileStatus>& emptied, const CheckFileIn* check = nullptr);
+  /// The end of a run whose write into the output failed: the output, the
+  /// file written, is removed, as it holds only a part of the pieces.
+  RunEnd FailedWriting(const CString& output, const winfile::FileIdentity& written);
   /// The end of a run the user stopped: the output, the file written (none
   /// when nothing was), is removed, as it holds only a part of the pieces.
   RunEnd StoppedUnite(const CString& output, const std::optional<winfile::FileIdentity>& written);

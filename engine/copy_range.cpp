@@ -284,13 +284,20 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
     if (found) found->madePiece = target.madePiece;
     return fail(opened);
   }
+  // From here on this copy writes into the file, which the caller may undo.
+  if (found) {
+    found->targetOpened = true;
+    found->target = target.written.identity;
+  }
+  const auto failWriting = [&](Failure failure) {
+    if (found) found->writeFailed = failure == Failure::kWriteTarget;
+    return fail(failure);
+  };
 
   std::int64_t total = 0;
   if (const Failure failed = CopyBlocks(files.source, files.target, request.byteCount, request.watch, &total);
       failed != Failure::kNone) {
-    // A copy the watch ended has written into this file, which the caller may undo.
-    if (failed == Failure::kStopped && found) found->target = target.written.identity;
-    return fail(failed);
+    return failWriting(failed);
   }
   if (checks.sourceUnchangedAfter) {
     FileStatus now;
@@ -300,7 +307,7 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
   }
   FileStatus after;  // The target once every write of this copy is in it.
   if (found && checks.targetVersionAfter) {
-    if (!FlushFile(files.target)) return fail(Failure::kWriteTarget);
+    if (!FlushFile(files.target)) return failWriting(Failure::kWriteTarget);
     if (!GetFileStatus(files.target, &after)) return fail(Failure::kChangedTarget);
   }
   switch (files.Close()) {
@@ -309,6 +316,7 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
     case CopyFiles::Closed::kSourceFailed:
       return Report(Failure::kReadSource, owner, sourcePath, targetPath);
     case CopyFiles::Closed::kTargetFailed:
+      if (found) found->writeFailed = true;
       return Report(Failure::kWriteTarget, owner, sourcePath, targetPath);
   }
   if (found) {

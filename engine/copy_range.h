@@ -59,7 +59,7 @@ struct CopyChecks {
 
 /// What a copy found.
 struct CopyFound {
-  winfile::FileIdentity target;    ///< the file written
+  winfile::FileIdentity target;    ///< the file written (opened to be written, after a failure)
   std::int64_t sourceLength = -1;  ///< the source's length when it was opened
   /// With targetVersionAfter: the target's version after this copy's
   /// writes, as its handle found it once they were all in the file.
@@ -67,6 +67,12 @@ struct CopyFound {
   /// After a failure: the number of the made piece that the target turned
   /// out to be, or 0.
   std::int64_t madePiece = 0;
+  /// The target was opened by its rule (made, emptied after Yes, or opened
+  /// to be written into): target names it, also after a later failure.
+  bool targetOpened = false;
+  /// After a failure: the target took fewer bytes than it was given, as on
+  /// a full disk or at the file-size limit ("Disk may be full").
+  bool writeFailed = false;
 };
 
 /// Watches a copy: called with each block just written to the target, in
@@ -106,7 +112,8 @@ struct CopyRequest {
 /// not what checks say), "Error creating output file %s" (the target cannot be
 /// created or opened, or is the source, or kNew finds it there), "Error
 /// writing file %s" (kSame finds another file, another length or another
-/// version) and "Disk may be full". Nothing written is undone.
+/// version) and "Disk may be full". Nothing written is undone here: found
+/// tells the caller what it may undo.
 ///
 /// Returns the number of bytes written (with *found filled when given), or
 /// -1 when the copy failed (the user has been told why), the user declined

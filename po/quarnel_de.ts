@@ -588,5 +588,17 @@ Statusleiste ein/aus</translation>
         <source>Piece %s does not match its line in %s</source>
         <translation>Das Stück %s stimmt nicht mit seiner Zeile in %s überein</translation>
     </message>
+    <message>
+        <source>No temporary name is left for the check file %s: %s to %s are there already, left by divides that did not finish; remove them</source>
+        <translation>Für die Prüfdatei %s ist kein vorläufiger Name mehr frei: %s bis %s gibt es schon, übrig von Teilungen, die nicht beendet wurden; entfernen Sie sie</translation>
+    </message>
+    <message>
+        <source>Removed: %s, which held only a part of the pieces.</source>
+        <translation>Entfernt: %s, das nur einen Teil der Stücke enthielt.</translation>
+    </message>
+    <message>
+        <source>Not removed: %s, which holds only a part of the pieces; remove it yourself.</source>
+        <translation>Nicht entfernt: %s, das nur einen Teil der Stücke enthält; entfernen Sie es selbst.</translation>
+    </message>
 </context>
 </TS>

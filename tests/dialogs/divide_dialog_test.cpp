@@ -260,7 +260,7 @@ TEST_F(DivideDialogTest, LongPathsAreUsedWhole) {
   EXPECT_EQ(ReadFile(base + "_3"), source.substr(2048));
 }
 
-TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {
+TEST_F(DivideDialogTest, AFolderThatIsMissingStopsTheDivisionBeforePieceOne) {
   dir_.Write("source", Pattern(3000));
   CDivideDlg dialog;
   RunToOk(dialog, dir_.Path("source"),
@@ -269,9 +269,9 @@ TEST_F(DivideDialogTest, APieceThatCannotBeCreatedStopsTheDivision) {
             d.Type(IDC_PIECE_SIZE, "1");
           },
           {});
-  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{
-                                {"Error creating output file " + dir_.Path("missing/part_1"), "Error", MB_OK, &dialog},
-                                {"Error occured...", "Error", MB_OK, &dialog}}));
+  EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{"Error creating output file " + dir_.Path("missing/part.xxh128"),
+                                                    "Error", MB_OK, &dialog},
+                                                   {"Error occured...", "Error", MB_OK, &dialog}}));
 }
 
 /// The count beside the size, as the dialog shows it now.

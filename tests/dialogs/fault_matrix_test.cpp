@@ -25,6 +25,7 @@
 #include "dialogs/divide_dlg.h"
 #include "dialogs/unite_dlg.h"
 #include "res/resource.h"
+#include "support/check_lines.h"
 #include "support/child_run.h"
 #include "support/fault_winfile.h"
 #include "support/folder_snapshot.h"
@@ -55,6 +56,9 @@ struct FaultRow {
   std::set<std::string> may_change;               ///< Entries that may be made, changed or removed.
   std::map<std::string, std::string> after = {};  ///< Entries that must then hold exactly these bytes.
   bool succeeds = false;                          ///< The run ends with its success message, which boxes then lists.
+  /// The divide ended early once it had changed what was there: its
+  /// temporary check file stays, as the mark of a divide that did not finish.
+  bool marked = false;
 };
 
 void PrintTo(const FaultRow& row, std::ostream* os) { *os << row.name; }
@@ -74,6 +78,14 @@ void After(FaultWinFile& files, FileCall::Op op, const std::string& path, int n,
   files.AfterEachCall([=, seen = 0](const FileCall& call) mutable {
     if (call.op == op && call.path == path && ++seen == n) change();
   });
+}
+
+/// Once the check file's lines are in its temporary file, before it takes
+/// its name, another divide's check file ("other") comes to that name.
+void CheckFileAppearingBeforeItsRename(FaultWinFile& files, const TempFolder& dir) {
+  // Its first close follows its creation before piece 1; the second, its lines.
+  After(files, FileCall::Op::kClose, dir.Path("result.xxh128.tmp"), 2,
+        [&dir] { fs::create_hard_link(dir.path() / "other", dir.path() / "result.xxh128"); });
 }
 
 /// A FIFO at name.
@@ -110,13 +122,13 @@ const FaultRow kRows[] = {
     // Divide.
     {"DivideDiskFullInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 3000); },
-     {}, {"Disk may be full", "Error occured..."}, {"result_1", "result_2"}},
+     {}, {"Disk may be full", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideDiskFullAtAPieceBoundary", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 2048); },
-     {}, {"Disk may be full", "Error occured..."}, {"result_1", "result_2"}},
+     {}, {"Disk may be full", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideReadErrorInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("src.bin"), 3000); },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"result_1", "result_2"}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideSourceShortenedAfterMeasuring", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("src.bin"), 1, [p = d.Path("src.bin")] { fs::resize_file(p, 3000); });
@@ -136,7 +148,7 @@ const FaultRow kRows[] = {
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("result_1"), 1, [p = d.Path("src.bin")] { fs::remove(p); });
      },
-     {}, {"Error opening file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}},
+     {}, {"Error opening file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}, {}, false, true},
     {"DivideFirstPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("a_1", kSource); }, "a_1",
      "$D/a", "2", nullptr, {}, {"Piece $D/a_1 would be the file being divided itself: choose another name"}, {}},
     {"DivideLaterPieceIsTheSource", Run::kDivide, [](const TempFolder& d) { d.Write("a_2", kSource); }, "a_2",
@@ -171,16 +183,16 @@ const FaultRow kRows[] = {
        d.Write("result_2", "old piece");
      },
      "src.bin", "$D/result", "2", nullptr, {IDCANCEL},
-     {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1"}},
+     {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1"}, {}, false, true},
     {"DividePieceFolderMissing", Run::kDivide, SourceFile, "src.bin", "$D/missing/result", "2", nullptr, {},
-     {"Error creating output file $D/missing/result_1", "Error occured..."}, {}},
+     {"Error creating output file $D/missing/result.xxh128", "Error occured..."}, {}},
     {"DividePieceNameIsAFolder", Run::kDivide,
      [](const TempFolder& d) {
        SourceFile(d);
        fs::create_directory(d.path() / "result_2");
      },
      "src.bin", "$D/result", "2", nullptr, {}, {"Error creating output file $D/result_2", "Error occured..."},
-     {"result_1"}},
+     {"result_1"}, {}, false, true},
     {"DivideSizeZero", Run::kDivide, SourceFile, "src.bin", "$D/result", "0", nullptr, {},
      {"The piece size \"0\" cannot divide: type a number of KB, or a number with K, M or G (1400, 700M, 1.5G), that makes whole bytes, 1 or more"}, {}},
     {"DivideNoSourceChosen", Run::kDivide, SourceFile, "", "$D/result", "2", nullptr, {},
@@ -202,7 +214,7 @@ const FaultRow kRows[] = {
        After(f, FileCall::Op::kList, d.path().string() + "/", 1, [&d] { d.Write("result_2", "not ours"); });
      },
      {IDNO}, {"File $D/result_2 alread exists, overwrite it ?", "Error occured..."}, {"result_1", "result_2"},
-     {{"result_2", "not ours"}}},
+     {{"result_2", "not ours"}}, false, true},
     {"DividePiecesHardLinked", Run::kDivide,
      [](const TempFolder& d) {
        SourceFile(d);
@@ -227,7 +239,7 @@ const FaultRow kRows[] = {
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("result_1"), 1, [&d] { fs::rename(d.path() / "new.bin", d.path() / "src.bin"); });
      },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "new.bin", "result_1"}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "new.bin", "result_1"}, {}, false, true},
     {"DivideSourceGrownWhileItsLastPieceIsRead", Run::kDivide,
      [](const TempFolder& d) { d.Write("src.bin", kSource.substr(0, 4096)); },
      "src.bin", "$D/result", "2",
@@ -235,7 +247,7 @@ const FaultRow kRows[] = {
        // Opens: the measure, piece 1, piece 2.
        After(f, FileCall::Op::kOpen, d.Path("src.bin"), 3, [&d] { fs::resize_file(d.path() / "src.bin", 5000); });
      },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}, {}, false, true},
     // Where times do not tell the change, the length read does.
     {"DivideSourceShrunkWhileAPieceIsReadAndWholeAgainAtTheNext", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
@@ -247,17 +259,17 @@ const FaultRow kRows[] = {
          if (call.op == FileCall::Op::kClose && ++closes == 2) WriteAt(d.Path("src.bin"), 0, kSource);
        });
      },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}, {{"src.bin", kSource}}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1"}, {{"src.bin", kSource}}, false, true},
     {"DivideSourceRewrittenInPlaceWhileAPieceIsMade", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kWrite, d.Path("result_2"), 1, [&d] { WriteAt(d.Path("src.bin"), 10, "abcd"); });
      },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2"}, {}, false, true},
     {"DivideSourceRewrittenInPlaceWhileItsLastPieceIsMade", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kWrite, d.Path("result_3"), 1, [&d] { WriteAt(d.Path("src.bin"), 4500, "abcd"); });
      },
-     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2", "result_3"}},
+     {}, {"Error reading file $D/src.bin", "Error occured..."}, {"src.bin", "result_1", "result_2", "result_3"}, {}, false, true},
     // While the question about result_2 waits, the source is rewritten in
     // place and its mtime put back: only its ctime tells.
     {"DivideSourceRewrittenAtTheQuestionWithItsTimeTouchedBack", Run::kDivide,
@@ -271,14 +283,14 @@ const FaultRow kRows[] = {
              [&d] { RewriteWithItsTimeTouchedBack(d.Path("src.bin"), 3000, "abcd"); });
      },
      {IDYES}, {"File $D/result_2 alread exists, overwrite it ?", "Error reading file $D/src.bin", "Error occured..."},
-     {"src.bin", "result_1", "result_2"}},
+     {"src.bin", "result_1", "result_2"}, {}, false, true},
     // No piece is written into a piece made before, whatever name leads to it.
     {"DivideNameLinkedToAPieceMadeBefore", Run::kDivide, SourceFile, "src.bin", "$D/g", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kWrite, d.Path("g_2"), 1, [&d] { fs::create_symlink("g_1", d.path() / "g_3"); });
      },
      {}, {"Pieces $D/g_1 and $D/g_3 are one file: choose another name", "Error occured..."}, {"g_1", "g_2", "g_3"},
-     {{"g_1", kSource.substr(0, 2048)}}},
+     {{"g_1", kSource.substr(0, 2048)}}, false, true},
     {"DivideNameHardLinkedToAPieceAtTheQuestion", Run::kDivide,
      [](const TempFolder& d) {
        SourceFile(d);
@@ -290,7 +302,7 @@ const FaultRow kRows[] = {
        After(f, FileCall::Op::kLookUp, d.Path("g_2"), 2, [&d] { fs::create_hard_link(d.path() / "g_1", d.path() / "g_3"); });
      },
      {IDYES}, {"File $D/g_2 alread exists, overwrite it ?", "Pieces $D/g_1 and $D/g_3 are one file: choose another name",
-     "Error occured..."}, {"g_1", "g_2", "g_3"}, {{"g_1", kSource.substr(0, 2048)}, {"g_2", kSource.substr(2048, 2048)}}},
+     "Error occured..."}, {"g_1", "g_2", "g_3"}, {{"g_1", kSource.substr(0, 2048)}, {"g_2", kSource.substr(2048, 2048)}}, false, true},
     // Only regular files are divided, and nothing waits on a FIFO.
     {"DivideCharacterDevice", Run::kDivide, SourceFile, "/dev/zero", "$D/result", "2", nullptr, {},
      {"Sorry, error opening file /dev/zero"}, {}},
@@ -306,15 +318,42 @@ const FaultRow kRows[] = {
        Fifo(d, "result_2");
      },
      "src.bin", "$D/result", "2", nullptr, {}, {"Error creating output file $D/result_2", "Error occured..."},
-     {"result_1"}},
+     {"result_1"}, {}, false, true},
+    // What the run needs at its end is made before piece 1: a name that
+    // cannot be made fails first.
+    {"DivideEveryTemporaryNameOfTheCheckFileTaken", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       for (int attempt = 0; attempt < 100; ++attempt)
+         d.Write("result.xxh128.tmp" + (attempt == 0 ? std::string() : std::to_string(attempt)), "left over");
+     },
+     "src.bin", "$D/result", "2", nullptr, {},
+     {"No temporary name is left for the check file $D/result.xxh128: $D/result.xxh128.tmp to $D/result.xxh128.tmp99 are there already, left by divides that did not finish; remove them", "Error occured..."}, {}},
+    // A check file made by someone else meanwhile is replaced only after Yes.
+    {"DivideCheckFileAppearingBeforeItTakesItsNameKept", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("other", "another divide's check file");
+     },
+     "src.bin", "$D/result", "2", CheckFileAppearingBeforeItsRename, {IDNO},
+     {"File $D/result.xxh128 alread exists, overwrite it ?", "Error occured..."},
+     {"result_1", "result_2", "result_3", "result.xxh128"}, {{"result.xxh128", "another divide's check file"}}, false, true},
+    {"DivideCheckFileAppearingBeforeItTakesItsNameReplaced", Run::kDivide,
+     [](const TempFolder& d) {
+       SourceFile(d);
+       d.Write("other", "another divide's check file");
+     },
+     "src.bin", "$D/result", "2", CheckFileAppearingBeforeItsRename, {IDYES},
+     {"File $D/result.xxh128 alread exists, overwrite it ?", "Successful"},
+     {"result_1", "result_2", "result_3", "result.xxh128"}, {{"other", "another divide's check file"}}, true},
 
     // Unite.
     {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000); },
-     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
     {"UniteDiskFullAtAPieceBoundary", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 2048); },
-     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Error occured..."}, {"out"}},
+     {IDYES}, {kUncheckedQuestion, "Disk may be full", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
     {"UniteReadErrorInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p_2"), 100); },
      {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out"}},
@@ -576,7 +615,13 @@ TEST_P(FaultMatrix, ToldAsAFailureAndNothingElseChanged) {
   }
   EXPECT_EQ(boxes_.unused_answers(), 0u);
   const Snapshot after = TakeSnapshot(dir_.path());
-  EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
+  std::set<std::string> mayChange = row.may_change;
+  if (row.marked) {
+    const std::string mark = Replace(row.target, "$D/", "") + ".xxh128.tmp";
+    EXPECT_TRUE(after.count(mark)) << mark << ", the mark of a divide that did not finish, is missing";
+    mayChange.insert(mark);
+  }
+  EXPECT_EQ(Differences(before, after, mayChange, mayChange), std::vector<std::string>{});
   for (const auto& [name, bytes] : row.after)
     EXPECT_EQ(dir_.Read(name), bytes) << name;
 }
@@ -596,6 +641,7 @@ struct ProgramRow {
   std::set<std::string> may_change;
   int status = 1;                                 ///< 0 when the run ends with its success message.
   std::map<std::string, std::string> after = {};  ///< Entries that must then hold exactly these bytes.
+  bool marked = false;                            ///< The divide leaves its mark, result.xxh128.tmp.
 };
 
 void PrintTo(const ProgramRow& row, std::ostream* os) { *os << row.name; }
@@ -634,7 +680,7 @@ const ProgramRow kProgramRows[] = {
      },
      {"divide", "$D/src.bin", "$D/ro/result", "2"},
      kUnprivileged,
-     {"[Error] Error creating output file $D/ro/result_1", "[Error] Error occured..."},
+     {"[Error] Error creating output file $D/ro/result.xxh128", "[Error] Error occured..."},
      {}},
     {"DivideExistingPieceReadOnly",
      [](const TempFolder& d) {
@@ -681,7 +727,7 @@ const ProgramRow kProgramRows[] = {
      SourceFile,
      {"divide", "$D/src.bin", "$D/dossier é/résumé", "2"},
      {},
-     {"[Error] Error creating output file $D/dossier é/résumé_1", "[Error] Error occured..."},
+     {"[Error] Error creating output file $D/dossier é/résumé.xxh128", "[Error] Error occured..."},
      {}},
     // An existing output is asked about however it may be opened, and
     // replaced after Yes.
@@ -726,6 +772,16 @@ const ProgramRow kProgramRows[] = {
      {"divide", "$D/src.bin", "$D/g", "2"},
      {},
      {"[Error] Pieces $D/g_1 and $D/g_2 are one file: choose another name"},
+     {}},
+    // The set's own check file is never the output.
+    {"UniteOutputIsTheSetsCheckFile",
+     [](const TempFolder& d) {
+       ThreePieces(d);
+       d.Write("p.xxh128", CheckLinesOf(d.Path("p_"), 3));
+     },
+     {"unite", "$D/p_1", "$D/p.xxh128"},
+     {},
+     {"[Error] The output $D/p.xxh128 is the check file of these pieces: choose another output file"},
      {}},
     {"UniteOutputNamedAsTheNextPiece",
      ThreePieces,
@@ -810,8 +866,11 @@ const ProgramRow kProgramRows[] = {
      [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
      {"divide", "$D/src.bin", "$D/result", "256"},
      kFullAt200000,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
-     {"result_1"}},
+     {"[Error] Disk may be full", "[Error] Removed: $D/result_1, unfinished.", "[Error] Error occured..."},
+     {"result_1"},
+     1,
+     {},
+     true},
     {"UniteRealDiskFull",
      [](const TempFolder& d) {
        for (const char* name : {"p_1", "p_2", "p_3"})
@@ -819,20 +878,27 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kFullAt200000,
-     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full",
+      "[Error] Removed: $D/out, which held only a part of the pieces.", "[Error] Error occured..."},
      {"out"}},
     {"DivideShellFileSizeLimit",
      [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
      {"divide", "$D/src.bin", "$D/result", "256"},
      kShellLimitAt200000,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
-     {"result_1"}},
+     {"[Error] Disk may be full", "[Error] Removed: $D/result_1, unfinished.", "[Error] Error occured..."},
+     {"result_1"},
+     1,
+     {},
+     true},
     {"DivideShellFileSizeLimitAtTheEndOfABuffer",
      [](const TempFolder& d) { d.Write("src.bin", Pattern(600 * 1024, 4)); },
      {"divide", "$D/src.bin", "$D/result", "512"},
      kShellLimitAt256KiB,
-     {"[Error] Disk may be full", "[Error] Error occured..."},
-     {"result_1"}},
+     {"[Error] Disk may be full", "[Error] Removed: $D/result_1, unfinished.", "[Error] Error occured..."},
+     {"result_1"},
+     1,
+     {},
+     true},
     {"UniteShellFileSizeLimit",
      [](const TempFolder& d) {
        for (const char* name : {"p_1", "p_2", "p_3"})
@@ -840,7 +906,8 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kShellLimitAt200000,
-     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full",
+      "[Error] Removed: $D/out, which held only a part of the pieces.", "[Error] Error occured..."},
      {"out"}},
     {"UniteShellFileSizeLimitAtTheEndOfAPiece",
      [](const TempFolder& d) {
@@ -849,7 +916,8 @@ const ProgramRow kProgramRows[] = {
      },
      {"unite", "$D/p_1", "$D/out"},
      kShellLimitAt200KiB,
-     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full", "[Error] Error occured..."},
+     {"[Warning] " + kUncheckedQuestion, "[Error] Disk may be full",
+      "[Error] Removed: $D/out, which held only a part of the pieces.", "[Error] Error occured..."},
      {"out"}},
 };
 
@@ -877,7 +945,12 @@ TEST_P(ProgramMatrix, ToldAsAFailureAndNothingElseChanged) {
   EXPECT_EQ(run.out, expected) << run.err;
   EXPECT_EQ(run.status, row.status) << "quarnel-bench ends with 0 after its success message, else with 1";
   const Snapshot after = TakeSnapshot(dir_.path());
-  EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
+  std::set<std::string> mayChange = row.may_change;
+  if (row.marked) {
+    EXPECT_TRUE(after.count("result.xxh128.tmp")) << "the mark of a divide that did not finish is missing";
+    mayChange.insert("result.xxh128.tmp");
+  }
+  EXPECT_EQ(Differences(before, after, mayChange, mayChange), std::vector<std::string>{});
   // Read as the snapshot reads them: a file the run left write-only is
   // read by its owner too, not only by root.
   for (const auto& [name, bytes] : row.after) {

@@ -84,6 +84,7 @@ struct ListingRow {
   std::vector<std::string> boxes;
   std::set<std::string> may_change;  ///< Entries that may be made or changed.
   std::map<std::string, std::string> after = {};
+  bool marked = false;  ///< The divide ended early and left its mark, NAME.xxh128.tmp.
 };
 
 void PrintTo(const ListingRow& row, std::ostream* os) { *os << row.name; }
@@ -129,7 +130,7 @@ const ListingRow kRows[] = {
      "src.bin", "$D/g", {}, {"The check file $D/g.xxh128" + kItself}, {}},
     {"DivideExistingPieceInOtherCaseIsAskedAbout", Run::kDivide, Folder::kFolding,
      [](const fs::path& d) { Source(d); Write(d, "G_2", "old"); },
-     "src.bin", "$D/g", {IDNO}, {"File $D/g_2 alread exists, overwrite it ?", "Error occured..."}, {"g_1"}},
+     "src.bin", "$D/g", {IDNO}, {"File $D/g_2 alread exists, overwrite it ?", "Error occured..."}, {"g_1"}, {}, true},
     // Where case is kept, those are other files.
     {"DividePiecesInOtherCaseWhereCaseIsKept", Run::kDivide, Folder::kKeeping,
      [](const fs::path& d) { Source(d); Write(d, "G_2", "old"); fs::create_hard_link(d / "G_2", d / "G_3");
@@ -217,7 +218,13 @@ TEST_P(ListingMatrix, RefusedOrCountedAsTheNamesThatAreThere) {
   EXPECT_EQ(boxes_.texts(), expected);
   EXPECT_EQ(boxes_.unused_answers(), 0u);
   const Snapshot after = TakeSnapshot(folder);
-  EXPECT_EQ(Differences(before, after, row.may_change, row.may_change), std::vector<std::string>{});
+  std::set<std::string> mayChange = row.may_change;
+  if (row.marked) {
+    const std::string mark = Replace(row.target, "$D/", "") + ".xxh128.tmp";
+    EXPECT_TRUE(after.count(mark)) << mark << ", the mark of a divide that did not finish, is missing";
+    mayChange.insert(mark);
+  }
+  EXPECT_EQ(Differences(before, after, mayChange, mayChange), std::vector<std::string>{});
   for (const auto& [name, bytes] : row.after)
     EXPECT_EQ(ReadFile((folder / name).string()), bytes) << name;
 }

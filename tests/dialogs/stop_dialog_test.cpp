@@ -146,7 +146,7 @@ TEST_P(DivideStopTest, YesKeepsTheWholePiecesAndRemovesTheUnfinishedOne) {
     EXPECT_FALSE(dir_.Exists("result_" + std::to_string(n)));
   EXPECT_EQ(dir_.Read("result_5"), "a piece of another division, never reached");
   EXPECT_FALSE(dir_.Exists("result.xxh128")) << "a stopped run vouches for no pieces";
-  EXPECT_FALSE(dir_.Exists("result.xxh128.tmp"));
+  EXPECT_TRUE(dir_.Exists("result.xxh128.tmp")) << "its mark tells that the divide did not finish";
   EXPECT_TRUE(openAfterRun_) << "a stopped run leaves the dialog open";
   EXPECT_TRUE(closedBySecondClose_) << "Close after the run ends the dialog";
 }

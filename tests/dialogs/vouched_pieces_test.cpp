@@ -385,15 +385,18 @@ TEST_F(CheckFileTest, AFailedDivideLeavesNoCheckFile) {
     winfile::ScopedFileInterface installed(&faults);
     Divide(dir_.Path("source"), std::nullopt, "1");
   }
-  EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{"Disk may be full", "Error occured..."}));
+  EXPECT_EQ(boxes_.texts(),
+            (std::vector<std::string>{"Disk may be full", "Removed: " + dir_.Path("result_3") + ", unfinished.",
+                                      "Error occured..."}));
   EXPECT_FALSE(dir_.Exists("result.xxh128"));
-  EXPECT_FALSE(dir_.Exists("result.xxh128.tmp"));
+  EXPECT_TRUE(dir_.Exists("result.xxh128.tmp")) << "the mark of a divide that did not finish";
 
-  // No room for the check file itself: the pieces are there, no check file.
+  // No room for the check file itself: the pieces are there, no check file,
+  // and the mark of this run beside the first one's.
   boxes_.clear();
   faults.Heal();
-  faults.FailWritesAfter(dir_.Path("result.xxh128.tmp"), 10);
-  for (int i = 0; i < 3; ++i)  // Pieces 1 to 3 of the first run are there.
+  faults.FailWritesAfter(dir_.Path("result.xxh128.tmp1"), 10);
+  for (int i = 0; i < 2; ++i)  // Pieces 1 and 2 of the first run are there.
     boxes_.Answer(IDYES);
   {
     winfile::ScopedFileInterface installed(&faults);
@@ -402,7 +405,7 @@ TEST_F(CheckFileTest, AFailedDivideLeavesNoCheckFile) {
   EXPECT_EQ(boxes_.texts().back(), "Error occured...");
   EXPECT_EQ(boxes_.texts().at(boxes_.texts().size() - 2), "Disk may be full");
   EXPECT_FALSE(dir_.Exists("result.xxh128"));
-  EXPECT_FALSE(dir_.Exists("result.xxh128.tmp"));
+  EXPECT_TRUE(dir_.Exists("result.xxh128.tmp1"));
 }
 
 TEST_F(CheckFileTest, ADivideKilledBeforeTheRenameLeavesNoCheckFile) {
@@ -411,9 +414,10 @@ TEST_F(CheckFileTest, ADivideKilledBeforeTheRenameLeavesNoCheckFile) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     winfile::FaultWinFile faults;
-    // Killed once the lines are written, before they take the check file's name.
-    faults.AfterEachCall([](const winfile::FileCall& call) {
-      if (call.op == winfile::FileCall::Op::kClose && call.path.ends_with(".xxh128.tmp")) _exit(9);
+    // Killed once the lines are written, before they take the check file's
+    // name: at the second close of the file, made before piece 1.
+    faults.AfterEachCall([closes = 0](const winfile::FileCall& call) mutable {
+      if (call.op == winfile::FileCall::Op::kClose && call.path.ends_with(".xxh128.tmp") && ++closes == 2) _exit(9);
     });
     winfile::ScopedFileInterface installed(&faults);
     Divide(dir_.Path("source"), std::nullopt, "1");
@@ -423,6 +427,10 @@ TEST_F(CheckFileTest, ADivideKilledBeforeTheRenameLeavesNoCheckFile) {
   for (int n = 1; n <= 5; ++n)
     EXPECT_TRUE(dir_.Exists("result_" + std::to_string(n)));
   EXPECT_FALSE(dir_.Exists("result.xxh128"));
+  // What it left is no set that unites.
+  EXPECT_EQ(UniteBack(), Refused("The divide into these pieces did not finish: $/result.xxh128.tmp is left from it. "
+                                 "Divide the file again, or remove that file to unite the pieces unchecked."));
+  EXPECT_FALSE(dir_.Exists("back"));
 
   // The next run is not stopped by what the killed one left.
   boxes_.clear();

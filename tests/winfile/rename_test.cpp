@@ -78,8 +78,9 @@ TEST(RenameWithoutReplacing, GivesTheNameOnlyWhereNothingIs) {
   TempFolder dir;
   int index = 0;
   for (const RenameCase& c : kCases) {
-    Check(c, Fresh(dir.path().string(), ++index),
-          [](const char* from, const char* to) { return posix::RenameWithoutReplacing(from, to); }, false);
+    Check(
+        c, Fresh(dir.path().string(), ++index),
+        [](const char* from, const char* to) { return posix::RenameWithoutReplacing(from, to); }, false);
   }
 }
 
@@ -93,14 +94,15 @@ TEST(RenameWithoutReplacing, AFileSystemThatCannotRenamesThroughASecondName) {
   if (!folding.mounted()) GTEST_SKIP() << "no case-folding file system: " << folding.why_not();
   // casefold-fs refuses RENAME_NOREPLACE, as some file systems do.
   WriteFile(mounted + "/probe", "");
-  EXPECT_NE(::renameat2(AT_FDCWD, (mounted + "/probe").c_str(), AT_FDCWD, (mounted + "/probed").c_str(),
-                        RENAME_NOREPLACE),
-            0);
+  EXPECT_NE(
+      ::renameat2(AT_FDCWD, (mounted + "/probe").c_str(), AT_FDCWD, (mounted + "/probed").c_str(), RENAME_NOREPLACE),
+      0);
   EXPECT_EQ(errno, EINVAL);
   int index = 0;
   for (const RenameCase& c : kCases) {
-    Check(c, Fresh(mounted, ++index),
-          [](const char* from, const char* to) { return posix::RenameWithoutReplacing(from, to); }, true);
+    Check(
+        c, Fresh(mounted, ++index),
+        [](const char* from, const char* to) { return posix::RenameWithoutReplacing(from, to); }, true);
   }
 }
 
@@ -109,8 +111,9 @@ TEST(RenameWithoutReplacing, IsTheRenameOfTheFileLayer) {
   PosixFileInterface files;
   int index = 0;
   for (const RenameCase& c : kCases) {
-    Check(c, Fresh(dir.path().string(), ++index),
-          [&](const char* from, const char* to) { return files.Rename(from, to); }, false);
+    Check(
+        c, Fresh(dir.path().string(), ++index),
+        [&](const char* from, const char* to) { return files.Rename(from, to); }, false);
   }
 }
 
