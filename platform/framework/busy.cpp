@@ -18,6 +18,7 @@
 
 #include "framework/blocked_close.h"
 #include "framework/cwnd.h"
+#include "framework/termination.h"
 
 namespace {
 
@@ -229,6 +230,8 @@ bool AfxIsBusy(HWND window) {
 }
 
 void AfxPumpWhileBusy() {
+  // A signal that came is handed over at once, however often the pump runs.
+  if (AfxSignalArrived()) AfxHandSignalOver();
   BusyState& state = State();
   if (state.windows.empty() || state.pumping || !state.blocker) return;
   const auto now = MonotonicNow();

@@ -19,6 +19,7 @@
 #include "framework/busy.h"
 #include "framework/cwnd.h"
 #include "framework/qt_text.h"
+#include "framework/termination.h"
 
 namespace {
 
@@ -124,6 +125,8 @@ void AfxMoveFrameTo(QWidget* window, QPoint at) {
 }
 
 int AfxMessageBoxService::Show(const MessageBoxRequest& request) {
+  // The program ends by a signal: no box waits for the user any more.
+  if (AfxSignalHanded() != 0) return EscapeAnswer(request.type);
   const UserWaitScope waiting;
   return Answer(request);
 }
@@ -259,7 +262,11 @@ int QtMessageBox(const MessageBoxRequest& request) {
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (buttons[i] == clicked) return choices[i].result;
   }
-  switch (request.type & MB_TYPEMASK) {
+  return EscapeAnswer(request.type);
+}
+
+int EscapeAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
     case MB_OK:
       return IDOK;
     case MB_YESNO:

@@ -15,6 +15,8 @@ class QWidget;
 /// cursor lifted (UserWaitScope), while Answer gives the answer; Answer
 /// shows a modal Qt box (QtMessageBox). A class that answers otherwise (a
 /// test's script) derives from it and overrides Answer, under the same wait.
+/// Once a signal ends the program (SignalDeferralScope), a box is answered
+/// at once as its Esc would answer it, and neither shown nor asked.
 class AfxMessageBoxService : public MessageBoxService {
  public:
   int Show(const MessageBoxRequest& request) final;
@@ -32,6 +34,10 @@ AfxMessageBoxService& RealMessageBoxService();
 /// needs in the title bar and at most as wide as the screen. A path in the
 /// text breaks at its "/" when it must break.
 int QtMessageBox(const MessageBoxRequest& request);
+
+/// The answer of a box of type closed by Esc or its close box: Cancel where
+/// there is one, No where that is the other choice, else OK.
+int EscapeAnswer(UINT type);
 
 /// The frame the window manager puts round a top-level window, as it framed
 /// the main window; none while there is no main window on the screen.
