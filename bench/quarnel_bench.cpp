@@ -14,6 +14,9 @@
 // QUARNEL_BENCH_SAY_OK=1 prints "OK at NS" (CLOCK_MONOTONIC, nanoseconds)
 // just before OK is clicked, so that a watcher of the folder can time the
 // way from OK to the first file the run makes.
+// QUARNEL_BENCH_WAIT_AT=N shows the Nth box (1 is the first) as the program
+// does, on the screen, once it is printed, and waits for its answer there,
+// which no one gives: a test acts while the box waits.
 //
 // Exits 0 when the run ended with its success message ("Successful", or a
 // box that begins "Uniting files finished..."), 1 otherwise, 2 on wrong
@@ -43,9 +46,12 @@
 namespace {
 
 /// Prints every box as "[caption] text" and answers Yes to a question, under
-/// the wait for the user that the program's boxes have.
+/// the wait for the user that the program's boxes have; the box numbered
+/// waitAt (1 is the first; 0: none) is shown on the screen and waits.
 class PrintedBoxes : public AfxMessageBoxService {
  public:
+  explicit PrintedBoxes(int waitAt) : waitAt_(waitAt) {}
+
   /// The text of the last box shown.
   const std::string& last() const { return last_; }
 
@@ -54,9 +60,12 @@ class PrintedBoxes : public AfxMessageBoxService {
     last_ = box.text.str();
     std::printf("[%s] %s\n", box.caption.c_str(), box.text.c_str());
     std::fflush(stdout);
+    if (++shown_ == waitAt_) return QtMessageBox(box);
     return (box.type & MB_TYPEMASK) == MB_OK ? IDOK : IDYES;
   }
 
+  int waitAt_;
+  int shown_ = 0;
   std::string last_;
 };
 
@@ -132,7 +141,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quarnel-bench: cannot ignore SIGXFSZ\n");
     return 1;
   }
-  PrintedBoxes boxes;
+  const char* waitAt = std::getenv("QUARNEL_BENCH_WAIT_AT");
+  PrintedBoxes boxes(waitAt ? std::atoi(waitAt) : 0);
   const ScopedMessageBoxService showBoxes(&boxes);
   ChosenFile chosen(args[1]);
   const ScopedFileDialogService chooseFile(&chosen);

@@ -5,7 +5,8 @@
 #include "text/texts.h"
 #include "winfile/winfile.h"
 
-RunStop::Running::Running(RunStop& stop, const CWnd& dialog) : stop_(stop), cancel_(dialog.GetSafeHwnd()) {
+RunStop::Running::Running(RunStop& stop, const CWnd& dialog)
+    : stop_(stop), cancel_(dialog.GetSafeHwnd()), signals_([&stop](int) { stop.Terminate(); }) {
   stop_.running_ = true;
   stop_.stopped_ = false;
   stop_.endedCopy_ = false;
@@ -33,6 +34,11 @@ bool RunStop::AskIfAsked() {
   asking_ = false;
   if (answer == IDYES && running_) stopped_ = true;
   return stopped_;
+}
+
+void RunStop::Terminate() {
+  question_ = nullptr;
+  if (running_) stopped_ = true;
 }
 
 CopyWatch RunStop::Watch() {

@@ -1,15 +1,21 @@
 // Stopping a run at the user's word: while a run goes, the dialog's Close,
-// Esc and close box ask, and Yes ends the run's copy at the next block.
+// Esc and close box ask, and Yes ends the run's copy at the next block; a
+// SIGTERM, SIGHUP or SIGINT stops it as Yes would, and ends the program
+// once the run has undone what it began.
 #pragma once
 
 #include "engine/copy_range.h"
 #include "framework/busy.h"
 #include "framework/cwnd.h"
+#include "framework/termination.h"
 
 class RunStop {
  public:
   /// While alive, a run of dialog goes: its Close, Esc and close box reach
-  /// the dialog's IDCANCEL handler although it is busy, which asks.
+  /// the dialog's IDCANCEL handler although it is busy, which asks; and a
+  /// SIGTERM, SIGHUP or SIGINT stops the run without a question, closing
+  /// a box that waits, then ends the program when this goes, after the run
+  /// has removed what it left unfinished.
   class Running {
    public:
     Running(RunStop& stop, const CWnd& dialog);
@@ -20,6 +26,7 @@ class RunStop {
    private:
     RunStop& stop_;
     CancelWhileBusyScope cancel_;
+    SignalDeferralScope signals_;  ///< last: the program ends when it goes
   };
 
   /// True while a run goes.
@@ -43,6 +50,10 @@ class RunStop {
   /// The watch for every copy of the run: it asks the question that Ask
   /// left, and ends the copy at the first block written after Yes.
   CopyWatch Watch();
+
+  /// A signal ends the program: the run stops as after Yes, without a
+  /// question (one left by Ask is dropped).
+  void Terminate();
 
  private:
   bool running_ = false;

@@ -176,16 +176,15 @@ void CUniteDlg::OnOkClicked() {
     return;
   }
 
-  std::optional<FileStatus> emptied;
+  std::optional<FileStatus> confirmed;
   if (existing.kind == FileKind::kRegular) {
     if (MessageBox(wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), output), Texts::Tr("Warning"),
                    MB_YESNOCANCEL) != IDYES) {
       return;
     }
-    emptied = EmptyConfirmedOutput(output, existing);
-    if (!emptied) return;
+    confirmed = existing;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, emptied, listed ? &check : nullptr);
+  const RunEnd end = RunUnite(pieceBase, output, count, confirmed, listed ? &check : nullptr);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -251,17 +250,23 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
   FileStatus after;  // The version after the emptying, for piece 1 to find.
   if ((file > 0 && _lclose(file) == HFILE_ERROR) || !ok || !LookUpFile(output, &after) ||
       after.identity != emptied.identity) {
-    ReportFailure(*this, wsprintfA(Texts::Tr("Error creating output file %s"), output));
     return std::nullopt;
   }
   return after;
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                           const std::optional<FileStatus>& emptied, const CheckFileIn* check) {
+                           const std::optional<FileStatus>& confirmed, const CheckFileIn* check) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
+  // From the emptying of a confirmed output on, the run goes.
+  const RunStop::Running running(m_stop, *this);
+  std::optional<FileStatus> emptied;
+  if (confirmed) {
+    emptied = EmptyConfirmedOutput(output, *confirmed);
+    if (!emptied) return RunEnd::Failed(wsprintfA(Texts::Tr("Error creating output file %s"), output));
+  }
 
   // Piece 1 goes into a new output, or into the confirmed one once emptied;
   // every later piece into that same file, right behind the one before, as
@@ -290,7 +295,6 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   std::int64_t offset = 0;
   pieces::PieceHash hash;
   const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
-  const RunStop::Running running(m_stop, *this);
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   for (std::int64_t n = 1;; ++n) {
     if (m_stop.AskIfAsked()) return StoppedUnite(output, written());

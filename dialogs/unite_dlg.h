@@ -60,19 +60,19 @@ class CUniteDlg : public CDialog {
                             const pieces::ListedDigests& listed);
   /// Empties the output that the user confirmed, when it is still that file.
   /// Returns the file emptied, as a look after the close found it, or
-  /// nullopt after telling why not.
+  /// nullopt when it could not.
   std::optional<winfile::FileStatus> EmptyConfirmedOutput(const CString& output, const winfile::FileStatus& existing);
   /// Copies piece 1, 2, 3, … of pieceBase into output, right behind each
   /// other, until a piece is missing, driving the bar over count steps.
   /// With check (a check file that lists the pieces), exactly the count
   /// pieces it lists, each checked against its line as it is copied; the
   /// final box tells whether the pieces were checked.
-  /// emptied: the confirmed output after it was emptied, or none for a new
-  /// output.
+  /// confirmed: the output that is there, which the user allowed to be
+  /// replaced and which the run empties first; or none for a new output.
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
-                  const std::optional<winfile::FileStatus>& emptied, const CheckFileIn* check = nullptr);
+                  const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr);
   /// The end of a run whose write into the output failed: the output, the
   /// file written, is removed, as it holds only a part of the pieces.
   RunEnd FailedWriting(const CString& output, const winfile::FileIdentity& written);

@@ -43,6 +43,8 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
   std::function<void(std::int64_t)> before_source_read;
   /// Runs before each creation of a file with its path.
   std::function<void(const std::string&)> before_create;
+  /// Runs after each creation of a file that went through, with its path.
+  std::function<void(const std::string&)> after_create;
   /// Runs before each open of a piece for writing with its path.
   std::function<void(const std::string&)> before_piece_open;
   /// Runs before each rename with its two names.
@@ -89,7 +91,10 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
 
   int CreatNew(const char* path, mode_t permissions) override {
     if (before_create) before_create(path);
-    return ++creats_ == failing_creat ? -1 : Track(real_.CreatNew(path, permissions), "");
+    if (++creats_ == failing_creat) return -1;
+    const int handle = Track(real_.CreatNew(path, permissions), "");
+    if (handle > 0 && after_create) after_create(path);
+    return handle;
   }
 
   std::int64_t Read(int handle, void* buffer, std::int64_t count) override {

@@ -1,6 +1,7 @@
-// A break (SIGINT, SIGTERM) in the middle of a piece: the piece that this
-// run made or emptied goes, the whole pieces before it stay, and the run
-// ends by the signal as before. A break that kestro was started to ignore
+// A break (SIGINT, SIGTERM, SIGHUP) in the middle of a piece, or right
+// after it is made: the piece that this run made or emptied goes, the whole
+// pieces before it stay with the mark of a divide that did not finish, and
+// the run ends by the signal as before. A break that kestro was started to ignore
 // does nothing at all.
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 
 #include "fake_runtime.h"
 #include "support/check_lines.h"
+#include "support/watched_child.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -35,6 +38,7 @@ enum class When {
   kInReplacedPiece,   ///< in the middle of piece 3, there before and emptied after Y
   kAtTheQuestion,     ///< while kestro asks about piece 3, there before
   kAfterRenamedOver,  ///< in the middle of piece 3, after another file took its name
+  kRightAfterMaking,  ///< as soon as piece 3 is made, before a byte is in it
 };
 
 struct Break {
@@ -60,8 +64,11 @@ class KestroBreakTest : public ::testing::TestWithParam<Break> {
       runtime.before_key = [&] {
         if (c.when == When::kAtTheQuestion) raise(c.signal);
       };
+      runtime.after_create = [&](const std::string& path) {
+        if (c.when == When::kRightAfterMaking && path == third) raise(c.signal);
+      };
       runtime.before_piece_write = [&](const std::string& piece, std::int64_t held) {
-        if (piece != third || held == 0) return;
+        if (c.when == When::kRightAfterMaking || piece != third || held == 0) return;
         if (c.when == When::kAfterRenamedOver) std::rename(dir_.Path("other").c_str(), third.c_str());
         if (c.when != When::kAtTheQuestion) raise(c.signal);
       };
@@ -93,6 +100,7 @@ TEST_P(KestroBreakTest, TheUnfinishedPieceGoesAndTheWholeOnesStay) {
   switch (c.when) {
     case When::kInNewPiece:
     case When::kInReplacedPiece:
+    case When::kRightAfterMaking:
       EXPECT_FALSE(dir_.Exists("p_3")) << "the unfinished piece is removed";
       break;
     case When::kAtTheQuestion:
@@ -103,6 +111,8 @@ TEST_P(KestroBreakTest, TheUnfinishedPieceGoesAndTheWholeOnesStay) {
       break;
   }
   EXPECT_FALSE(dir_.Exists("p_4"));
+  EXPECT_FALSE(dir_.Exists("p.xxh128"));
+  EXPECT_TRUE(dir_.Exists("p.xxh128.tmp")) << "the mark of a divide that did not finish";
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, KestroBreakTest,
@@ -111,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(Breaks, KestroBreakTest,
                                            Break{"InterruptInAReplacedPiece", SIGINT, When::kInReplacedPiece},
                                            Break{"InterruptAtTheQuestion", SIGINT, When::kAtTheQuestion},
                                            Break{"TerminateAtTheQuestion", SIGTERM, When::kAtTheQuestion},
-                                           Break{"InterruptAfterTheNameWasTaken", SIGINT, When::kAfterRenamedOver}),
+                                           Break{"InterruptAfterTheNameWasTaken", SIGINT, When::kAfterRenamedOver},
+                                           Break{"HangUpInANewPiece", SIGHUP, When::kInNewPiece},
+                                           Break{"HangUpInAReplacedPiece", SIGHUP, When::kInReplacedPiece},
+                                           Break{"InterruptRightAfterThePieceIsMade", SIGINT, When::kRightAfterMaking},
+                                           Break{"HangUpRightAfterThePieceIsMade", SIGHUP, When::kRightAfterMaking}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(KestroBreak, AWholePieceIsNoLongerRemovedByABreak) {
@@ -279,6 +293,42 @@ INSTANTIATE_TEST_SUITE_P(Breaks, KestroIgnoredBreakTest,
                                            IgnoredBreak{"TerminateWhileInterruptIsIgnored", {SIGINT}, SIGTERM},
                                            IgnoredBreak{"InterruptWhileNoneIsIgnored", {}, SIGINT}),
                          [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace kestro_test
+
+namespace kestro_test {
+namespace {
+
+// The same through the kestro program, the signal sent from outside at its
+// first write into piece 3, as a logout, a kill or a Ctrl+C sends it.
+class KestroProgramBreakTest : public testing::TestWithParam<int> {
+ protected:
+  TempFolder dir_;
+};
+
+TEST_P(KestroProgramBreakTest, TheUnfinishedPieceGoesAndTheRunEndsByTheSignal) {
+  const int signal = GetParam();
+  constexpr std::size_t kBig = 1024 * 1024;  // more than the run time holds back at a time
+  const std::string source = Pattern(4 * kBig, 3);
+  dir_.Write("source", source);
+  WatchedChild kestro(KestroPath(), {dir_.Path("source"), dir_.Path("p"), "1024"}, true);
+  if (!kestro.traced()) GTEST_SKIP() << "no trace of kestro here, which the point of the signal needs";
+  ASSERT_TRUE(kestro.RunUntilWriteInto("/p_3"));
+  kestro.Signal(signal);
+  const ChildRun run = kestro.Finish();
+  EXPECT_EQ(run.status, 128 + signal);
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(dir_.Read("p_1") == source.substr(0, kBig));
+  EXPECT_TRUE(dir_.Read("p_2") == source.substr(kBig, kBig));
+  EXPECT_FALSE(dir_.Exists("p_3")) << "the unfinished piece is removed";
+  EXPECT_FALSE(dir_.Exists("p_4"));
+  EXPECT_FALSE(dir_.Exists("p.xxh128"));
+  EXPECT_TRUE(dir_.Exists("p.xxh128.tmp")) << "the mark of a divide that did not finish";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, KestroProgramBreakTest, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const auto& row) { return std::string(sigabbrev_np(row.param)); });
 
 }  // namespace
 }  // namespace kestro_test

@@ -19,9 +19,6 @@
 
 extern char** environ;
 
-namespace {
-
-/// The environment of this process, with QT_QPA_PLATFORM set to offscreen.
 std::vector<std::string> ChildEnvironment() {
   std::vector<std::string> env;
   for (char** entry = environ; *entry; ++entry) {
@@ -30,6 +27,8 @@ std::vector<std::string> ChildEnvironment() {
   env.emplace_back("QT_QPA_PLATFORM=offscreen");
   return env;
 }
+
+namespace {
 
 std::vector<char*> Pointers(std::vector<std::string>& texts) {
   std::vector<char*> pointers;

@@ -49,6 +49,10 @@ int RunUnprivileged(const std::function<int()>& body);
 /// that ended it; -1 (failing the test) when it cannot be waited for.
 int WaitStatus(pid_t pid);
 
+/// The environment a program of ours is started with: this process's, with
+/// QT_QPA_PLATFORM set to offscreen.
+std::vector<std::string> ChildEnvironment();
+
 /// Runs program with args (the program name excluded) in a new session
 /// without a controlling terminal, with QT_QPA_PLATFORM=offscreen. A run is
 /// ended after a minute, so that a hang fails instead of blocking.
