@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -112,11 +113,11 @@ class PosixFiles : public DosFiles {
     std::optional<std::uint64_t> mount;
     if (const int kept = TakeKept(path, mode, &status, &mount); kept > 0) {
       // A kept handle for writing is open for reading as well (see CreatNew).
-      Opened(kept, path, status, mount, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode == O_WRONLY);
+      OpenedOrClosed(kept, path, status, mount, mode == O_RDONLY ? O_RDONLY : O_RDWR, mode == O_WRONLY);
       return kept;
     }
     const int handle = FileOnly(RetryOnEintr([&] { return ::open(path, access | kOpenFlags); }), &status, &mount);
-    if (handle > 0) Opened(handle, path, status, mount, mode, false);
+    if (handle > 0) OpenedOrClosed(handle, path, status, mount, mode, false);
     return handle;
   }
 
@@ -257,7 +258,11 @@ class PosixFiles : public DosFiles {
   int Close(int handle) override {
     if (Closed(handle)) return -1;
     ForgetOpenStatus(handle);
-    if (Keep(handle)) return 0;
+    try {
+      if (Keep(handle)) return 0;
+    } catch (const std::bad_alloc&) {
+      // No room to keep it: it is closed as when keeping is off.
+    }
     bool written = true;
     if (auto it = pending_.find(handle); it != pending_.end()) {
       if (it->second.held > 0) ForgetEveryOpenStatus();
@@ -339,8 +344,31 @@ class PosixFiles : public DosFiles {
     FileStat status;
     std::optional<std::uint64_t> mount;
     handle = FileOnly(handle, &status, &mount);
-    if (handle > 0) Opened(handle, path, status, mount, mode, write_only);
+    if (handle <= 0) return handle;
+    try {
+      OpenedOrClosed(handle, path, status, mount, mode, write_only);
+    } catch (const std::bad_alloc&) {
+      // A new file made for nothing goes, when its name is still that file.
+      FileStat named;
+      if (write_only && Stat(path, &named) == 0 && named == status) ::unlink(path);
+      throw;
+    }
     return handle;
+  }
+
+  /// Opened, or when no memory is left to record the handle, the
+  /// descriptor closed and std::bad_alloc thrown on.
+  void OpenedOrClosed(int handle, const char* path, const FileStat& status, std::optional<std::uint64_t> mount,
+                      int mode, bool write_only) {
+    try {
+      Opened(handle, path, status, mount, mode, write_only);
+    } catch (const std::bad_alloc&) {
+      open_status_.erase(handle);
+      pending_.erase(handle);
+      reading_.erase(handle);
+      ::close(handle);
+      throw;
+    }
   }
 
   /// Records a handle just opened by path with access mode, with what its

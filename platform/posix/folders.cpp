@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace posix {
 
@@ -56,18 +57,25 @@ bool ListFolder(const char* folder, const std::function<bool(const char* name)>&
     fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  DIR* entries = ::fdopendir(fd);
-  if (!entries) {
+  DIR* opened = ::fdopendir(fd);
+  if (!opened) {
     const int error = errno;
     ::close(fd);
     errno = error;
     return false;
   }
+  // Closed however the listing ends, an exception of each (no memory) too.
+  const auto close_keeping_errno = [](DIR* folder_entries) {
+    const int error = errno;
+    ::closedir(folder_entries);
+    errno = error;
+  };
+  const std::unique_ptr<DIR, decltype(close_keeping_errno)> entries(opened, close_keeping_errno);
   bool told = true;
   for (;;) {
     before();
     errno = 0;
-    const dirent* entry = ::readdir(entries);
+    const dirent* entry = ::readdir(entries.get());
     if (!entry) {
       told = errno == 0;
       break;
@@ -78,9 +86,6 @@ bool ListFolder(const char* folder, const std::function<bool(const char* name)>&
       break;
     }
   }
-  const int error = errno;
-  ::closedir(entries);
-  errno = error;
   return told;
 }
 

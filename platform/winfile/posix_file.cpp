@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -379,16 +380,21 @@ void PosixFileInterface::MarkReopenable(HFILE handle, const char* path, int mode
 HFILE PosixFileInterface::Adopt(int fd, bool readable, bool writable, std::int64_t regular_length) {
   fd = AboveStandardStreams(fd);
   if (fd < 0) return HFILE_ERROR;
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->readable = readable;
-  file->writable = writable;
-  file->positioned = regular_length >= 0;
-  file->opened_length = regular_length;
-  file->hint_due = readable && !writable;
-  const auto slot = static_cast<std::size_t>(fd);
-  if (files_.size() <= slot) files_.resize(slot + 1);
-  files_[slot] = std::move(file);
+  try {
+    auto file = std::make_unique<OpenFile>();
+    file->fd = fd;
+    file->readable = readable;
+    file->writable = writable;
+    file->positioned = regular_length >= 0;
+    file->opened_length = regular_length;
+    file->hint_due = readable && !writable;
+    const auto slot = static_cast<std::size_t>(fd);
+    if (files_.size() <= slot) files_.resize(slot + 1);
+    files_[slot] = std::move(file);
+  } catch (const std::bad_alloc&) {
+    SysClose(fd);  // Not left open behind a handle that was never made.
+    throw;
+  }
   return fd;
 }
 
@@ -480,12 +486,21 @@ HFILE PosixFileInterface::CreateNew(const char* path, FileStatus* status) {
   const int fd = SysOpen(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return HFILE_ERROR;
   struct stat found {};
-  if (status && !SysStat(fd, &found)) {
+  if (!SysStat(fd, &found)) {
     CloseAfterFailure(fd);
     return HFILE_ERROR;
   }
   // O_EXCL made it: a new regular file.
-  const HFILE handle = Adopt(fd, false, true, 0);
+  HFILE handle = HFILE_ERROR;
+  try {
+    handle = Adopt(fd, false, true, 0);
+  } catch (const std::bad_alloc&) {
+    // No memory for its handle: the file made for nothing goes, when its
+    // name is still that file.
+    struct stat named {};
+    if (::lstat(path, &named) == 0 && named.st_dev == found.st_dev && named.st_ino == found.st_ino) ::unlink(path);
+    throw;
+  }
   if (handle != HFILE_ERROR && status) Describe(found, status);
   return handle;
 }
@@ -692,8 +707,12 @@ HFILE PosixFileInterface::Close(HFILE handle) {
   std::unique_ptr<OpenFile> closing = std::move(files_[static_cast<std::size_t>(handle)]);
   closing->Flush();  // A failure sticks to closing->failure.
   // Kept for the next handle: a fresh buffer costs a page fault per page.
-  if (closing->buffer && spares_.size() < kSpareBuffers) spares_.push_back(std::move(closing->buffer));
-  if (Keep(closing)) return 0;
+  // Neither is kept when no memory is left to keep it with.
+  try {
+    if (closing->buffer && spares_.size() < kSpareBuffers) spares_.push_back(std::move(closing->buffer));
+    if (Keep(closing)) return 0;
+  } catch (const std::bad_alloc&) {
+  }
   const bool closed = SysClose(closing->fd);
   if (closing->failure != 0) {
     errno = closing->failure;
