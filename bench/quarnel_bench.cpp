@@ -14,6 +14,9 @@
 // QUARNEL_BENCH_SAY_OK=1 prints "OK at NS" (CLOCK_MONOTONIC, nanoseconds)
 // just before OK is clicked, so that a watcher of the folder can time the
 // way from OK to the first file the run makes.
+// QUARNEL_BENCH_ROOM=BYTES, just before OK is clicked, limits the memory the
+// program may map (RLIMIT_AS, as `ulimit -v` does) to what it maps then and
+// BYTES more: the run has that room and no more, whatever the start took.
 // QUARNEL_BENCH_WAIT_AT=N shows the Nth box (1 is the first) as the program
 // does, on the screen, once it is printed, and waits for its answer there,
 // which no one gives: a test acts while the box waits.
@@ -21,7 +24,9 @@
 // Exits 0 when the run ended with its success message ("Successful", or a
 // box that begins "Uniting files finished..."), 1 otherwise, 2 on wrong
 // arguments.
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <cstdio>
@@ -88,6 +93,22 @@ void SayOk() {
   std::fflush(stdout);
 }
 
+/// Leaves the run the room in bytes that the environment asks for, above
+/// what the program maps now. Returns false when it cannot be set.
+bool LimitRoom() {
+  const char* room = std::getenv("QUARNEL_BENCH_ROOM");
+  if (!room) return true;
+  char* rest = nullptr;
+  const unsigned long long bytes = std::strtoull(room, &rest, 10);
+  unsigned long long pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  const bool measured = statm && std::fscanf(statm, "%llu", &pages) == 1;
+  if (statm) std::fclose(statm);
+  const rlim_t mapped = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+  const rlimit limit{mapped + bytes, mapped + bytes};
+  return *rest == '\0' && measured && ::setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
 int Usage() {
   std::fprintf(stderr,
                "usage: quarnel-bench divide SOURCE PIECE_BASE SIZE_KB\n"
@@ -107,7 +128,8 @@ bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb
       dialog,
       [&](DialogDriver& d) {
         driven = driven && d.Click(IDC_BROWSE) && d.Type(IDC_TARGET, target) &&
-                 (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) && (SayOk(), d.Click(IDOK));
+                 (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) &&
+                 (SayOk(), LimitRoom() || (complain("cannot limit the room"), false)) && d.Click(IDOK);
       },
       complain);
   return driven && run.ran;

@@ -1,10 +1,13 @@
 #include "dialogs/check_file_reading.h"
 
 #include <array>
+#include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "engine/piece_names.h"
+#include "framework/memory.h"
 #include "pieces/names.h"
 #include "pieces/staged_file.h"
 #include "text/format.h"
@@ -54,7 +57,11 @@ bool ReadLines(HFILE file, const CString& pieceBase, CheckFileIn* in, const std:
   std::int64_t lines = 0;
   for (;;) {
     if (goOn && !goOn()) return true;
+    // The digests grow with the lines: the reading ends while the windows
+    // still have their own memory.
+    AfxEnsureMemoryToSpare();
     const std::int64_t got = _lread(file, block.data(), kReadSize);
+    if (got < 0 && errno == ENOMEM) throw std::bad_alloc();  // The file layer had none to read with.
     if (got < 0) {
       in->failure = wsprintfA(Texts::Tr("Error reading file %s"), in->name);
       return false;

@@ -30,7 +30,8 @@ struct CheckFileIn {
 /// not list such a set names the first line or piece that is wrong.
 /// goOn (when given) is asked before each block; false ends the reading,
 /// with the status kAbsent. Throws std::bad_alloc when no memory is left
-/// for the digests.
+/// for the digests, or none would be left for the windows
+/// (AfxEnsureMemoryToSpare).
 CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>& goOn = {});
 
 /// The first of the temporary files that a divide into the pieces of

@@ -3,10 +3,18 @@
 #include <string>
 
 #include "framework/filedialog.h"
+#include "framework/memory.h"
 #include "text/format.h"
 #include "text/texts.h"
 
 using namespace winfile;
+
+namespace {
+
+/// Entries of a listing between two looks at the memory left for the windows.
+constexpr std::int64_t kEntriesPerMemoryLook = 4096;
+
+}  // namespace
 
 bool MeasureFile(const CString& path, FileStatus* status) {
   const HFILE file = OpenRegularFile(path, OF_READ, status);
@@ -23,9 +31,13 @@ bool MeasureFile(const CString& path, FileStatus* status) {
 
 bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed,
                 const std::function<bool()>& goOn) {
-  return listed->List(pieceBase.view(), highest, [&goOn](const std::string& folder, const auto& each) {
+  std::int64_t entries = 0;
+  return listed->List(pieceBase.view(), highest, [&](const std::string& folder, const auto& each) {
     return winfile::ListFolder(folder.c_str(), [&](const char* entry) {
       if (goOn && !goOn()) return false;
+      // What the listing keeps grows with the entries: it ends while the
+      // windows still have their own memory.
+      if (++entries % kEntriesPerMemoryLook == 0) AfxEnsureMemoryToSpare();
       each(entry);
       return true;
     });

@@ -21,7 +21,8 @@ bool MeasureFile(const CString& path, winfile::FileStatus* status);
 /// Lists the folder of pieceBase through the file layer into *listed,
 /// keeping the pieces numbered up to highest, while goOn (when given),
 /// asked at each entry, says so. Returns false (errno; ECANCELED when goOn
-/// ended it) when it cannot be listed.
+/// ended it) when it cannot be listed. Throws std::bad_alloc when no memory
+/// is left for what it keeps, or none would be left for the windows.
 bool ListPieces(const CString& pieceBase, std::int64_t highest, pieces::ListedPieces* listed,
                 const std::function<bool()>& goOn = {});
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "dialogs/size_text.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
+#include "framework/memory.h"
 #include "msgbox/msgbox.h"
 #include "pieces/clash.h"
 #include "pieces/common_sizes.h"
@@ -28,6 +30,9 @@
 using namespace winfile;
 
 namespace {
+
+/// Pieces made between two looks at the memory left for the windows.
+constexpr std::int64_t kPiecesPerMemoryLook = 1024;
 
 /// Divide's look at the names it is to write: only a regular file is one
 /// that a piece would be written into; any other name is left to the
@@ -263,6 +268,15 @@ void CDivideDlg::Choose(const CString& path) {
 }
 
 void CDivideDlg::OnOkClicked() {
+  try {
+    Divide();
+  } catch (const std::bad_alloc&) {
+    // Whatever the run had taken is given back by now.
+    ShowRunEnd(*this, RunEnd::Failed(Texts::Tr("Error allocating memory...")));
+  }
+}
+
+void CDivideDlg::Divide() {
   CString text;
   GetDlgItem(IDC_TARGET)->GetWindowText(text);
   const CString pieceBase = text + "_";
@@ -343,19 +357,32 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
+    // What the run keeps of each piece grows with them: it ends while the
+    // windows still have their own memory, between two pieces.
+    if (n % kPiecesPerMemoryLook == 1) AfxEnsureMemoryToSpare();
     checks.sourceUnchangedAfter = remaining <= size;
     const CString name = BuildPieceName(pieceBase, n);
     CopyFound copy;  // also the piece written, for a stop or a failure that cuts it short
     hash.Restart();
-    const std::int64_t copied = CopyFileRange({.owner = this,
-                                               .sourcePath = source,
-                                               .targetPath = name,
-                                               .sourceOffset = offset,
-                                               .byteCount = size,
-                                               .targetRule = TargetRule::kAskToReplace,
-                                               .checks = checks,
-                                               .watch = &watch},
-                                              &copy);
+    std::int64_t copied = -1;
+    try {
+      copied = CopyFileRange({.owner = this,
+                              .sourcePath = source,
+                              .targetPath = name,
+                              .sourceOffset = offset,
+                              .byteCount = size,
+                              .targetRule = TargetRule::kAskToReplace,
+                              .checks = checks,
+                              .watch = &watch},
+                             &copy);
+    } catch (const std::bad_alloc&) {
+      if (!copy.targetOpened) throw;
+      // The piece written into when the memory ran out is cut short.
+      checkFile.KeepUnlessCommitted();
+      RunEnd end = FailedInPiece(name, copy.target);
+      end.boxes.insert(end.boxes.begin(), {Texts::Tr("Error allocating memory..."), Texts::Tr("Error")});
+      return end;
+    }
     if (copy.targetOpened) checkFile.KeepUnlessCommitted();
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
     if (copied == -1 && copy.writeFailed) return FailedInPiece(name, copy.target);

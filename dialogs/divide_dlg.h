@@ -32,8 +32,11 @@ class CDivideDlg : public CDialog {
   /// Close, Esc, the close box: while a run goes, asks whether to stop it;
   /// else ends the dialog.
   void OnCancel() override;
-  /// OK: divides the source into pieces named from the piece base.
+  /// OK: divides the source into pieces named from the piece base (Divide);
+  /// when no memory is left, says so ("Error allocating memory...").
   void OnOkClicked();
+  /// What OK does.
+  void Divide();
   /// A file dropped on the dialog is chosen as Browse... chooses it; any
   /// other drop is refused with a box.
   void OnDropFiles(const std::vector<DroppedFile>& files) override;

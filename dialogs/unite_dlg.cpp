@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -106,6 +107,15 @@ bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, st
 }  // namespace
 
 void CUniteDlg::OnOkClicked() {
+  try {
+    Unite();
+  } catch (const std::bad_alloc&) {
+    // Before the run: whatever the count had taken is given back by now.
+    ShowRunEnd(*this, RunEnd::Failed(Texts::Tr("Error allocating memory...")));
+  }
+}
+
+void CUniteDlg::Unite() {
   CString chosen;
   GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
   // A chosen check file stands for its pieces.
@@ -296,42 +306,61 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   pieces::PieceHash hash;
   const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
-  for (std::int64_t n = 1;; ++n) {
-    if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
-    const CString name = BuildPieceName(pieceBase, n);
-    // A check file's pieces are exactly those it lists: a later one is stale.
-    if (listed && n > count) return finished;
-    if (n > count) {
-      // Past the count, the pieces go on as long as they are there.
-      FileStatus piece;
-      const Piece found = LookAtPiece(name, &piece);
-      if (found == Piece::kMissing) return finished;
-      if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
+  // No memory left: the output goes, as it holds only a part of the pieces.
+  try {
+    for (std::int64_t n = 1;; ++n) {
+      if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
+      const CString name = BuildPieceName(pieceBase, n);
+      // A check file's pieces are exactly those it lists: a later one is stale.
+      if (listed && n > count) return finished;
+      if (n > count) {
+        // Past the count, the pieces go on as long as they are there.
+        FileStatus piece;
+        const Piece found = LookAtPiece(name, &piece);
+        if (found == Piece::kMissing) return finished;
+        if (found == Piece::kUnreadable) return RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
+      }
+      CopyFound copy;
+      hash.Restart();
+      const std::int64_t copied = CopyFileRange({.sourcePath = name,
+                                                 .targetPath = output,
+                                                 .targetOffset = offset,
+                                                 .targetRule = rule,
+                                                 .checks = checks,
+                                                 .watch = &watch},
+                                                &copy);
+      if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
+      if (copied == -1 && copy.writeFailed) return FailedWriting(output, copy.target);
+      if (copied == -1) return RunEnd::Failed();
+      // The piece changed while it was read: the next one would land in the wrong place.
+      if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
+      // Not the bytes the check file vouches for: changed, cut short or grown.
+      if (listed && hash.Result() != (*listed)[n]) {
+        return RunEnd::Failed(wsprintfA(Texts::Tr("Piece %s does not match its line in %s"), name, check->name));
+      }
+      rule = TargetRule::kSame;
+      checks.target = copy.target;
+      checks.targetVersion = copy.targetVersion;
+      offset += copied;
+      m_wndProgress.SetPos(scale.Position(n));
     }
-    CopyFound copy;
-    hash.Restart();
-    const std::int64_t copied = CopyFileRange({.sourcePath = name,
-                                               .targetPath = output,
-                                               .targetOffset = offset,
-                                               .targetRule = rule,
-                                               .checks = checks,
-                                               .watch = &watch},
-                                              &copy);
-    if (copied == -1 && m_stop.endedCopy()) return StoppedUnite(output, copy.target);
-    if (copied == -1 && copy.writeFailed) return FailedWriting(output, copy.target);
-    if (copied == -1) return RunEnd::Failed();
-    // The piece changed while it was read: the next one would land in the wrong place.
-    if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
-    // Not the bytes the check file vouches for: changed, cut short or grown.
-    if (listed && hash.Result() != (*listed)[n]) {
-      return RunEnd::Failed(wsprintfA(Texts::Tr("Piece %s does not match its line in %s"), name, check->name));
-    }
-    rule = TargetRule::kSame;
-    checks.target = copy.target;
-    checks.targetVersion = copy.targetVersion;
-    offset += copied;
-    m_wndProgress.SetPos(scale.Position(n));
+  } catch (const std::bad_alloc&) {
+    return FailedAllocating(output, written());
   }
+}
+
+RunEnd CUniteDlg::FailedAllocating(const CString& output, const std::optional<FileIdentity>& written) {
+  RunEnd end = RunEnd::Failed(Texts::Tr("Error allocating memory..."));
+  if (!written) return end;
+  CloseKeptHandles();
+  end.boxes.insert(
+      end.boxes.begin() + 1,
+      {RemoveFile(output, *written)
+           ? wsprintfA(Texts::Tr("Removed: %s, which held only a part of the pieces."), output)
+           : wsprintfA(Texts::Tr("Not removed: %s, which holds only a part of the pieces; remove it yourself."),
+                       output),
+       Texts::Tr("Error")});
+  return end;
 }
 
 RunEnd CUniteDlg::FailedWriting(const CString& output, const FileIdentity& written) {

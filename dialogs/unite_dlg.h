@@ -29,8 +29,11 @@ class CUniteDlg : public CDialog {
   /// Close, Esc, the close box: while a run goes, asks whether to stop it;
   /// else ends the dialog.
   void OnCancel() override;
-  /// OK: copies piece 1, 2, 3, … into the output until a piece is missing.
+  /// OK: copies piece 1, 2, 3, … into the output until a piece is missing
+  /// (Unite); when no memory is left, says so ("Error allocating memory...").
   void OnOkClicked();
+  /// What OK does.
+  void Unite();
   /// Accepts dropped files.
   bool OnInitDialog() override;
   /// A file dropped on the dialog is chosen as Browse... chooses it; any
@@ -76,6 +79,9 @@ class CUniteDlg : public CDialog {
   /// The end of a run whose write into the output failed: the output, the
   /// file written, is removed, as it holds only a part of the pieces.
   RunEnd FailedWriting(const CString& output, const winfile::FileIdentity& written);
+  /// The end of a run that found no memory left: the output, the file
+  /// written (none when nothing was), is removed.
+  RunEnd FailedAllocating(const CString& output, const std::optional<winfile::FileIdentity>& written);
   /// The end of a run the user stopped: the output, the file written (none
   /// when nothing was), is removed, as it holds only a part of the pieces.
   RunEnd StoppedUnite(const CString& output, const std::optional<winfile::FileIdentity>& written);

@@ -62,6 +62,7 @@ enum class Failure {
   kCreateTarget,   ///< "Error creating output file %s"
   kChangedTarget,  ///< "Error writing file %s"
   kWriteTarget,    ///< "Disk may be full"
+  kNoMemory,       ///< "Error allocating memory...": the file layer had none to read or write with
   kClash,          ///< the target is one of madePieces: no box, the caller tells
 };
 
@@ -179,10 +180,12 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
   std::array<char, kCopyBlockSize> block;
   const char* bytes = block.data();  // The block just read.
   const auto read = [&](std::int64_t count) { return ReadLent(source, block.data(), count, &bytes); };
+  // A read that failed: the file layer may have had no memory to read with.
+  const auto readFailed = [] { return errno == ENOMEM ? Failure::kNoMemory : Failure::kReadSource; };
   // Writes the count bytes just read.
   const auto put = [&](std::int64_t count) {
     if (count == 0) return Failure::kNone;
-    if (_lwrite(target, bytes, count) != count) return Failure::kWriteTarget;
+    if (_lwrite(target, bytes, count) != count) return errno == ENOMEM ? Failure::kNoMemory : Failure::kWriteTarget;
     *total += count;
     return watch && *watch && !(*watch)(bytes, count) ? Failure::kStopped : Failure::kNone;
   };
@@ -190,7 +193,7 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
   if (byteCount == -1) {
     for (;;) {
       const std::int64_t got = read(kCopyBlockSize);
-      if (got < 0) return Failure::kReadSource;
+      if (got < 0) return readFailed();
       if (const Failure failed = put(got); failed != Failure::kNone) return failed;
       if (got < kCopyBlockSize) return Failure::kNone;
     }
@@ -199,13 +202,13 @@ Failure CopyBlocks(HFILE source, HFILE target, std::int64_t byteCount, const Cop
   std::int64_t got = 1;
   while (remaining > kCopyBlockSize && got > 0) {
     got = read(kCopyBlockSize);
-    if (got < 0) return Failure::kReadSource;
+    if (got < 0) return readFailed();
     remaining -= got;
     if (const Failure failed = put(got); failed != Failure::kNone) return failed;
   }
   if (remaining < 1 || remaining > kCopyBlockSize) return Failure::kNone;
   got = read(remaining);
-  if (got < 0) return Failure::kReadSource;
+  if (got < 0) return readFailed();
   return put(got);
 }
 
@@ -227,6 +230,8 @@ CString FailureText(Failure failure, const CString& sourcePath, const CString& t
       return wsprintfA(Texts::Tr("Error writing file %s"), targetPath);
     case Failure::kWriteTarget:
       return Texts::Tr("Disk may be full");
+    case Failure::kNoMemory:
+      return Texts::Tr("Error allocating memory...");
   }
   return CString();
 }
@@ -290,7 +295,7 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
     found->target = target.written.identity;
   }
   const auto failWriting = [&](Failure failure) {
-    if (found) found->writeFailed = failure == Failure::kWriteTarget;
+    if (found) found->writeFailed = failure == Failure::kWriteTarget || failure == Failure::kNoMemory;
     return fail(failure);
   };
 

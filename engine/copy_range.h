@@ -71,7 +71,8 @@ struct CopyFound {
   /// to be written into): target names it, also after a later failure.
   bool targetOpened = false;
   /// After a failure: the target took fewer bytes than it was given, as on
-  /// a full disk or at the file-size limit ("Disk may be full").
+  /// a full disk or at the file-size limit ("Disk may be full"), or was cut
+  /// short for want of memory to read or write its bytes with.
   bool writeFailed = false;
 };
 
@@ -112,7 +113,8 @@ struct CopyRequest {
 /// not what checks say), "Error creating output file %s" (the target cannot be
 /// created or opened, or is the source, or kNew finds it there), "Error
 /// writing file %s" (kSame finds another file, another length or another
-/// version) and "Disk may be full". Nothing written is undone here: found
+/// version), "Disk may be full", and "Error allocating memory..." (the file
+/// layer had no memory to read or write with). Nothing written is undone here: found
 /// tells the caller what it may undo.
 ///
 /// Returns the number of bytes written (with *found filled when given), or

@@ -600,5 +600,9 @@ Statusleiste ein/aus</translation>
         <source>Not removed: %s, which holds only a part of the pieces; remove it yourself.</source>
         <translation>Nicht entfernt: %s, das nur einen Teil der Stücke enthält; entfernen Sie es selbst.</translation>
     </message>
+    <message>
+        <source>Error allocating memory...</source>
+        <translation>Fehler beim Belegen von Speicher...</translation>
+    </message>
 </context>
 </TS>

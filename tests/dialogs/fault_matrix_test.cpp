@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -73,6 +74,12 @@ void ThreePieces(const TempFolder& dir) {
   dir.Write("p_3", kSource.substr(4096));
 }
 
+/// ThreePieces with their check file.
+void ThreeCheckedPieces(const TempFolder& dir) {
+  ThreePieces(dir);
+  dir.Write("p.xxh128", CheckLinesOf(dir.Path("p_"), 3));
+}
+
 /// Runs change once, after the n-th call of kind op on the file at path.
 void After(FaultWinFile& files, FileCall::Op op, const std::string& path, int n, std::function<void()> change) {
   files.AfterEachCall([=, seen = 0](const FileCall& call) mutable {
@@ -123,12 +130,22 @@ const FaultRow kRows[] = {
     {"DivideDiskFullInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 3000); },
      {}, {"Disk may be full", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
+    // The file layer finds no memory left while a piece is written into.
+    {"DivideNoMemoryInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) { After(f, FileCall::Op::kWrite, d.Path("result_2"), 1, [] { throw std::bad_alloc(); }); },
+     {}, {"Error allocating memory...", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
+    {"DivideNoMemoryToWriteAPieceWith", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 3000, ENOMEM); },
+     {}, {"Error allocating memory...", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideDiskFullAtAPieceBoundary", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder&) { f.FailWritesAfter(FaultWinFile::kAnyFile, 2048); },
      {}, {"Disk may be full", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideReadErrorInAPiece", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("src.bin"), 3000); },
      {}, {"Error reading file $D/src.bin", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
+    {"DivideNoMemoryToReadTheSourceWith", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("src.bin"), 3000, ENOMEM); },
+     {}, {"Error allocating memory...", "Removed: $D/result_2, unfinished.", "Error occured..."}, {"result_1", "result_2"}, {}, false, true},
     {"DivideSourceShortenedAfterMeasuring", Run::kDivide, SourceFile, "src.bin", "$D/result", "2",
      [](FaultWinFile& f, const TempFolder& d) {
        After(f, FileCall::Op::kClose, d.Path("src.bin"), 1, [p = d.Path("src.bin")] { fs::resize_file(p, 3000); });
@@ -351,12 +368,24 @@ const FaultRow kRows[] = {
     {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000); },
      {IDYES}, {kUncheckedQuestion, "Disk may be full", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
+    {"UniteNoMemoryInThePieces", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { After(f, FileCall::Op::kWrite, d.Path("out"), 2, [] { throw std::bad_alloc(); }); },
+     {IDYES}, {kUncheckedQuestion, "Error allocating memory...", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
+    {"UniteNoMemoryToWriteWith", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 3000, ENOMEM); },
+     {IDYES}, {kUncheckedQuestion, "Error allocating memory...", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
     {"UniteDiskFullAtAPieceBoundary", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailWritesAfter(d.Path("out"), 2048); },
      {IDYES}, {kUncheckedQuestion, "Disk may be full", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
     {"UniteReadErrorInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p_2"), 100); },
      {IDYES}, {kUncheckedQuestion, "Error reading file $D/p_2", "Error occured..."}, {"out"}},
+    {"UniteNoMemoryToReadAPieceWith", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p_2"), 100, ENOMEM); },
+     {IDYES}, {kUncheckedQuestion, "Error allocating memory...", "Removed: $D/out, which held only a part of the pieces.", "Error occured..."}, {"out"}},
+    {"UniteNoMemoryToReadTheCheckFileWith", Run::kUnite, ThreeCheckedPieces, "p_1", "$D/out", "",
+     [](FaultWinFile& f, const TempFolder& d) { f.FailReadAt(d.Path("p.xxh128"), 0, ENOMEM); },
+     {}, {"Error allocating memory...", "Error occured..."}, {}},
     {"UnitePieceShortenedAfterMeasuring", Run::kUnite, ThreePieces, "p_1", "$D/out", "",
      [](FaultWinFile& f, const TempFolder& d) {
        // Piece 2 opens only for its copy, which measures it there.

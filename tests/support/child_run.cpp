@@ -132,6 +132,12 @@ ChildRun Spawn(const ChildOptions& options, const std::function<void()>& start) 
                                         setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
       _exit(126);
     }
+    const rlimit address_space{static_cast<rlim_t>(options.address_space_limit),
+                               static_cast<rlim_t>(options.address_space_limit)};
+    if (options.address_space_limit > 0 && setrlimit(RLIMIT_AS, &address_space) != 0) _exit(126);
+    const rlimit descriptors{static_cast<rlim_t>(options.descriptor_limit),
+                             static_cast<rlim_t>(options.descriptor_limit)};
+    if (options.descriptor_limit > 0 && setrlimit(RLIMIT_NOFILE, &descriptors) != 0) _exit(126);
     alarm(60);
     start();
     _exit(127);

@@ -30,6 +30,12 @@ struct ChildOptions {
   /// `ulimit -f` leaves it: a program that writes at the limit without
   /// ignoring it is ended by it.
   bool file_size_signal = false;
+  /// RLIMIT_AS in bytes, as `ulimit -v` sets it: the most memory the
+  /// program may map, what it needs to start included.
+  std::int64_t address_space_limit = 0;
+  /// RLIMIT_NOFILE, as `ulimit -n` sets it: the program may hold no more
+  /// descriptors, the three standard ones included.
+  int descriptor_limit = 0;
   /// Without the powers of root, so that permission bits hold: as kNobody
   /// with no other groups when the tests run as root, else as they run.
   /// The program then runs from a copy that kNobody can reach.

@@ -6,12 +6,16 @@
 
 namespace winfile {
 
-void FaultWinFile::FailWritesAfter(const std::string& path, std::int64_t bytes) {
+void FaultWinFile::FailWritesAfter(const std::string& path, std::int64_t bytes, int error) {
   full_path_ = path;
+  write_error_ = error;
   space_left_ = std::max<std::int64_t>(0, bytes);
 }
 
-void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset) { bad_spots_.emplace_back(path, offset); }
+void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset, int error) {
+  bad_spots_.emplace_back(path, offset);
+  read_error_ = error;
+}
 
 void FaultWinFile::Heal() {
   full_path_.reset();
@@ -71,7 +75,7 @@ std::int64_t FaultWinFile::Read(HFILE file, void* buffer, std::int64_t count) {
                spot.second - it->second.position < count;
       });
   if (bad) {
-    errno = EIO;
+    errno = read_error_;
     result = -1;
   } else {
     result = inner_.Read(file, buffer, count);
@@ -85,7 +89,7 @@ std::int64_t FaultWinFile::Write(HFILE file, const void* buffer, std::int64_t co
   const auto it = handles_.find(file);
   std::int64_t result = 0;
   if (it != handles_.end() && it->second.failed) {
-    errno = ENOSPC;
+    errno = write_error_;
   } else {
     const bool limited = it != handles_.end() && full_path_ && Matches(*full_path_, it->second.path);
     const std::int64_t allowed = limited ? std::min(count, space_left_) : count;
@@ -94,7 +98,7 @@ std::int64_t FaultWinFile::Write(HFILE file, const void* buffer, std::int64_t co
     if (result > 0 && it != handles_.end()) it->second.position += result;
     if (limited && result < count) {
       it->second.failed = true;
-      errno = ENOSPC;
+      errno = write_error_;
     }
   }
   Log(FileCall::Op::kWrite, file, count, result);
@@ -161,7 +165,7 @@ bool FaultWinFile::Flush(HFILE file) {
   bool result = inner_.Flush(file);
   const auto it = handles_.find(file);
   if (result && it != handles_.end() && it->second.failed) {
-    errno = ENOSPC;
+    errno = write_error_;
     result = false;
   }
   Log(FileCall::Op::kFlush, file, 0, result ? 1 : 0);

@@ -2,6 +2,7 @@
 // default), injects a full disk or a bad spot, and logs every call.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -50,10 +51,13 @@ class FaultWinFile : public FileInterface {
   explicit FaultWinFile(FileInterface& inner = RealFileInterface()) : inner_(inner) {}
 
   /// From now on, writes to path (or to any file) accept `bytes` more bytes
-  /// in all, then the disk is full.
-  void FailWritesAfter(const std::string& path, std::int64_t bytes);
-  /// Reads of path (or of any file) that need the byte at offset return -1.
-  void FailReadAt(const std::string& path, std::int64_t offset);
+  /// in all, then the disk is full: the failed writes give errno error,
+  /// ENOSPC, or ENOMEM for a file layer that found no memory to write with.
+  void FailWritesAfter(const std::string& path, std::int64_t bytes, int error = ENOSPC);
+  /// Reads of path (or of any file) that need the byte at offset return -1
+  /// with errno error: EIO, or ENOMEM for a file layer that found no memory
+  /// to read with.
+  void FailReadAt(const std::string& path, std::int64_t offset, int error = EIO);
   /// path (or any file) cannot be opened in any mode (EACCES), and LookUp
   /// says that it cannot be read, as for a user that mode 0000 keeps out.
   void RefuseOpening(const std::string& path) { refused_.push_back(path); }
@@ -111,6 +115,8 @@ class FaultWinFile : public FileInterface {
   std::map<HFILE, Handle> handles_;
   std::optional<std::string> full_path_;
   std::int64_t space_left_ = 0;
+  int write_error_ = ENOSPC;
+  int read_error_ = EIO;
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
   std::vector<std::string> refused_;
   std::vector<std::string> failed_closes_;
