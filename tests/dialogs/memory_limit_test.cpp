@@ -68,7 +68,8 @@ const RoomRow kRoomRows[] = {
      1024},
     // A check file of 200000 lines, 8 MB, is read a line at a time and
     // keeps 17 bytes a piece: more than 1 MB.
-    {"UniteWithACheckFileOfManyLines", [](const TempFolder& d) { LongCheckFile(d, 200000); },
+    {"UniteWithACheckFileOfManyLines",
+     [](const TempFolder& d) { LongCheckFile(d, 200000); },
      {"unite", "$D/p_1", "$D/out"},
      1024 * 1024},
     // The listing of 100000 pieces keeps what it found of each.

@@ -41,6 +41,7 @@ void RecordEnd(int signal) {
 enum class When {
   kInAPiece,           ///< at write number `at`
   kAtTheStopQuestion,  ///< Close at write `at`, the signal while "Stop …?" waits, which No then answers
+  kInTheLook,          ///< at entry `at` of the listing of the folder, before anything is written
 };
 
 struct SignalRow {
@@ -73,7 +74,7 @@ TEST_P(SignalTest, TheRunUndoesWhatItLeftUnfinishedAndTheProgramEndsByTheSignal)
   if (row.unite) {
     for (int n = 1; n <= 5; ++n)
       dir_.Write("data_" + std::to_string(n), Pattern(kPiece, static_cast<unsigned>(n)));
-    boxes_.Answer(IDYES);  // no check file: unite them anyway
+    if (row.when != When::kInTheLook) boxes_.Answer(IDYES);  // no check file: unite them anyway
     if (row.thereBefore) dir_.Write("result", "an older output");
   } else {
     source = Pattern(5 * kPiece);
@@ -82,15 +83,20 @@ TEST_P(SignalTest, TheRunUndoesWhatItLeftUnfinishedAndTheProgramEndsByTheSignal)
   }
   if (row.thereBefore) boxes_.Answer(IDYES);  // to the overwrite question
   int writes = 0;
+  int entries = 0;
   CDialog* running = nullptr;
-  winfile::HookedFiles hooked([&] {
-    if (++writes != row.at) return;
-    if (row.when == When::kInAPiece) {
-      raise(row.signal);
-    } else {
-      QTest::mouseClick(CheckedDriver(*running).Control(IDCANCEL), Qt::LeftButton);
-    }
-  });
+  winfile::HookedFiles hooked(
+      [&] {
+        if (++writes != row.at || row.when == When::kInTheLook) return;
+        if (row.when == When::kInAPiece) {
+          raise(row.signal);
+        } else {
+          QTest::mouseClick(CheckedDriver(*running).Control(IDCANCEL), Qt::LeftButton);
+        }
+      },
+      [&] {
+        if (row.when == When::kInTheLook && ++entries == row.at) raise(row.signal);
+      });
   if (row.when == When::kAtTheStopQuestion) {
     boxes_.Answer(IDNO);  // as a box closed by the signal answers
     boxes_.OnEachBox([&](const ShownBox& box) {
@@ -118,6 +124,10 @@ TEST_P(SignalTest, TheRunUndoesWhatItLeftUnfinishedAndTheProgramEndsByTheSignal)
                 box.text.rfind("Stop ", 0) == 0)
         << "no box after the signal: " << box.text;
   }
+  if (row.when == When::kInTheLook) {
+    EXPECT_EQ(writes, 0) << "nothing is written after the signal";
+    EXPECT_TRUE(boxes_.shown().empty());
+  }
   EXPECT_FALSE(dir_.Exists(row.unfinished)) << "the unfinished " << row.unfinished << " is removed";
   if (row.unite) {
     for (int n = 1; n <= 5; ++n)
@@ -128,7 +138,8 @@ TEST_P(SignalTest, TheRunUndoesWhatItLeftUnfinishedAndTheProgramEndsByTheSignal)
     for (std::size_t n = row.kept.size() + 2; n <= 5; ++n)
       EXPECT_FALSE(dir_.Exists("result_" + std::to_string(n))) << "never reached";
     EXPECT_FALSE(dir_.Exists("result.xxh128"));
-    EXPECT_TRUE(dir_.Exists("result.xxh128.tmp")) << "the mark of a divide that did not finish";
+    EXPECT_EQ(dir_.Exists("result.xxh128.tmp"), row.when != When::kInTheLook)
+        << "the mark of a divide that did not finish, once it began";
   }
 }
 
@@ -144,6 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"result_1", "result_2"},
                   "result_3"},
         SignalRow{"HupInTheFirstPiece", false, SIGHUP, When::kInAPiece, 1, false, {}, "result_1"},
+        SignalRow{"TermInTheLookAtThePieceNames", false, SIGTERM, When::kInTheLook, 1, false, {}, "result_1"},
         SignalRow{"IntInAReplacedPiece",
                   false,
                   SIGINT,
@@ -163,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         SignalRow{
             "UniteTermInPieceThree", true, SIGTERM, When::kInAPiece, 2 * kBlocksPerPiece + 2, false, {}, "result"},
         SignalRow{"UniteHupIntoAConfirmedOutput", true, SIGHUP, When::kInAPiece, 3, true, {}, "result"},
+        SignalRow{"UniteIntInTheCountOfThePieces", true, SIGINT, When::kInTheLook, 2, false, {}, "result"},
         SignalRow{"UniteIntAtTheStopQuestion",
                   true,
                   SIGINT,
