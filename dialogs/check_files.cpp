@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "engine/piece_names.h"
-#include "msgbox/msgbox.h"
 #include "pieces/names.h"
 #include "pieces/staged_file.h"
 #include "text/format.h"
@@ -62,23 +61,16 @@ std::optional<CString> CheckFileWriter::Add(const pieces::Digest& digest, const 
   return Words(writer_.Add(digest, pieceName.view()));
 }
 
-std::optional<RunEnd> CheckFileWriter::Commit(const CWnd* owner) {
-  pieces::WriteFailure failure = writer_.Commit();
-  if (failure != pieces::WriteFailure::kNameTaken) {
-    if (const std::optional<CString> failed = Words(failure)) return RunEnd::Failed(*failed);
-    return std::nullopt;
+std::optional<RunEnd> CheckFileWriter::Commit() {
+  const pieces::WriteFailure failure = writer_.Commit();
+  if (failure == pieces::WriteFailure::kNameTaken) {
+    // Another divide into these pieces, or a hand, put it there during this
+    // run: its pieces and these may be mixed, so neither vouches for them.
+    return RunEnd::Failed(wsprintfA(Texts::Tr("The check file %s appeared during this divide: another divide into "
+                                              "these pieces may be running. It is kept, and %s is left as the mark "
+                                              "of this divide, which did not finish."),
+                                    CString(writer_.name()), CString(writer_.temporary())));
   }
-  // Made by someone else during the run: replaced only as a piece would be.
-  const CString name(writer_.name());
-  FileStatus there;
-  if (!LookUpFile(name, &there) || there.kind != FileKind::kRegular) return RunEnd::Failed(*Words(failure));
-  CloseKeptHandles();  // Nothing of the run stays open while the user thinks.
-  if (ShowMessageBox(owner, wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), name), Texts::Tr("Warning"),
-                     MB_YESNOCANCEL) != IDYES) {
-    return RunEnd::Failed();
-  }
-  if (!RemoveFile(name, there.identity) && errno != ENOENT) return RunEnd::Failed(*Words(failure));
-  failure = writer_.Commit();
   if (const std::optional<CString> failed = Words(failure)) return RunEnd::Failed(*failed);
   return std::nullopt;
 }

@@ -56,12 +56,10 @@ class CheckFileWriter {
   /// through.
   void KeepUnlessCommitted() { writer_.KeepUnlessCommitted(); }
   /// Writes what is left and gives the file the check file's name, never
-  /// over another file: one that came to that name meanwhile is asked about
-  /// as a piece is ("File %s alread exists, overwrite it ?", in a box owned
-  /// by owner) and after Yes removed, when it is still the file asked
-  /// about. Returns how the run ends when the check file does not take its
-  /// name, or nullopt.
-  std::optional<RunEnd> Commit(const CWnd* owner);
+  /// over another file: one that came to that name meanwhile is kept, and
+  /// the run fails, its temporary file left as its mark. Returns how the
+  /// run ends when the check file does not take its name, or nullopt.
+  std::optional<RunEnd> Commit();
 
  private:
   std::optional<CString> Words(pieces::WriteFailure failure) const;

@@ -400,7 +400,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     m_wndProgress.SetPos(scale.Position(n));
   }
   if (total > 0) {
-    if (const std::optional<RunEnd> failed = checkFile.Commit(this)) return *failed;
+    if (const std::optional<RunEnd> failed = checkFile.Commit()) return *failed;
   }
   return RunEnd::Done(Texts::Tr("Successful"));
 }

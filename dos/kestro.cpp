@@ -398,22 +398,21 @@ class CheckFileOut {
   }
 
   /// Writes what is left and gives the file the check file's name, never
-  /// over another file: one that came there meanwhile is asked about as a
-  /// piece is, and after Y removed when it is still the file asked about.
-  /// Returns false after reporting a failure, or N.
+  /// over another file: one that came there meanwhile is kept, and the run
+  /// fails, its temporary file left as its mark. Returns false after
+  /// reporting a failure.
   bool Commit() {
     const pieces::WriteFailure failure = writer_.Commit();
-    if (failure != pieces::WriteFailure::kNameTaken) return Told(failure);
-    // Made by someone else during the run: replaced only as a piece would be.
-    const std::string& name = writer_.name();
-    dosrt::FileStat asked;
-    if (dosrt::stat(name.c_str(), &asked) != 0 || !S_ISREG(asked.st_mode)) return Told(failure);
-    if (!MayOverwrite(name)) return false;
-    dosrt::FileStat now;
-    if (dosrt::stat(name.c_str(), &now) == 0 && (now != asked || dosrt::unlink(name.c_str()) != 0)) {
-      return Told(failure);
+    if (failure == pieces::WriteFailure::kNameTaken) {
+      // Another divide into these pieces, or a hand, put it there during
+      // this run: its pieces and these may be mixed.
+      std::printf(
+          "\nThe check file %s appeared during this divide: another divide into these pieces may be running. It "
+          "is kept, and %s is left as the mark of this divide, which did not finish.\n",
+          writer_.name().c_str(), writer_.temporary().c_str());
+      return false;
     }
-    return Told(writer_.Commit());
+    return Told(failure);
   }
 
  private:

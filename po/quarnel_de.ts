@@ -604,5 +604,9 @@ Statusleiste ein/aus</translation>
         <source>Error allocating memory...</source>
         <translation>Fehler beim Belegen von Speicher...</translation>
     </message>
+    <message>
+        <source>The check file %s appeared during this divide: another divide into these pieces may be running. It is kept, and %s is left as the mark of this divide, which did not finish.</source>
+        <translation>Die Prüfdatei %s ist während dieses Teilens entstanden: Womöglich teilt gerade ein anderer Lauf in dieselben Stücke. Sie bleibt erhalten, und %s bleibt als Zeichen dieses Teilens zurück, das nicht beendet wurde.</translation>
+    </message>
 </context>
 </TS>

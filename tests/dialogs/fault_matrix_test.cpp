@@ -347,22 +347,17 @@ const FaultRow kRows[] = {
      "src.bin", "$D/result", "2", nullptr, {},
      {"No temporary name is left for the check file $D/result.xxh128: $D/result.xxh128.tmp to $D/result.xxh128.tmp99 are there already, left by divides that did not finish; remove them", "Error occured..."}, {}},
     // A check file made by someone else meanwhile is replaced only after Yes.
-    {"DivideCheckFileAppearingBeforeItTakesItsNameKept", Run::kDivide,
+    // Another divide's check file, or one put there by hand, is kept, and
+    // no question lets this run replace it.
+    {"DivideCheckFileAppearingBeforeItTakesItsName", Run::kDivide,
      [](const TempFolder& d) {
        SourceFile(d);
        d.Write("other", "another divide's check file");
      },
-     "src.bin", "$D/result", "2", CheckFileAppearingBeforeItsRename, {IDNO},
-     {"File $D/result.xxh128 alread exists, overwrite it ?", "Error occured..."},
+     "src.bin", "$D/result", "2", CheckFileAppearingBeforeItsRename, {},
+     {"The check file $D/result.xxh128 appeared during this divide: another divide into these pieces may be running. "
+      "It is kept, and $D/result.xxh128.tmp is left as the mark of this divide, which did not finish.", "Error occured..."},
      {"result_1", "result_2", "result_3", "result.xxh128"}, {{"result.xxh128", "another divide's check file"}}, false, true},
-    {"DivideCheckFileAppearingBeforeItTakesItsNameReplaced", Run::kDivide,
-     [](const TempFolder& d) {
-       SourceFile(d);
-       d.Write("other", "another divide's check file");
-     },
-     "src.bin", "$D/result", "2", CheckFileAppearingBeforeItsRename, {IDYES},
-     {"File $D/result.xxh128 alread exists, overwrite it ?", "Successful"},
-     {"result_1", "result_2", "result_3", "result.xxh128"}, {{"other", "another divide's check file"}}, true},
 
     // Unite.
     {"UniteDiskFullInAPiece", Run::kUnite, ThreePieces, "p_1", "$D/out", "",

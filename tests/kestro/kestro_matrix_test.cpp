@@ -182,6 +182,10 @@ const std::string kDeep = [] {
 }();
 
 const std::string kNoTerminal = "\nNo terminal to answer, so N\n";
+/// What a run says when a check file came to its name while it ran.
+const std::string kCheckFileAppeared =
+    "\nThe check file $D/PART.xxh128 appeared during this divide: another divide into these pieces may be running. "
+    "It is kept, and $D/PART.xxh128.tmp is left as the mark of this divide, which did not finish.\n";
 const std::string kQuestion = "\nFile $D/PART_1 exists, Overwrite it (Y/N) ?..." + kNoTerminal;
 
 /// Before the creation of the file `name` in the row's folder, gives the
@@ -416,13 +420,15 @@ const Row kRows[] = {
     Row{"StaleTemporaryCheckFileLeftAlone", {kSource, File("PART.xxh128.tmp", 10)}, kArgs, 0, "", {1024, 1024, 952}},
     Row{"FolderAtTheCheckFileName", {kSource, Folder("PART.xxh128")}, kArgs, 1,
         "\nError creating file $D/PART.xxh128...", {}},
-    // A check file made by someone else during the run is never replaced
-    // without the question, as a piece is not.
-    Row{"CheckFileAppearsBeforeItTakesItsName", {kSource, File("other", 100)}, kArgs, 1,
-        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?..." + kNoTerminal, {1024, 1024, 952}}
-        .Appearing("PART.xxh128", "other").Fake(CheckFileBeforeRename("other")),
-    Row{"CheckFileAppearsBeforeItTakesItsNameAndY", {kSource, File("other", 100)}, kArgs, 0,
-        "\nFile $D/PART.xxh128 exists, Overwrite it (Y/N) ?...", {1024, 1024, 952}}
+    // A check file made by someone else during the run is never replaced,
+    // not even with a Y on the terminal: no question is asked.
+    Row{"CheckFileAppearsBeforeItTakesItsName", {kSource, File("other", 100)}, kArgs, 1, kCheckFileAppeared,
+        {1024, 1024, 952}}
+        .Appearing("PART.xxh128", "other")
+        .Fake(CheckFileBeforeRename("other")),
+    Row{"CheckFileAppearsBeforeItTakesItsNameWithAYOnTheTerminal", {kSource, File("other", 100)}, kArgs, 1,
+        kCheckFileAppeared, {1024, 1024, 952}}
+        .Appearing("PART.xxh128", "other")
         .Fake([](FakeRuntime& fake, const std::string& folder) {
           CheckFileBeforeRename("other")(fake, folder);
           fake.keys = {0x1579};
