@@ -23,6 +23,25 @@ int Retried(Call call, void (*before_call)()) {
   }
 }
 
+/// A folder's descriptor, closed when it goes, errno kept.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  ~OpenFolder() {
+    const int error = errno;
+    ::close(fd_);
+    errno = error;
+  }
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+
+ private:
+  int fd_;
+};
+
+/// Bytes of folder entries one listing call reads.
+constexpr std::size_t kListingBuffer = 64 * 1024;
+
 /// Whether error tells that the file system has no such call, or not with these flags.
 bool NotOffered(int error) { return error == EINVAL || error == ENOSYS || error == EPERM || error == EOPNOTSUPP; }
 
@@ -57,36 +76,27 @@ bool ListFolder(const char* folder, const std::function<bool(const char* name)>&
     fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
-  DIR* opened = ::fdopendir(fd);
-  if (!opened) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return false;
-  }
   // Closed however the listing ends, an exception of each (no memory) too.
-  const auto close_keeping_errno = [](DIR* folder_entries) {
-    const int error = errno;
-    ::closedir(folder_entries);
-    errno = error;
-  };
-  const std::unique_ptr<DIR, decltype(close_keeping_errno)> entries(opened, close_keeping_errno);
-  bool told = true;
+  const OpenFolder opened(fd);
+  // The entries a call gives at most, read straight from the system, so
+  // that the pulse comes before each call and not before each of the
+  // million entries a folder of pieces may hold.
+  const std::unique_ptr<char[]> entries(new char[kListingBuffer]);
   for (;;) {
     before();
-    errno = 0;
-    const dirent* entry = ::readdir(entries.get());
-    if (!entry) {
-      told = errno == 0;
-      break;
-    }
-    if (!each(entry->d_name)) {
-      told = false;
-      errno = ECANCELED;
-      break;
+    const ssize_t got = ::getdents64(fd, entries.get(), kListingBuffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(entries.get() + at);
+      at += entry->d_reclen;
+      if (!each(entry->d_name)) {
+        errno = ECANCELED;
+        return false;
+      }
     }
   }
-  return told;
 }
 
 }  // namespace posix
