@@ -20,13 +20,22 @@ namespace {
 
 constexpr std::size_t kHexDigits = 32;
 
-/// The value of a hex digit of either case, or -1.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+/// The value of each byte as a hex digit of either case, or -1.
+constexpr std::array<signed char, 256> kHexValues = [] {
+  std::array<signed char, 256> values{};
+  values.fill(-1);
+  for (int c = '0'; c <= '9'; ++c)
+    values[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+  for (int c = 'a'; c <= 'f'; ++c) {
+    values[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    values[static_cast<std::size_t>(c - 'a' + 'A')] = static_cast<signed char>(c - 'a' + 10);
+  }
+  return values;
+}();
+
+/// The value of a hex digit of either case, or -1: a table, since a check
+/// file of a million pieces holds 32 million of them.
+int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 /// Adds count bytes to state. On x86-64 the library's dispatching call
 /// chooses the widest vector unit this processor has (AVX2 where there is
@@ -86,10 +95,11 @@ std::string Line(const Digest& digest, std::string_view fileName) {
 std::optional<Listed> ParseLine(std::string_view line) {
   if (line.size() <= kHexDigits + 2 || line.substr(kHexDigits, 2) != "  ") return std::nullopt;
   Listed piece{};
-  for (std::size_t i = 0; i < kHexDigits; ++i) {
-    const int value = HexValue(line[i]);
-    if (value < 0) return std::nullopt;
-    piece.digest[i / 2] = static_cast<unsigned char>(piece.digest[i / 2] << 4 | value);
+  for (std::size_t i = 0; i < kHexDigits; i += 2) {
+    const int high = HexValue(line[i]);
+    const int low = HexValue(line[i + 1]);
+    if ((high | low) < 0) return std::nullopt;
+    piece.digest[i / 2] = static_cast<unsigned char>(high << 4 | low);
   }
   piece.fileName = line.substr(kHexDigits + 2);
   return piece;

@@ -32,7 +32,11 @@ ListedDigests::Line ListedDigests::Take(std::string_view line) {
   // Past the room of the file, the pieces below cannot all be listed.
   if (number > most_) return Line::kTaken;
   const auto index = static_cast<std::size_t>(number - 1);
-  if (index >= digests_.size()) {
+  if (index == digests_.size()) {
+    // The next number, as lines in order give them: grown by one.
+    digests_.emplace_back();
+    listed_.push_back(false);
+  } else if (index > digests_.size()) {
     digests_.resize(index + 1);
     listed_.resize(index + 1);
   }

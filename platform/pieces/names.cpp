@@ -13,11 +13,20 @@ std::string BuildPieceName(std::string_view pieceBase, std::int64_t pieceNumber)
 std::optional<std::int64_t> PieceNumberFromDigits(std::string_view digits) {
   if (digits.empty() || digits.front() == '0') return std::nullopt;
   constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  // Up to 18 digits never pass the largest: the check of each step is
+  // needed only beyond (a line of the check file or an entry of a folder
+  // is read here, a million times for a million pieces).
+  constexpr std::size_t kSafeDigits = std::numeric_limits<std::int64_t>::digits10;
   std::int64_t number = 0;
-  for (const char digit : digits) {
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const char digit = digits[i];
     if (digit < '0' || digit > '9') return std::nullopt;
     const int value = digit - '0';
-    number = number > (kLargest - value) / 10 ? kLargest : number * 10 + value;
+    if (i < kSafeDigits) {
+      number = number * 10 + value;
+    } else {
+      number = number > (kLargest - value) / 10 ? kLargest : number * 10 + value;
+    }
   }
   return number;
 }
