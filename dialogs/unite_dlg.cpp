@@ -237,13 +237,25 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
 
 CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
                                                 const FileStatus& existing, const pieces::ListedDigests& listed) {
+  const auto goOn = [this] { return !m_stop.AskIfAsked(); };
   Counted counted;
   counted.count = listed.count();
-  for (std::int64_t n = 1; n <= counted.count && !counted.refused && !m_stop.AskIfAsked(); ++n) {
+  // An output that is there is emptied before piece 1: every piece is
+  // looked at before that, so that none goes with it. A new output can be
+  // none of them: the one listing of the folder tells which are there, and
+  // the copy's open of each tells one that cannot be read, with the same
+  // box; the copy never writes into its own source (by their handles).
+  pieces::ListedPieces inFolder;
+  const bool folderListed =
+      existing.kind != FileKind::kRegular && ListPieces(pieceBase, counted.count, &inFolder, goOn);
+  const std::vector<std::int64_t>& folded = inFolder.folded();
+  for (std::int64_t n = 1; n <= counted.count && !counted.refused && goOn(); ++n) {
+    // Named so byte for byte: there when listed.
+    if (folderListed && inFolder.Has(n) && !std::binary_search(folded.begin(), folded.end(), n)) continue;
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
     // A listed piece that is not there, or cannot be read, leaves the set incomplete.
-    if (LookAtPiece(name, &piece) != Piece::kPiece) {
+    if ((folderListed && !inFolder.Has(n)) || LookAtPiece(name, &piece) != Piece::kPiece) {
       counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
     } else {
       counted.refused = RefusedAsTheOutput(output, existing, name, piece);

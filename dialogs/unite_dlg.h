@@ -57,7 +57,10 @@ class CUniteDlg : public CDialog {
   Counted CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
                       const winfile::FileStatus& existing);
   /// Counts the pieces that the check file lists, each of which must be
-  /// there, readable and not the output (existing, when it exists); a stop
+  /// there: by one listing of the folder for a new output, whose pieces are
+  /// each told unreadable as the copy opens it; each looked up, also
+  /// readable and not the output, when the output exists (existing) and
+  /// would be emptied first, or when the folder cannot be listed. A stop
   /// ends it, as it ends CountPieces.
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
                             const pieces::ListedDigests& listed);

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -272,6 +274,81 @@ TEST_F(CheckFileTest, AnUnreadableCheckFileIsToldBeforeAnythingIsWritten) {
   winfile::ScopedFileInterface installed(&faults);
   EXPECT_EQ(UniteBack(), Failed("opening", "result.xxh128"));
   EXPECT_FALSE(dir_.Exists("back"));
+}
+
+TEST_F(CheckFileTest, UniteIntoANewOutputLooksAtNoPieceByNameBeforeItsFirstByte) {
+  const std::string source = Pattern(40 * 1024 + 7, 5);
+  dir_.Write("source", source);
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  winfile::FaultWinFile faults;
+  {
+    winfile::ScopedFileInterface installed(&faults);
+    EXPECT_EQ(UniteBack(), Checked());
+  }
+  EXPECT_TRUE(dir_.Read("back") == source);
+  // The listing of the folder tells which listed pieces are there; each is
+  // then opened once, for its copy, and never looked up by its name.
+  const std::string piece = dir_.Path("result_");
+  std::optional<winfile::FileCall> first;
+  std::map<std::string, int> opens;
+  for (const winfile::FileCall& call : faults.calls()) {
+    if (!call.path.starts_with(piece)) continue;
+    if (!first) first = call;
+    EXPECT_NE(call.op, winfile::FileCall::Op::kLookUp) << call.path;
+    if (call.op == winfile::FileCall::Op::kOpen) ++opens[call.path];
+  }
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->op == winfile::FileCall::Op::kOpen && first->path == dir_.Path("result_1"))
+      << "the first call on a piece is not the open of piece 1 for its copy: " << first->path;
+  EXPECT_EQ(opens.size(), 41U);
+  for (const auto& [path, count] : opens)
+    EXPECT_EQ(count, 1) << path;
+}
+
+/// A listed piece that is there but cannot be read.
+struct UnreadablePiece {
+  const char* name;
+  std::function<void(const TempFolder&, winfile::FaultWinFile&)> fault;
+};
+
+void PrintTo(const UnreadablePiece& piece, std::ostream* os) { *os << piece.name; }
+
+class UnreadablePieces : public CheckFileTest, public testing::WithParamInterface<UnreadablePiece> {};
+
+const UnreadablePiece kUnreadablePieces[] = {
+    {"Folder",
+     [](const TempFolder& d, winfile::FaultWinFile&) {
+       fs::remove(d.Path("result_3"));
+       fs::create_directory(d.Path("result_3"));
+     }},
+    {"Fifo",
+     [](const TempFolder& d, winfile::FaultWinFile&) {
+       fs::remove(d.Path("result_3"));
+       ASSERT_EQ(::mkfifo(d.Path("result_3").c_str(), 0666), 0);
+     }},
+    {"RefusedToThisUser", [](const TempFolder& d, winfile::FaultWinFile& f) { f.RefuseOpening(d.Path("result_3")); }},
+};
+
+TEST_P(UnreadablePieces, AreToldByTheirNameAndNoSuccessFollows) {
+  dir_.Write("source", Pattern(5000, 4));
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  winfile::FaultWinFile faults;
+  GetParam().fault(dir_, faults);
+  winfile::ScopedFileInterface installed(&faults);
+  EXPECT_EQ(UniteBack(), Failed("opening", "result_3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CheckFile, UnreadablePieces, testing::ValuesIn(kUnreadablePieces),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(CheckFileTest, AnOutputThatIsAListedPieceIsRefusedBeforeItIsEmptied) {
+  const std::string source = Pattern(5000, 6);
+  dir_.Write("source", source);
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  fs::create_hard_link(dir_.Path("result_4"), dir_.Path("back"));
+  EXPECT_EQ(UniteBack(), std::vector<std::string>{"The output " + dir_.Path("back") + " is the piece " +
+                                                  dir_.Path("result_4") + " itself: choose another output file"});
+  EXPECT_TRUE(dir_.Read("result_4") == source.substr(3 * 1024, 1024)) << "the piece was emptied";
 }
 
 /// Pieces without a check file, as earlier versions and other tools leave them.
