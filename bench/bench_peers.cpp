@@ -26,7 +26,8 @@
 //                the pieces into p.xxh128 (big and many only)
 //   kestro-sum   kestro against the same (big and many only)
 //   unite-check  quarnel-bench unite of pieces with their check file
-//                against xxh128sum -c, then cat (big and many only)
+//                against xxh128sum -c, then cat (big, many, count16 and
+//                count20 only)
 // The last three are the peers that make the same two results as ours:
 // the pieces (or the file) and the pieces' check; each side B of two
 // programs is timed as one run of both, the second started when the first
@@ -38,8 +39,10 @@
 // (kestro, split) to the creation of the first piece (for the unite: of
 // the output), seen through inotify, after which the run is killed. The
 // budgets are checked at the end: at most 1 s to the first piece at 2^24
-// pieces, and the cost per piece at 2^20 within 1.15 times its cost at 2^16
-// for quarnel-bench divide, kestro and quarnel-bench unite; the CPU ratios
+// pieces, at most 0.3 s from OK to the output of the unite of 2^20 pieces
+// with their check file, and the cost per piece at 2^20 within 1.15 times
+// its cost at 2^16 for quarnel-bench divide, kestro and quarnel-bench unite
+// (with and without the check file); the CPU ratios
 // of PrintRatioBudgets, in both orders, are told met or missed without
 // changing the exit status.
 // Sizes take a K, M or G suffix (powers of 1024).
@@ -886,7 +889,10 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
     againstSplit(kKestro, "kestro", programs.kestro, programs.base ? programs.base->second : "", kestro);
   }
   if (want("kestro-sum") && fair && ok) againstSplitAndSum(kKestroSum, "kestro", programs.kestro, kestro);
-  const bool uniteCheck = want("unite-check") && fair;
+  // In the cases of 2^16 and 2^20 pieces too, for the cost per piece with
+  // the check file.
+  const bool counted = !programs.base && (c.name == "count16" || c.name == "count20");
+  const bool uniteCheck = want("unite-check") && (fair || counted);
   if ((want("unite") || uniteCheck) && ok) {
     // The pieces both sides unite, made by split and given kestro's
     // names; the source goes, so that three copies of the file need
@@ -951,6 +957,9 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
 
 /// The budgets of the way to the first piece and of the cost per piece.
 constexpr double kFirstPieceBudget = 1.0;       ///< seconds to the first piece at 2^24 pieces
+constexpr double kFirstByteBudget = 0.3;        ///< seconds to the checked unite's output at 2^20 pieces
+/// The unite whose way to its output has kFirstByteBudget.
+const char* const kCheckedUnite = "quarnel-bench unite (check file)";
 constexpr double kPerPieceGrowthBudget = 1.15;  ///< cost per piece at 2^20 over that at 2^16
 /// The longest wait for a first piece before the run is given up.
 constexpr double kFirstPieceWait = 600;
@@ -1056,6 +1065,7 @@ bool TimeFirstPieces(const std::string& work, const Options& options, const Prog
       std::vector<std::string> argv;
       std::string first;
       bool sayOk;
+      bool checkFile = false;  ///< the pieces' check file beside them, made before the first run
     };
     std::vector<Program> runs{
         {"quarnel-bench divide", {programs.quarnel, "divide", src, folder + "/p", "1"}, "p_1", true},
@@ -1076,9 +1086,24 @@ bool TimeFirstPieces(const std::string& work, const Options& options, const Prog
       }
       runs.push_back(
           {"quarnel-bench unite", {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"}, "out", true});
+      // With the check file a divide writes, which tells which pieces are
+      // there: the unite's usual case.
+      runs.push_back({kCheckedUnite,
+                      {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"},
+                      "out",
+                      true,
+                      true});
     }
     const int repeats = log2 >= 24 ? std::min(options.repeats, 3) : options.repeats;
     for (const Program& program : runs) {
+      if (program.checkFile) {
+        std::vector<std::string> numbered;
+        for (std::int64_t n = 1; n <= count; ++n)
+          numbered.push_back("p_" + std::to_string(n));
+        const std::string sumList = work + "/first-sum-list";
+        if (!Run(ManyNamesCommand({"xxh128sum"}, numbered, sumList), pieces + "/p.xxh128", out, pieces)) return false;
+        Remove(sumList);
+      }
       FirstTimes result{program.name, log2, {}};
       for (int rep = 0; rep < repeats; ++rep) {
         MakeFolder(folder);
@@ -1106,17 +1131,25 @@ bool PrintFirstPieceTable(const std::vector<FirstTimes>& times) {
       "in an empty folder on tmpfs, median seconds:\n\n");
   std::printf("| program | pieces | runs | seconds |\n|---|--:|--:|--:|\n");
   bool met = true;
+  bool byteMet = true;
   for (const FirstTimes& t : times) {
     const double median = Median(t.seconds);
     std::printf("| %s | 2^%d | %zu | %.3f |\n", t.program.c_str(), t.log2, t.seconds.size(), median);
     if (t.log2 == 24 && t.program != "split -b" && median > kFirstPieceBudget) met = false;
+    if (t.log2 == 20 && t.program == kCheckedUnite && median > kFirstByteBudget) byteMet = false;
   }
   const bool measured = std::any_of(times.begin(), times.end(), [](const FirstTimes& t) { return t.log2 == 24; });
   if (measured) {
     std::printf("\nBudget: at most %.1f s to the first piece at 2^24 pieces: %s\n", kFirstPieceBudget,
                 met ? "met" : "MISSED");
   }
-  return met;
+  const bool checked =
+      std::any_of(times.begin(), times.end(), [](const FirstTimes& t) { return t.log2 == 20 && t.program == kCheckedUnite; });
+  if (checked) {
+    std::printf("\nBudget: at most %.1f s from OK to the output of the unite with a check file at 2^20 pieces: %s\n",
+                kFirstByteBudget, byteMet ? "met" : "MISSED");
+  }
+  return met && byteMet;
 }
 
 /// Prints the cost per piece at 2^16 and 2^20 pieces, ours beside split and
@@ -1124,7 +1157,7 @@ bool PrintFirstPieceTable(const std::vector<FirstTimes>& times) {
 bool PrintPerPieceTable(const std::vector<PairResult>& results) {
   bool met = true;
   bool any = false;
-  for (const char* pair : {kDivide, kKestro, kUnite}) {
+  for (const char* pair : {kDivide, kKestro, kUnite, kUniteCheck}) {
     for (const PairResult& at16 : results) {
       if (at16.pair != pair || at16.caseName != "count16") continue;
       const auto at20 = std::find_if(results.begin(), results.end(), [&](const PairResult& r) {
