@@ -341,6 +341,19 @@ TEST_P(UnreadablePieces, AreToldByTheirNameAndNoSuccessFollows) {
 INSTANTIATE_TEST_SUITE_P(CheckFile, UnreadablePieces, testing::ValuesIn(kUnreadablePieces),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// A listed piece that leads to the new output's name, which is nothing yet
+// when the folder is listed: the copy of that piece finds its source to be
+// the output, and writes nothing into it.
+TEST_F(CheckFileTest, APieceThatLeadsToTheNewOutputIsNeverCopiedIntoIt) {
+  const std::string source = Pattern(5000, 8);
+  dir_.Write("source", source);
+  ASSERT_EQ(DivideWith(Divider::kDivide, "source"), std::vector<std::string>{"Successful"});
+  fs::remove(dir_.Path("result_3"));
+  fs::create_symlink("back", dir_.Path("result_3"));
+  EXPECT_EQ(UniteBack(), Failed("creating output", "back"));
+  EXPECT_TRUE(dir_.Read("back") == source.substr(0, 2 * 1024)) << "back grew into itself";
+}
+
 TEST_F(CheckFileTest, AnOutputThatIsAListedPieceIsRefusedBeforeItIsEmptied) {
   const std::string source = Pattern(5000, 6);
   dir_.Write("source", source);
