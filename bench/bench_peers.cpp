@@ -1175,7 +1175,8 @@ bool PrintPerPieceTable(const std::vector<PairResult>& results) {
         const double us16 = s16.MedianOf(&Cost::cpu) / static_cast<double>(std::int64_t{1} << 16) * 1e6;
         const double us20 = s20.MedianOf(&Cost::cpu) / static_cast<double>(std::int64_t{1} << 20) * 1e6;
         const double growth = us16 > 0 ? us20 / us16 : 0;
-        std::printf("| %s | %s | %.2f | %.2f | %.2f%s |\n", s16.name.c_str(), at16.fs.c_str(), us16, us20, growth,
+        const std::string name = sideA && std::string(pair) == kUniteCheck ? kCheckedUnite : s16.name;
+        std::printf("| %s | %s | %.2f | %.2f | %.2f%s |\n", name.c_str(), at16.fs.c_str(), us16, us20, growth,
                     sideA && growth > kPerPieceGrowthBudget ? " (MISSED)" : "");
         if (sideA && growth > kPerPieceGrowthBudget) met = false;
       }
