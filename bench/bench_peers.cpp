@@ -956,8 +956,8 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
 }
 
 /// The budgets of the way to the first piece and of the cost per piece.
-constexpr double kFirstPieceBudget = 1.0;       ///< seconds to the first piece at 2^24 pieces
-constexpr double kFirstByteBudget = 0.3;        ///< seconds to the checked unite's output at 2^20 pieces
+constexpr double kFirstPieceBudget = 1.0;  ///< seconds to the first piece at 2^24 pieces
+constexpr double kFirstByteBudget = 0.3;   ///< seconds to the checked unite's output at 2^20 pieces
 /// The unite whose way to its output has kFirstByteBudget.
 const char* const kCheckedUnite = "quarnel-bench unite (check file)";
 constexpr double kPerPieceGrowthBudget = 1.15;  ///< cost per piece at 2^20 over that at 2^16
@@ -1088,11 +1088,7 @@ bool TimeFirstPieces(const std::string& work, const Options& options, const Prog
           {"quarnel-bench unite", {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"}, "out", true});
       // With the check file a divide writes, which tells which pieces are
       // there: the unite's usual case.
-      runs.push_back({kCheckedUnite,
-                      {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"},
-                      "out",
-                      true,
-                      true});
+      runs.push_back({kCheckedUnite, {programs.quarnel, "unite", pieces + "/p_1", folder + "/out"}, "out", true, true});
     }
     const int repeats = log2 >= 24 ? std::min(options.repeats, 3) : options.repeats;
     for (const Program& program : runs) {
@@ -1143,8 +1139,8 @@ bool PrintFirstPieceTable(const std::vector<FirstTimes>& times) {
     std::printf("\nBudget: at most %.1f s to the first piece at 2^24 pieces: %s\n", kFirstPieceBudget,
                 met ? "met" : "MISSED");
   }
-  const bool checked =
-      std::any_of(times.begin(), times.end(), [](const FirstTimes& t) { return t.log2 == 20 && t.program == kCheckedUnite; });
+  const bool checked = std::any_of(times.begin(), times.end(),
+                                   [](const FirstTimes& t) { return t.log2 == 20 && t.program == kCheckedUnite; });
   if (checked) {
     std::printf("\nBudget: at most %.1f s from OK to the output of the unite with a check file at 2^20 pieces: %s\n",
                 kFirstByteBudget, byteMet ? "met" : "MISSED");
