@@ -15,6 +15,7 @@
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
 #include "dialogs/size_text.h"
+#include "dialogs/speed_line.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
 #include "framework/memory.h"
@@ -353,7 +354,8 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase, &checkFile)) return *refused;
   }
   pieces::PieceHash hash;
-  const CopyWatch watch = HashingWatch(hash, m_stop.Watch());
+  SpeedLine speed(*GetDlgItem(IDC_SPEED), total);
+  const CopyWatch watch = HashingWatch(hash, speed.Watch(m_stop.Watch()));
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);

@@ -9,6 +9,7 @@
 #include "dialogs/check_files.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
+#include "dialogs/speed_line.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
 #include "pieces/names.h"
@@ -194,7 +195,7 @@ void CUniteDlg::Unite() {
     }
     confirmed = existing;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, confirmed, listed ? &check : nullptr);
+  const RunEnd end = RunUnite(pieceBase, output, count, counted.bytes, confirmed, listed ? &check : nullptr);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -221,6 +222,7 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
     }
     counted.refused = RefusedAsTheOutput(output, existing, name, piece);
     if (counted.refused) return counted;
+    counted.bytes += piece.length;
     ++count;
   }
   if (m_stop.stopped()) return counted;
@@ -259,6 +261,7 @@ CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const 
       counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
     } else {
       counted.refused = RefusedAsTheOutput(output, existing, name, piece);
+      counted.bytes += piece.length;
     }
   }
   return counted;
@@ -277,7 +280,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
   return after;
 }
 
-RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
+RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
                            const std::optional<FileStatus>& confirmed, const CheckFileIn* check) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
@@ -316,7 +319,8 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   const RunEnd finished = RunEnd::Done(told);
   std::int64_t offset = 0;
   pieces::PieceHash hash;
-  const CopyWatch watch = listed ? HashingWatch(hash, m_stop.Watch()) : m_stop.Watch();
+  SpeedLine speed(*GetDlgItem(IDC_SPEED), bytes);
+  const CopyWatch watch = listed ? HashingWatch(hash, speed.Watch(m_stop.Watch())) : speed.Watch(m_stop.Watch());
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   // No memory left: the output goes, as it holds only a part of the pieces.
   try {

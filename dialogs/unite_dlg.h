@@ -46,6 +46,7 @@ class CUniteDlg : public CDialog {
   /// The pieces to unite: their count, or how the run ends before any.
   struct Counted {
     std::int64_t count = 0;
+    std::int64_t bytes = 0;         ///< their lengths together, as counted
     std::optional<RunEnd> refused;  ///< why no uniting can start
   };
   /// Counts the consecutive pieces of pieceBase from piece 1, none of them
@@ -72,12 +73,13 @@ class CUniteDlg : public CDialog {
   /// other, until a piece is missing, driving the bar over count steps.
   /// With check (a check file that lists the pieces), exactly the count
   /// pieces it lists, each checked against its line as it is copied; the
-  /// final box tells whether the pieces were checked.
+  /// final box tells whether the pieces were checked. bytes: the pieces'
+  /// lengths together, for the time left.
   /// confirmed: the output that is there, which the user allowed to be
   /// replaced and which the run empties first; or none for a new output.
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
-  RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count,
+  RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
                   const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr);
   /// The end of a run whose write into the output failed: the output, the
   /// file written, is removed, as it holds only a part of the pieces.

@@ -608,5 +608,58 @@ Statusleiste ein/aus</translation>
         <source>The check file %s appeared during this divide: another divide into these pieces may be running. It is kept, and %s is left as the mark of this divide, which did not finish.</source>
         <translation>Die Prüfdatei %s ist während dieses Teilens entstanden: Womöglich teilt gerade ein anderer Lauf in dieselben Stücke. Sie bleibt erhalten, und %s bleibt als Zeichen dieses Teilens zurück, das nicht beendet wurde.</translation>
     </message>
+    <message>
+        <source>%s B/s</source>
+        <extracomment>A speed under the bar; %s is a whole number of bytes a second.</extracomment>
+        <translation>%s B/s</translation>
+    </message>
+    <message>
+        <source>%s kB/s</source>
+        <extracomment>A speed under the bar, 1000-based as file managers show it: %s is a number like 41.3.</extracomment>
+        <translation>%s kB/s</translation>
+    </message>
+    <message>
+        <source>%s MB/s</source>
+        <translation>%s MB/s</translation>
+    </message>
+    <message>
+        <source>%s GB/s</source>
+        <translation>%s GB/s</translation>
+    </message>
+    <message>
+        <source>.</source>
+        <extracomment>The decimal mark of a speed, as in &quot;41.3 MB/s&quot;.</extracomment>
+        <translation>,</translation>
+    </message>
+    <message>
+        <source>%s s</source>
+        <extracomment>A time left under the bar; each %s is a whole number.</extracomment>
+        <translation>%s s</translation>
+    </message>
+    <message>
+        <source>%s min %s s</source>
+        <translation>%s min %s s</translation>
+    </message>
+    <message>
+        <source>%s min</source>
+        <translation>%s min</translation>
+    </message>
+    <message>
+        <source>%s h</source>
+        <translation>%s h</translation>
+    </message>
+    <message>
+        <source>%s h %s min</source>
+        <translation>%s h %s min</translation>
+    </message>
+    <message>
+        <source>%s, about %s left</source>
+        <extracomment>The line under the bar: the speed (41.3 MB/s), then the time left (1 min 20 s).</extracomment>
+        <translation>%s, noch etwa %s</translation>
+    </message>
+    <message>
+        <source>Speed and time left</source>
+        <translation>Geschwindigkeit und verbleibende Zeit</translation>
+    </message>
 </context>
 </TS>

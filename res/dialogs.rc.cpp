@@ -9,10 +9,13 @@ constexpr DWORD kDialogStyle = DS_MODALFRAME | DS_3DLOOK | DS_CENTER | DS_SETFON
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kEdit = kChild | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
 constexpr DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
+/// A line that the program fills, named for a screen reader, which hears
+/// what it shows as its description.
+constexpr DWORD kSpeed = kChild | SS_LEFTNOWORDWRAP | WS_GROUP;
 
 constexpr DLGITEMTEMPLATE kDivideItems[] = {
-    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 95, 50, 14, IDOK, Texts::N("OK")},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 95, 50, 14, IDCANCEL, Texts::N("Close")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 101, 50, 14, IDOK, Texts::N("OK")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 101, 50, 14, IDCANCEL, Texts::N("Close")},
     {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, "", 0, Texts::N("File to divide")},
     {"STATIC", kLabel, 0, 21, 22, 54, 8, IDC_STATIC, Texts::N("&Divide file")},
     {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, Texts::N("&into")},
@@ -29,6 +32,9 @@ constexpr DLGITEMTEMPLATE kDivideItems[] = {
     {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 132, 8, IDC_PIECE_COUNT, ""},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
     {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    // The speed and time left of a run, on a line of its own under the bar,
+    // for which the buttons sit lower than the Unite dialog's.
+    {"STATIC", kSpeed, 0, 89, 89, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
     {"STATIC", kChild | SS_ICON, 0, 304, 68, 20, 20, IDC_STATIC, "", IDI_DIVIDE, Texts::N("Divide file")},
 };
@@ -42,13 +48,14 @@ constexpr DLGITEMTEMPLATE kUniteItems[] = {
     {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, "", 0, Texts::N("Output file")},
     {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 58, 196, 14, IDC_PROGRESS, "Progress1"},
     {"STATIC", kLabel, 0, 21, 62, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    {"STATIC", kSpeed, 0, 89, 74, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
     {"STATIC", kChild | SS_ICON, 0, 305, 53, 21, 20, IDC_STATIC, "", IDI_UNITE, Texts::N("Unite File")},
 };
 
 }  // namespace
 
-const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 123, Texts::N("Divide file"), 8,
+const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 129, Texts::N("Divide file"), 8,
                                 "MS Sans Serif", kDivideItems};
 const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Unite File"), 8,
                                "MS Sans Serif", kUniteItems};

@@ -65,6 +65,9 @@ void SetTextOf(HWND hwnd, const QString& text) {
     button->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(hwnd)) {
     label->setText(text);
+    // A label named for a screen reader says what it is by its name, and
+    // what it shows by its description.
+    if (!label->accessibleName().isEmpty()) label->setAccessibleDescription(text);
   } else {
     hwnd->setWindowTitle(text);
   }

@@ -89,6 +89,8 @@ class CWnd : public CCmdTarget {
   /// label's text, a combo box's chosen item, else the window title); empty
   /// without a window.
   void GetWindowText(CString& text) const;
+  /// Sets that text; a label with a name of its own for a screen reader
+  /// (DLGITEMTEMPLATE::name) tells it as its description too.
   void SetWindowText(const char* text);
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {

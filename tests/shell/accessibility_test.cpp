@@ -173,6 +173,7 @@ std::vector<Node> DivideTree() {
       {IDC_STATIC, "Progress", Role::StaticText},
       {IDC_PROGRESS, "Progress", Role::ProgressBar},
       {IDC_STATIC, "Divide file", Role::Graphic},
+      {IDC_SPEED, "Speed and time left", Role::StaticText},
       {IDOK, "OK", Role::Button},
       {IDCANCEL, "Close", Role::Button},
   };
@@ -196,6 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {IDC_STATIC, "Progress", Role::StaticText},
                                      {IDC_PROGRESS, "Progress", Role::ProgressBar},
                                      {IDC_STATIC, "Unite File", Role::Graphic},
+                                     {IDC_SPEED, "Speed and time left", Role::StaticText},
                                      {IDOK, "OK", Role::Button},
                                      {IDCANCEL, "Close", Role::Button},
                                  }},
@@ -231,6 +233,35 @@ TEST_F(AccessibilityTest, TheProgressBarTellsHowFarTheRunIs) {
     }
   });
   EXPECT_EQ(told, (std::vector<double>{0, 0.25, 0.75, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AccessibilityTest, TheSpeedLineKeepsItsNameAndTellsWhatItShowsAsItsDescription) {
+  for (const bool divide : {true, false}) {
+    std::unique_ptr<CDialog> dialog;
+    if (divide) {
+      dialog = std::make_unique<CDivideDlg>();
+    } else {
+      dialog = std::make_unique<CUniteDlg>();
+    }
+    std::vector<std::pair<std::string, std::string>> told;
+    RunModal(*dialog, [&](DialogDriver&) {
+      CWnd* line = dialog->GetDlgItem(IDC_SPEED);
+      QAccessibleInterface* node = QAccessible::queryAccessibleInterface(line->m_hWnd);
+      ASSERT_NE(node, nullptr);
+      for (const char* text : {"41.3 MB/s, about 1 min 20 s left", ""}) {
+        line->SetWindowText(text);
+        told.emplace_back(node->text(QAccessible::Name).toStdString(),
+                          node->text(QAccessible::Description).toStdString());
+      }
+    });
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Speed and time left", "41.3 MB/s, about 1 min 20 s left"}, {"Speed and time left", ""}};
+    EXPECT_EQ(told, expected) << (divide ? "Divide" : "Unite");
+  }
 }
 
 }  // namespace

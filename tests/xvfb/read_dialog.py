@@ -15,6 +15,7 @@ EXPECTED = [  # role, name: the fields and the buttons a user must hear
     ("text", "Piece size"),
     ("combo box", "Common sizes"),
     ("progress bar", "Progress"),
+    ("label", "Speed and time left"),
     ("push button", "OK"),
     ("push button", "Close"),
 ]
