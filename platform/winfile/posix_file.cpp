@@ -802,6 +802,52 @@ bool PosixFileInterface::Rename(const char* from, const char* to) {
   return posix::RenameWithoutReplacing(from, to, &GiveIoPulse);
 }
 
+bool PosixFileInterface::MakeDurable(const char* path, const FileIdentity& file) {
+  if (!path) {
+    errno = EFAULT;
+    return false;
+  }
+  const int fd = SysOpen(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return false;
+  struct stat found {};
+  if (!SysStat(fd, &found)) {
+    CloseAfterFailure(fd);
+    return false;
+  }
+  FileStatus opened;
+  Describe(found, &opened);
+  if (opened.kind != FileKind::kRegular || opened.identity != file) {
+    SysClose(fd);
+    errno = ESTALE;
+    return false;
+  }
+  // The folder that holds the name, so that the name survives a crash too.
+  const std::string name(path);
+  const std::size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  bool durable = Retrying([&] { return ::fsync(fd); }) == 0;
+  if (durable) {
+    const int holder = SysOpen(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
+    durable = holder >= 0 && Retrying([&] { return ::fsync(holder); }) == 0;
+    if (holder >= 0) {
+      if (durable) {
+        SysClose(holder);
+      } else {
+        CloseAfterFailure(holder);
+      }
+    }
+  }
+  // Written, its pages are clean and may go: what is read next comes from
+  // the disk, where it has one. A refused hint changes nothing but that.
+  if (durable) {
+    GiveIoPulse();
+    static_cast<void>(::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED));
+    return SysClose(fd);
+  }
+  CloseAfterFailure(fd);
+  return false;
+}
+
 bool PosixFileInterface::ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {
   if (!folder) {
     errno = EFAULT;

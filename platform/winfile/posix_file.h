@@ -106,6 +106,7 @@ class PosixFileInterface : public FileInterface {
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
   bool Remove(const char* path, const FileIdentity& file) override;
   bool Rename(const char* from, const char* to) override;
+  bool MakeDurable(const char* path, const FileIdentity& file) override;
   bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) override;
 
   /// With keep true, closed handles may be kept as the class says; with

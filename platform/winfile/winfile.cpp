@@ -84,6 +84,10 @@ bool RemoveFile(const char* path, const FileIdentity& file) { return CurrentFile
 
 bool RenameFile(const char* from, const char* to) { return CurrentFileInterface().Rename(from, to); }
 
+bool MakeFileDurable(const char* path, const FileIdentity& file) {
+  return CurrentFileInterface().MakeDurable(path, file);
+}
+
 bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) {
   return CurrentFileInterface().ListFolder(folder, each);
 }

@@ -143,6 +143,16 @@ class FileInterface {
   /// Returns false (errno; EEXIST when something is at to) on error.
   virtual bool Rename(const char* from, const char* to) = 0;
 
+  /// Makes the regular file `file`, which path names, durable: writes its
+  /// bytes and the folder that holds its name to the disk (fsync of both),
+  /// then lets go of the file's pages in memory where the system allows it
+  /// (POSIX_FADV_DONTNEED), so that a read that follows comes from the disk
+  /// rather than from what was written. Never waits on a FIFO. Returns
+  /// true, or false (errno; ESTALE when path names another file now,
+  /// ENOENT when it names none, EIO or ENOSPC when the disk did not take
+  /// it) when either could not be written.
+  virtual bool MakeDurable(const char* path, const FileIdentity& file) = 0;
+
   /// Calls each with the name of every entry of folder ("." and ".." may
   /// be among them), without opening any of them, as long as each returns
   /// true. Never waits: what is not a folder is refused. Returns false
@@ -191,6 +201,7 @@ bool FlushFile(HFILE file);
 bool LookUpFile(const char* path, FileStatus* status, bool readable = false);
 bool RemoveFile(const char* path, const FileIdentity& file);
 bool RenameFile(const char* from, const char* to);
+bool MakeFileDurable(const char* path, const FileIdentity& file);
 bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each);
 
 /// Keeps closed handles open for a run of copies that opens the same files

@@ -20,6 +20,8 @@ void FaultWinFile::FailReadAt(const std::string& path, std::int64_t offset, int 
 void FaultWinFile::Heal() {
   full_path_.reset();
   bad_spots_.clear();
+  changed_spots_.clear();
+  failed_durables_.clear();
   refused_.clear();
   failed_closes_.clear();
   still_times_.clear();
@@ -79,7 +81,15 @@ std::int64_t FaultWinFile::Read(HFILE file, void* buffer, std::int64_t count) {
     result = -1;
   } else {
     result = inner_.Read(file, buffer, count);
-    if (result > 0 && it != handles_.end()) it->second.position += result;
+    if (result > 0 && it != handles_.end()) {
+      for (const auto& [pattern, offset] : changed_spots_) {
+        if (Matches(pattern, it->second.path) && offset >= it->second.position &&
+            offset - it->second.position < result) {
+          static_cast<unsigned char*>(buffer)[offset - it->second.position] ^= 0xFF;
+        }
+      }
+      it->second.position += result;
+    }
   }
   Log(FileCall::Op::kRead, file, count, result);
   return result;
@@ -194,6 +204,19 @@ bool FaultWinFile::Remove(const char* path, const FileIdentity& file) {
 bool FaultWinFile::Rename(const char* from, const char* to) {
   const bool result = inner_.Rename(from, to);
   Record(FileCall{FileCall::Op::kRename, HFILE_ERROR, from ? from : "", 0, result ? 1 : 0});
+  return result;
+}
+
+bool FaultWinFile::MakeDurable(const char* path, const FileIdentity& file) {
+  bool result = false;
+  const auto failed = std::find_if(failed_durables_.begin(), failed_durables_.end(),
+                                   [&](const auto& fault) { return path && Matches(fault.first, path); });
+  if (failed != failed_durables_.end()) {
+    errno = failed->second;
+  } else {
+    result = inner_.MakeDurable(path, file);
+  }
+  Record(FileCall{FileCall::Op::kDurable, HFILE_ERROR, path ? path : "", 0, result ? 1 : 0});
   return result;
 }
 

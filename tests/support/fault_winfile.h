@@ -29,7 +29,8 @@ struct FileCall {
     kRemove,
     kRename,
     kList,
-    kFlush
+    kFlush,
+    kDurable
   };
   Op op;
   HFILE file;          ///< The handle (for Open and Create: the result).
@@ -58,6 +59,12 @@ class FaultWinFile : public FileInterface {
   /// with errno error: EIO, or ENOMEM for a file layer that found no memory
   /// to read with.
   void FailReadAt(const std::string& path, std::int64_t offset, int error = EIO);
+  /// Reads of path (or of any file) give the byte at offset changed (all
+  /// its bits turned), as a disk that lost what it was given.
+  void ChangeReadAt(const std::string& path, std::int64_t offset) { changed_spots_.emplace_back(path, offset); }
+  /// MakeDurable of path (or of any file) fails with error (ENOSPC, EIO),
+  /// as a disk that cannot take what the file holds.
+  void FailMakingDurable(const std::string& path, int error) { failed_durables_.emplace_back(path, error); }
   /// path (or any file) cannot be opened in any mode (EACCES), and LookUp
   /// says that it cannot be read, as for a user that mode 0000 keeps out.
   void RefuseOpening(const std::string& path) { refused_.push_back(path); }
@@ -94,8 +101,10 @@ class FaultWinFile : public FileInterface {
   /// Logged with result 1 for true, 0 for false.
   bool LookUp(const char* path, FileStatus* status, bool readable) override;
   bool Remove(const char* path, const FileIdentity& file) override;
-  /// Rename and ListFolder are logged with result 1 for true, 0 for false.
+  /// Rename, MakeDurable and ListFolder are logged with result 1 for true,
+  /// 0 for false.
   bool Rename(const char* from, const char* to) override;
+  bool MakeDurable(const char* path, const FileIdentity& file) override;
   bool ListFolder(const char* folder, const std::function<bool(const char* name)>& each) override;
 
  private:
@@ -118,6 +127,8 @@ class FaultWinFile : public FileInterface {
   int write_error_ = ENOSPC;
   int read_error_ = EIO;
   std::vector<std::pair<std::string, std::int64_t>> bad_spots_;
+  std::vector<std::pair<std::string, std::int64_t>> changed_spots_;
+  std::vector<std::pair<std::string, int>> failed_durables_;
   std::vector<std::string> refused_;
   std::vector<std::string> failed_closes_;
   std::map<std::string, std::optional<FileVersion>> still_times_;

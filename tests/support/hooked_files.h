@@ -33,6 +33,7 @@ class HookedFiles : public FileInterface {
   bool LookUp(const char* p, FileStatus* s, bool r) override { return real_.LookUp(p, s, r); }
   bool Remove(const char* p, const FileIdentity& f) override { return real_.Remove(p, f); }
   bool Rename(const char* f, const char* t) override { return real_.Rename(f, t); }
+  bool MakeDurable(const char* p, const FileIdentity& f) override { return real_.MakeDurable(p, f); }
   bool ListFolder(const char* d, const std::function<bool(const char*)>& each) override {
     if (!onEntry_) return real_.ListFolder(d, each);
     return real_.ListFolder(d, [&](const char* name) {

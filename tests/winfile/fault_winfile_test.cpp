@@ -85,6 +85,47 @@ TEST_F(FaultWinFileTest, BadSpotFailsEveryReadThatNeedsIt) {
   EXPECT_EQ(_lclose(again), 0);
 }
 
+TEST_F(FaultWinFileTest, AChangedSpotGivesEveryReadThatHoldsItAnotherByte) {
+  fake_.ChangeReadAt(source_, 5000);
+  const HFILE file = _lopen(source_.c_str(), OF_READ);
+  ASSERT_GT(file, 0);
+  const struct {
+    std::int64_t offset, count;
+  } cases[] = {{0, 2048}, {2953, 2048}, {4999, 1}, {5000, 1}, {4000, 2048}, {5001, 2048}, {4000, 1000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    // One byte more than the read asks for, which it leaves alone.
+    std::string block(static_cast<std::size_t>(c.count) + 1, 'z');
+    ASSERT_EQ(_llseek(file, c.offset, FILE_BEGIN), c.offset);
+    ASSERT_EQ(_lread(file, block.data(), c.count), c.count);
+    std::string expected = contents_.substr(static_cast<std::size_t>(c.offset), static_cast<std::size_t>(c.count));
+    if (c.offset <= 5000 && 5000 < c.offset + c.count) {
+      expected[static_cast<std::size_t>(5000 - c.offset)] ^= static_cast<char>(0xFF);
+    }
+    EXPECT_EQ(block, expected + "z");
+  }
+  EXPECT_EQ(_lclose(file), 0);
+  EXPECT_EQ(ReadFile(source_), contents_) << "the file itself is as it was";
+}
+
+TEST_F(FaultWinFileTest, AFileMadeDurableOrNotAsTheFaultSays) {
+  FileStatus status;
+  ASSERT_TRUE(LookUpFile(source_.c_str(), &status));
+  const std::string other = dir_.Path("other");
+  WriteFile(other, "x");
+  fake_.FailMakingDurable(source_, ENOSPC);
+  errno = 0;
+  EXPECT_FALSE(MakeFileDurable(source_.c_str(), status.identity));
+  EXPECT_EQ(errno, ENOSPC);
+  FileStatus otherStatus;
+  ASSERT_TRUE(LookUpFile(other.c_str(), &otherStatus));
+  EXPECT_TRUE(MakeFileDurable(other.c_str(), otherStatus.identity)) << "only the file named fails";
+  fake_.Heal();
+  EXPECT_TRUE(MakeFileDurable(source_.c_str(), status.identity));
+  EXPECT_EQ(fake_.CountOf(Op::kDurable), 3);
+  EXPECT_EQ(fake_.calls().back().result, 1);
+}
+
 TEST_F(FaultWinFileTest, PositionFollowsReadsWritesAndSeeks) {
   fake_.FailReadAt(source_, 6000);
   const HFILE file = _lopen(source_.c_str(), OF_READWRITE);
