@@ -327,6 +327,8 @@ std::int64_t CopyFileRange(const CopyRequest& request, CopyFound* found) {
   if (found) {
     found->target = target.written.identity;
     found->sourceLength = source.length;
+    found->source = source.identity;
+    found->sourceVersion = source.version;
   }
   // The version that the writes left, which a later change by anyone else
   // changes; the handle tells it, with no look at the path.

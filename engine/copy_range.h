@@ -59,8 +59,10 @@ struct CopyChecks {
 
 /// What a copy found.
 struct CopyFound {
-  winfile::FileIdentity target;    ///< the file written (opened to be written, after a failure)
-  std::int64_t sourceLength = -1;  ///< the source's length when it was opened
+  winfile::FileIdentity target;        ///< the file written (opened to be written, after a failure)
+  std::int64_t sourceLength = -1;      ///< the source's length when it was opened
+  winfile::FileIdentity source;        ///< the file read, when the copy went through
+  winfile::FileVersion sourceVersion;  ///< its version when it was opened
   /// With targetVersionAfter: the target's version after this copy's
   /// writes, as its handle found it once they were all in the file.
   winfile::FileVersion targetVersion;

@@ -529,6 +529,11 @@ TEST_F(CopyFileRangeTest, WhatTheCallerKnowsIsCheckedOrTold) {
     if (c.result >= 0) {
       EXPECT_EQ(found.target, IdentityOf(Path("target")));
       EXPECT_EQ(found.sourceLength, 5000);
+      // The file read, and its version: what a later step may take for it.
+      winfile::FileStatus read;
+      ASSERT_TRUE(winfile::LookUpFile(Path("source").c_str(), &read));
+      EXPECT_EQ(found.source, read.identity);
+      EXPECT_EQ(found.sourceVersion, read.version);
     }
   }
 }
