@@ -87,6 +87,8 @@ int listfolder(const char* folder, const std::function<void(const char* name)>& 
   return CurrentDosFiles().ListFolder(folder, each);
 }
 
+int isatty(int handle) { return CurrentDosFiles().IsTerminal(handle); }
+
 int unlink(const char* path) { return CurrentDosFiles().Unlink(path); }
 
 int rename(const char* from, const char* to) { return CurrentDosFiles().Rename(from, to); }

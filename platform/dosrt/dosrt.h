@@ -129,6 +129,10 @@ class DosFiles {
   /// Returns 0, or -1 with errno set (EEXIST when something is at to).
   virtual int Rename(const char* from, const char* to) = 0;
 
+  /// Tells whether handle is open on a terminal. Returns 1 when it is,
+  /// else 0 (errno ENOTTY or EBADF).
+  virtual int IsTerminal(int handle) = 0;
+
   /// Returns a block of size bytes, or null when no memory is left.
   virtual void* FarMalloc(std::size_t size) = 0;
 
@@ -243,6 +247,10 @@ int creat(const char* path, int amode);
 int creatnew(const char* path, int amode);
 
 /// Returns the count read, 0 at the end of the file, or -1 on error.
+/// Handle 0 is standard input, whatever it is (a pipe, a file, a
+/// terminal): from a pipe, a read takes what has come, fewer bytes than
+/// count while no more are there, and waits while none is; 0 once its
+/// writer has closed it. The keyboard of bioskey never reads it.
 std::int64_t read(int handle, void* buffer, std::int64_t count);
 
 /// Returns the count written; fewer than count means the write failed.
@@ -279,6 +287,10 @@ int chsize(int handle, std::int64_t size);
 /// among them), without opening any of them. Returns 0 when every entry was
 /// told, or -1 with errno set (ENOTDIR when folder is no folder).
 int listfolder(const char* folder, const std::function<void(const char* name)>& each);
+
+/// Returns 1 when handle is open on a terminal (standard input typed at
+/// the keyboard, say), else 0.
+int isatty(int handle);
 
 /// Removes the file name path. Returns 0, or -1 with errno set.
 int unlink(const char* path);

@@ -296,6 +296,11 @@ class PosixFiles : public DosFiles {
                : -1;
   }
 
+  int IsTerminal(int handle) override {
+    if (Closed(handle)) return 0;
+    return ::isatty(handle);
+  }
+
   void* FarMalloc(std::size_t size) override { return PageAligned(size == 0 ? 1 : size); }
 
   void FarFree(void* block) override { std::free(block); }

@@ -174,6 +174,8 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
 
   int Unlink(const char* path) override { return real_.Unlink(path); }
 
+  int IsTerminal(int handle) override { return real_.IsTerminal(handle); }
+
   int Rename(const char* from, const char* to) override {
     if (before_rename) before_rename(from, to);
     return rename_fails ? -1 : real_.Rename(from, to);
