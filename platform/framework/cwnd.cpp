@@ -1,5 +1,7 @@
 #include "framework/cwnd.h"
 
+#include "framework/button.h"
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
@@ -180,6 +182,24 @@ void CWnd::SetWindowText(const char* text) {
 
 void CWnd::UpdateWindow() const {
   if (m_hWnd && m_hWnd->isVisible()) m_hWnd->repaint();
+}
+
+bool CWnd::EnableWindow(bool enable) const {
+  if (!m_hWnd) return false;
+  const bool wasDisabled = !m_hWnd->isEnabled();
+  m_hWnd->setEnabled(enable);
+  return wasDisabled;
+}
+
+bool CWnd::IsWindowEnabled() const { return m_hWnd && m_hWnd->isEnabled(); }
+
+void CWnd::CheckDlgButton(int id, UINT check) const {
+  if (CWnd* button = GetDlgItem(id)) button->SendMessage(BM_SETCHECK, check);
+}
+
+UINT CWnd::IsDlgButtonChecked(int id) const {
+  CWnd* button = GetDlgItem(id);
+  return button ? static_cast<UINT>(button->SendMessage(BM_GETCHECK)) : BST_UNCHECKED;
 }
 
 bool CWnd::ShowWindow(int command) const {

@@ -98,6 +98,15 @@ class CWnd : public CCmdTarget {
   }
   /// Paints what is invalid at once.
   void UpdateWindow() const;
+  /// Lets the window take input (enable) or not, as a screen reader is told
+  /// too. Returns true when it did not take any before.
+  bool EnableWindow(bool enable = true) const;
+  /// Whether the window takes input.
+  bool IsWindowEnabled() const;
+  /// Ticks (BST_CHECKED) or clears (BST_UNCHECKED) the check box id.
+  void CheckDlgButton(int id, UINT check) const;
+  /// BST_CHECKED when the check box id is ticked, else BST_UNCHECKED.
+  UINT IsDlgButtonChecked(int id) const;
   /// Shows (any command but SW_HIDE) or hides the window; returns whether
   /// it was visible.
   bool ShowWindow(int command) const;

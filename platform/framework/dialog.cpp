@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontDatabase>
@@ -20,6 +21,7 @@
 
 #include "framework/afx_globals.h"
 #include "framework/busy.h"
+#include "framework/button.h"
 #include "framework/combobox.h"
 #include "framework/dialog_window.h"
 #include "framework/progress.h"
@@ -169,7 +171,14 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
   const QString text = ToQString(Texts::Tr(item.text ? item.text : ""));
   const bool tabStop = item.style & WS_TABSTOP;
   QWidget* control = nullptr;
-  if (cls == "BUTTON") {
+  if (cls == "BUTTON" && (item.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+    auto* box = new CheckBoxWidget(text, this);
+    box->setFocusPolicy(tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    const int id = item.id;
+    // Ticked or cleared by the user: the dialog hears it as a click.
+    QObject::connect(box, &QCheckBox::clicked, this, [this, id, box] { SendCommand(id, box); });
+    control = box;
+  } else if (cls == "BUTTON") {
     auto* button = new QPushButton(text, this);
     button->setAutoDefault(true);
     button->setDefault((item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
@@ -244,6 +253,7 @@ QWidget* DialogWindow::CreateControl(const DLGITEMTEMPLATE& item) {
       // this one: a one-line label grows to the right rather than clip.
       width = std::max(width, label->fontMetrics().horizontalAdvance(label->text()) + 2);
     }
+    if (auto* box = qobject_cast<QCheckBox*>(control)) width = std::max(width, box->sizeHint().width());
     if (auto* button = qobject_cast<QPushButton*>(control)) {
       // So does a button, about its middle, to hold its text and margins.
       const QStyle* style = button->style();

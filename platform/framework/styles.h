@@ -29,6 +29,7 @@ inline constexpr DWORD DS_CENTER = 0x0800;
 
 inline constexpr DWORD BS_PUSHBUTTON = 0x0000;
 inline constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
+inline constexpr DWORD BS_AUTOCHECKBOX = 0x0003;  ///< a check box that a click ticks or clears
 inline constexpr DWORD BS_TYPEMASK = 0x000F;
 
 inline constexpr DWORD ES_AUTOHSCROLL = 0x0080;

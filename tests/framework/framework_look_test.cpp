@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include "framework/busy.h"
+#include "framework/button.h"
 #include "framework/combobox.h"
 #include "framework/dialog.h"
 #include "framework/filedialog.h"
@@ -528,6 +530,68 @@ TEST(DialogNotifications, AnEditTellsEveryChangeAndAListOnlyTheUsersChoice) {
     edit->SetWindowText("12");  // the same text again is no change
     EXPECT_EQ(dialog.notes, (std::vector<std::string>{"choice 0", "choice 1", "choice 0", "change", "change"}));
     EXPECT_FALSE(dialog.busyInNote) << "a notification does not make the dialog busy";
+    dialog.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  AfxSetResourceModule(previous);
+}
+
+// A dialog with a check box, which records its clicks.
+constexpr int kBox = 1002;
+const DLGITEMTEMPLATE kBoxItems[] = {
+    {"BUTTON", kChild | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 10, 10, 20, 10, kBox, "&Take the longer way round"},
+};
+const DLGTEMPLATE kBoxDialog{WS_POPUP | WS_CAPTION | DS_CENTER, 0, 0, 0, 200, 40, "Box", 8, nullptr, kBoxItems};
+const NumberedResource<const DLGTEMPLATE*> kBoxDialogs[] = {{902, &kBoxDialog}};
+ResourceModule BoxModule() {
+  ResourceModule module;
+  module.dialogs = kBoxDialogs;
+  return module;
+}
+const ResourceModule kBoxModule = BoxModule();
+
+class BoxDialog : public CDialog {
+ public:
+  BoxDialog() : CDialog(902) {}
+  std::vector<UINT> clicks;  ///< the box's state at each click
+
+  static const MessageMap& GetThisMessageMap() {
+    static const MessageMap map(&CDialog::GetThisMessageMap(), {ON_BN_CLICKED(kBox, &BoxDialog::OnBox)});
+    return map;
+  }
+  const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
+
+ private:
+  void OnBox() { clicks.push_back(IsDlgButtonChecked(kBox)); }
+};
+
+TEST(DialogNotifications, ACheckBoxIsTickedByTheUserOrTheProgramAndOnlyTheUserIsHeard) {
+  const ResourceModule* previous = AfxSetResourceModule(&kBoxModule);
+  BoxDialog dialog;
+  QTimer::singleShot(0, [&] {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.m_hWnd));
+    CWnd* box = dialog.GetDlgItem(kBox);
+    auto* widget = qobject_cast<QCheckBox*>(box->m_hWnd);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_GE(widget->width(), widget->sizeHint().width()) << "as wide as its text needs";
+    EXPECT_EQ(dialog.IsDlgButtonChecked(kBox), BST_UNCHECKED);
+    dialog.CheckDlgButton(kBox, BST_CHECKED);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(kBox), BST_CHECKED);
+    EXPECT_TRUE(dialog.clicks.empty()) << "the program's own tick tells nothing";
+    QTest::mouseClick(widget, Qt::LeftButton);
+    QTest::keyClick(widget, Qt::Key_Space);
+    // Alt and the letter, as typed: the toolkit clicks a moment later.
+    QTest::keyClick(dialog.m_hWnd->focusWidget(), 't', Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.clicks.size() == 3; }));
+    EXPECT_EQ(dialog.clicks, (std::vector<UINT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED}));
+    // Disabled, it takes no click and keeps its state.
+    EXPECT_FALSE(box->EnableWindow(false));
+    EXPECT_FALSE(box->IsWindowEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton);
+    EXPECT_EQ(dialog.IsDlgButtonChecked(kBox), BST_UNCHECKED);
+    EXPECT_TRUE(box->EnableWindow(true));
+    EXPECT_TRUE(box->IsWindowEnabled());
+    EXPECT_EQ(dialog.clicks.size(), 3U);
     dialog.EndDialog(IDCANCEL);
   });
   EXPECT_EQ(dialog.DoModal(), IDCANCEL);
