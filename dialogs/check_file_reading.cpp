@@ -127,6 +127,7 @@ CheckFileIn ReadCheckFile(const CString& pieceBase, const std::function<bool()>&
     return in;
   }
   in.identity = opened.identity;
+  in.version = opened.version;
   in.listed.emplace(pieces::FileNameOf(pieceBase.view()), opened.length);
   const bool read = ReadLines(file.get(), pieceBase, &in, goOn);
   if (goOn && !goOn()) return CheckFileIn{};

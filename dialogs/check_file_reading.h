@@ -19,6 +19,7 @@ struct CheckFileIn {
   Status status = Status::kAbsent;
   CString name;                                 ///< the check file's name
   winfile::FileIdentity identity;               ///< the file read, unless kAbsent
+  winfile::FileVersion version;                 ///< its version when it was opened
   std::optional<pieces::ListedDigests> listed;  ///< for kListed
   CString failure;
 };

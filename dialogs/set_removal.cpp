@@ -2,7 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
+
+#include "engine/piece_names.h"
+#include "pieces/check_file.h"
+#include "pieces/set_files.h"
 
 using namespace winfile;
 
@@ -14,6 +19,21 @@ constexpr std::int64_t kReadBackBlock = 256 * 1024;
 /// Whether status is the regular file and version of seen.
 bool IsAsSeen(const FileStatus& status, const SeenFile& seen) {
   return status.kind == FileKind::kRegular && status.identity == seen.identity && status.version == seen.version;
+}
+
+/// Mixes value into hash (the finaliser of splitmix64).
+std::uint64_t Mix(std::uint64_t hash, std::uint64_t value) {
+  std::uint64_t z = hash ^ (value + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2));
+  z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+  return z ^ (z >> 31);
+}
+
+std::uint64_t Fingerprint(const FileIdentity& identity, const FileVersion& version) {
+  std::uint64_t print = Mix(0, identity.device);
+  print = Mix(print, identity.inode);
+  print = Mix(print, static_cast<std::uint64_t>(version.modified));
+  return Mix(print, static_cast<std::uint64_t>(version.changed));
 }
 
 /// The open output, closed when this goes; a handle only read loses
@@ -32,82 +52,107 @@ class ReadHandle {
   HFILE file_;
 };
 
-/// Reads the ranges of pieces from file and checks them.
-OutputCheck ReadBack(HFILE file, const std::vector<UnitedPiece>& pieces, const CopyWatch* watch) {
+}  // namespace
+
+void SeenPieces::Add(const FileIdentity& identity, const FileVersion& version) {
+  prints_.push_back(Fingerprint(identity, version));
+}
+
+bool SeenPieces::Same(std::int64_t number, const FileStatus& status) const {
+  return number >= 1 && number <= count() && status.kind == FileKind::kRegular &&
+         prints_[static_cast<std::size_t>(number - 1)] == Fingerprint(status.identity, status.version);
+}
+
+OutputCheck CheckUnitedOutput(const SeenFile& output, const CString& pieceBase, const SeenPieces& pieces,
+                              const pieces::ListedDigests& digests, const CopyWatch* watch) {
   using Result = OutputCheck::Result;
+  if (!MakeFileDurable(output.path, output.identity)) {
+    if (errno == ESTALE || errno == ENOENT) return {Result::kChanged};
+    return {Result::kNotDurable, 0, errno};
+  }
+  FileStatus opened;
+  const ReadHandle file(OpenRegularFile(output.path, OF_READ, &opened));
+  if (file.get() <= 0 && errno == ENOMEM) throw std::bad_alloc();
+  if (file.get() <= 0)
+    return errno == ENOENT ? OutputCheck{Result::kChanged} : OutputCheck{Result::kUnreadable, 0, errno};
+  // Another file in its place, or one that someone wrote into since the unite.
+  if (!IsAsSeen(opened, output)) return {Result::kChanged};
   std::vector<char> block(static_cast<std::size_t>(kReadBackBlock));
   pieces::PieceHash hash;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  std::int64_t length = 0;
+  for (std::int64_t n = 1; n <= pieces.count(); ++n) {
+    // A piece as it was read has the length it had then: its range.
+    FileStatus piece;
+    if (!LookUpFile(BuildPieceName(pieceBase, n), &piece) || !pieces.Same(n, piece)) return {Result::kPieceChanged, n};
     hash.Restart();
-    for (std::int64_t left = pieces[i].length; left > 0;) {
-      const std::int64_t got = _lread(file, block.data(), std::min(left, kReadBackBlock));
+    for (std::int64_t left = piece.length; left > 0;) {
+      const std::int64_t got = _lread(file.get(), block.data(), std::min(left, kReadBackBlock));
+      if (got < 0 && errno == ENOMEM) throw std::bad_alloc();
       if (got < 0) return {Result::kUnreadable, 0, errno};
       if (got == 0) return {Result::kChanged};  // Cut short since it was opened.
       hash.Add(block.data(), static_cast<std::size_t>(got));
       left -= got;
       if (watch && *watch && !(*watch)(block.data(), got)) return {Result::kStopped};
     }
-    if (hash.Result() != pieces[i].digest) return {Result::kDiffers, static_cast<std::int64_t>(i) + 1};
-  }
-  return {};
-}
-
-}  // namespace
-
-OutputCheck CheckUnitedOutput(const SeenFile& output, const std::vector<UnitedPiece>& pieces, const CopyWatch* watch) {
-  using Result = OutputCheck::Result;
-  if (!MakeFileDurable(output.path, output.identity)) {
-    if (errno == ESTALE || errno == ENOENT) return {Result::kChanged};
-    return {Result::kNotDurable, 0, errno};
-  }
-  std::int64_t length = 0;
-  for (const UnitedPiece& piece : pieces)
+    if (hash.Result() != digests[n]) return {Result::kDiffers, n};
     length += piece.length;
-  FileStatus opened;
-  const ReadHandle file(OpenRegularFile(output.path, OF_READ, &opened));
-  if (file.get() <= 0)
-    return errno == ENOENT ? OutputCheck{Result::kChanged} : OutputCheck{Result::kUnreadable, 0, errno};
-  // Another file in its place, or one that someone wrote into since the unite.
-  if (!IsAsSeen(opened, output) || opened.length != length) return {Result::kChanged};
-  const OutputCheck read = ReadBack(file.get(), pieces, watch);
-  if (read.result != Result::kWhole) return read;
-  // Written into while it was read: what was read may not be what stays.
+  }
+  // Longer than the pieces, or written into while it was read: what was
+  // read may not be what stays.
   FileStatus after;
   if (!GetFileStatus(file.get(), &after) || !IsAsSeen(after, output) || after.length != length) {
     return {Result::kChanged};
   }
-  return read;
+  return {};
 }
 
-Removal RemoveSeenFiles(const SeenFile& output, const std::vector<SeenFile>& files) {
+Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const SeenPieces& pieces,
+                      const SeenFile& checkFile) {
   Removal removal;
-  const auto stays = [&](std::size_t from) {
-    for (std::size_t i = from; i < files.size(); ++i)
-      removal.left.push_back(files[i].path);
-  };
+  const pieces::SetFiles files(pieceBase.view(), pieces.count());
   // The output first: the pieces go only beside the file that was checked.
-  std::vector<const SeenFile*> looked{&output};
-  for (const SeenFile& file : files)
-    looked.push_back(&file);
-  for (const SeenFile* seen : looked) {
-    FileStatus now;
-    if (!LookUpFile(seen->path, &now) || !IsAsSeen(now, *seen)) {
+  FileStatus now;
+  if (!LookUpFile(output.path, &now) || !IsAsSeen(now, output)) {
+    removal.why = Removal::Why::kChanged;
+    removal.culprit = output.path;
+    return removal;
+  }
+  // Whether the file of the set is as the unite saw it, with what is there now.
+  const auto seen = [&](const pieces::SetFile& file, FileStatus* there) {
+    if (!LookUpFile(file.name.c_str(), there)) return false;
+    switch (file.kind) {
+      case pieces::SetFile::Kind::kPiece:
+        return pieces.Same(file.number, *there);
+      case pieces::SetFile::Kind::kCheck:
+        return IsAsSeen(*there, checkFile);
+    }
+    return false;
+  };
+  for (std::int64_t i = 0; i < files.size(); ++i) {
+    const pieces::SetFile file = files[i];
+    if (!seen(file, &now)) {
       removal.why = Removal::Why::kChanged;
-      removal.culprit = seen->path;
-      stays(0);
+      removal.culprit = CString(file.name);
       return removal;
     }
   }
   CloseKeptHandles();  // Not a descriptor of them stays open behind the names that go.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (!RemoveFile(files[i].path, files[i].identity)) {
-      removal.why = Removal::Why::kFailed;
-      removal.culprit = files[i].path;
-      removal.error = errno;
-      stays(i);
+  for (std::int64_t i = 0; i < files.size(); ++i) {
+    const pieces::SetFile file = files[i];
+    // Looked at again just before it goes: its identity for the removal,
+    // which takes that file only.
+    if (!seen(file, &now)) {
+      removal.why = Removal::Why::kChanged;
+      removal.culprit = CString(file.name);
       return removal;
     }
-    removal.removed.push_back(files[i].path);
+    if (!RemoveFile(file.name.c_str(), now.identity)) {
+      removal.why = Removal::Why::kFailed;
+      removal.culprit = CString(file.name);
+      removal.error = errno;
+      return removal;
+    }
+    ++removal.removed;
   }
   return removal;
 }

@@ -43,6 +43,14 @@ CopyWatch SpeedLine::Watch(CopyWatch then) {
   };
 }
 
+void SpeedLine::Restart(std::int64_t total) {
+  speed_ = RunSpeed(total, CurrentRunClock().Now());
+  done_ = 0;
+  unlooked_ = 0;
+  if (!shown_.IsEmpty()) line_.SetWindowText("");
+  shown_ = CString();
+}
+
 void SpeedLine::Add(std::int64_t count) {
   done_ += count;
   unlooked_ += count;

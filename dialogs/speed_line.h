@@ -33,6 +33,10 @@ class SpeedLine {
   /// count more bytes are written.
   void Add(std::int64_t count);
 
+  /// A new phase of the run begins, of total bytes, timed from now: the
+  /// line is empty until a second into it.
+  void Restart(std::int64_t total);
+
  private:
   CWnd& line_;
   RunSpeed speed_;

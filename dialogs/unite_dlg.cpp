@@ -12,12 +12,21 @@
 #include "dialogs/speed_line.h"
 #include "engine/copy_range.h"
 #include "engine/piece_names.h"
+#include "framework/button.h"
+#include "framework/memory.h"
 #include "pieces/names.h"
 #include "res/resource.h"
 #include "text/format.h"
 #include "text/texts.h"
 
 using namespace winfile;
+
+namespace {
+
+/// Pieces seen between two looks at the memory left.
+constexpr std::int64_t kPiecesPerMemoryLook = 1024;
+
+}  // namespace
 
 CUniteDlg::CUniteDlg(CWnd* parent) : CDialog(IDD_UNITE, parent) {}
 
@@ -54,6 +63,7 @@ void CUniteDlg::OnBrowse() {
 bool CUniteDlg::OnInitDialog() {
   const bool focus = CDialog::OnInitDialog();
   DragAcceptFiles();
+  OfferRemoval();
   return focus;
 }
 
@@ -65,6 +75,28 @@ void CUniteDlg::Choose(const CString& path) {
   m_strSource = path;
   GetDlgItem(IDC_SOURCE)->SetWindowText(m_strSource);
   GetDlgItem(IDC_TARGET)->SetWindowText(DefaultTargetName(m_strSource));
+  OfferRemoval();
+}
+
+namespace {
+
+/// The piece base of the chosen file: a chosen check file stands for its pieces.
+CString PieceBaseOfChosen(const CString& chosen) {
+  const std::optional<std::string> ofCheckFile = pieces::PieceBaseOfCheckFile(chosen.view());
+  return ofCheckFile ? CString(*ofCheckFile) : PieceBaseFromName(chosen);
+}
+
+}  // namespace
+
+void CUniteDlg::OfferRemoval() {
+  CString chosen;
+  GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
+  FileStatus check;
+  // Only a check file can tell that the output holds every piece whole.
+  const bool offered = !chosen.IsEmpty() && LookUpFile(CheckFileNameOf(PieceBaseOfChosen(chosen)), &check) &&
+                       check.kind == FileKind::kRegular;
+  if (!offered) CheckDlgButton(IDC_REMOVE_PIECES, BST_UNCHECKED);
+  GetDlgItem(IDC_REMOVE_PIECES)->EnableWindow(offered);
 }
 
 namespace {
@@ -114,14 +146,15 @@ void CUniteDlg::OnOkClicked() {
     // Before the run: whatever the count had taken is given back by now.
     ShowRunEnd(*this, RunEnd::Failed(Texts::Tr("Error allocating memory...")));
   }
+  OfferRemoval();  // The set may have gone, or its check file.
 }
 
 void CUniteDlg::Unite() {
   CString chosen;
   GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
-  // A chosen check file stands for its pieces.
-  const std::optional<std::string> ofCheckFile = pieces::PieceBaseOfCheckFile(chosen.view());
-  const CString pieceBase = ofCheckFile ? CString(*ofCheckFile) : PieceBaseFromName(chosen);
+  const CString pieceBase = PieceBaseOfChosen(chosen);
+  const bool removeSet =
+      GetDlgItem(IDC_REMOVE_PIECES)->IsWindowEnabled() && IsDlgButtonChecked(IDC_REMOVE_PIECES) == BST_CHECKED;
   CString output;
   GetDlgItem(IDC_TARGET)->GetWindowText(output);
 
@@ -195,7 +228,7 @@ void CUniteDlg::Unite() {
     }
     confirmed = existing;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, counted.bytes, confirmed, listed ? &check : nullptr);
+  const RunEnd end = RunUnite(pieceBase, output, count, counted.bytes, confirmed, listed ? &check : nullptr, removeSet);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -281,7 +314,7 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
-                           const std::optional<FileStatus>& confirmed, const CheckFileIn* check) {
+                           const std::optional<FileStatus>& confirmed, const CheckFileIn* check, bool removeSet) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -316,7 +349,16 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   told += "\n";
   told += check ? wsprintfA(Texts::Tr("Every piece matched its line in the check file %s."), check->name).view()
                 : std::string_view(Texts::Tr("The pieces were not checked: there was no check file beside them."));
+  // Asked to remove a set that has lost its check file since it was chosen.
+  if (removeSet && !check) {
+    told += "\n";
+    told +=
+        wsprintfA(Texts::Tr("Nothing was removed: the pieces had no check file to check %s against."), output).view();
+  }
   const RunEnd finished = RunEnd::Done(told);
+  // The pieces as they were read, when the set is to go once it is united.
+  std::optional<SeenPieces> seen;
+  if (removeSet && check) seen.emplace();
   std::int64_t offset = 0;
   pieces::PieceHash hash;
   SpeedLine speed(*GetDlgItem(IDC_SPEED), bytes);
@@ -328,6 +370,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       if (m_stop.AskIfAsked()) return StoppedUnite(output, written());
       const CString name = BuildPieceName(pieceBase, n);
       // A check file's pieces are exactly those it lists: a later one is stale.
+      if (listed && n > count && seen) break;
       if (listed && n > count) return finished;
       if (n > count) {
         // Past the count, the pieces go on as long as they are there.
@@ -358,11 +401,101 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       checks.target = copy.target;
       checks.targetVersion = copy.targetVersion;
       offset += copied;
+      if (seen) {
+        seen->Add(copy.source, copy.sourceVersion);
+        if (n % kPiecesPerMemoryLook == 1) AfxEnsureMemoryToSpare();
+      }
       m_wndProgress.SetPos(scale.Position(n));
     }
   } catch (const std::bad_alloc&) {
     return FailedAllocating(output, written());
   }
+  // United whole: from here on the output stays, whatever happens to the set.
+  return RemoveUnitedSet(pieceBase, {output, checks.target, checks.targetVersion.value_or(FileVersion{})}, *seen,
+                         *check, offset, told, speed);
+}
+
+RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& output, const SeenPieces& pieces,
+                                  const CheckFileIn& check, std::int64_t bytes, const CString& finished,
+                                  SpeedLine& speed) {
+  const char* const nothing = Texts::Tr("Nothing was removed: %s changed after it was united.");
+  const auto ended = [&](const CString& text, const char* caption) {
+    return RunEnd{true, {{finished + "\n" + text.view(), caption}}};
+  };
+  const auto keptAll = [&](const CString& why) { return ended(why, Texts::Tr("Warning")); };
+  OutputCheck checked;
+  try {
+    // The read-back has no steps to count: the bar is busy, the line tells
+    // how fast it reads.
+    const BusyBar busy(m_wndProgress);
+    speed.Restart(bytes);
+    const CopyWatch watch = speed.Watch(m_stop.Watch());
+    checked = CheckUnitedOutput(output, pieceBase, pieces, *check.listed, &watch);
+  } catch (const std::bad_alloc&) {
+    return keptAll(
+        wsprintfA(Texts::Tr("Nothing was removed: there was not memory enough to read %s back."), output.path));
+  }
+  const CString stopped = wsprintfA(Texts::Tr("Nothing was removed: the check of %s was stopped."), output.path);
+  switch (checked.result) {
+    case OutputCheck::Result::kWhole:
+      // A stop asked while the last block was read is heard before anything goes.
+      if (m_stop.AskIfAsked()) return keptAll(stopped);
+      break;
+    case OutputCheck::Result::kNotDurable:
+      return keptAll(
+          wsprintfA(Texts::Tr("Nothing was removed: %s could not be written to the disk for sure."), output.path));
+    case OutputCheck::Result::kChanged:
+      return keptAll(wsprintfA(nothing, output.path));
+    case OutputCheck::Result::kUnreadable:
+      return keptAll(
+          wsprintfA(Texts::Tr("Nothing was removed: %s could not be read back from the disk."), output.path));
+    case OutputCheck::Result::kDiffers:
+      return keptAll(wsprintfA(
+          Texts::Tr("Nothing was removed: read back from the disk, %s does not hold %s as its line in %s says."),
+          output.path, BuildPieceName(pieceBase, checked.piece), check.name));
+    case OutputCheck::Result::kPieceChanged:
+      return keptAll(wsprintfA(nothing, BuildPieceName(pieceBase, checked.piece)));
+    case OutputCheck::Result::kStopped:
+      return keptAll(stopped);
+  }
+  Removal removal;
+  try {
+    removal = RemoveSeenSet(output, pieceBase, pieces, {check.name, check.identity, check.version});
+  } catch (const std::bad_alloc&) {
+    // Not even a name could be made: what went cannot be told.
+    return ended(Texts::Tr("Error allocating memory..."), Texts::Tr("Error"));
+  }
+  const CString first = BuildPieceName(pieceBase, 1);
+  if (removal.why == Removal::Why::kNone) {
+    const CString last = BuildPieceName(pieceBase, pieces.count());
+    return ended(pieces.count() == 1
+                     ? wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s and the "
+                                           "check file %s."),
+                                 output.path, first, check.name)
+                     : wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s to %s and the "
+                                           "check file %s."),
+                                 output.path, first, last, check.name),
+                 Texts::Tr("Information"));
+  }
+  if (removal.removed == 0) {
+    return keptAll(removal.why == Removal::Why::kChanged
+                       ? wsprintfA(nothing, removal.culprit)
+                       : wsprintfA(Texts::Tr("Nothing was removed: %s could not be removed."), removal.culprit));
+  }
+  // Some went, then one would not: what is left is no whole set.
+  const CString last = BuildPieceName(pieceBase, removal.removed);
+  CString text = removal.removed == 1 ? wsprintfA(Texts::Tr("Removed: %s."), first)
+                                      : wsprintfA(Texts::Tr("Removed: %s to %s."), first, last);
+  text += "\n";
+  text += (removal.why == Removal::Why::kChanged
+               ? wsprintfA(Texts::Tr("Not removed: %s, which changed after it was united, nor the files of the set "
+                                     "after it; remove them yourself."),
+                           removal.culprit)
+               : wsprintfA(Texts::Tr("Not removed: %s, which could not be removed, nor the files of the set after it; "
+                                     "remove them yourself."),
+                           removal.culprit))
+              .view();
+  return ended(text, Texts::Tr("Error"));
 }
 
 RunEnd CUniteDlg::FailedAllocating(const CString& output, const std::optional<FileIdentity>& written) {

@@ -8,6 +8,8 @@
 #include "dialogs/check_file_reading.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/run_stop.h"
+#include "dialogs/set_removal.h"
+#include "dialogs/speed_line.h"
 #include "framework/dialog.h"
 #include "framework/progress.h"
 #include "winfile/winfile.h"
@@ -41,6 +43,9 @@ class CUniteDlg : public CDialog {
   void OnDropFiles(const std::vector<DroppedFile>& files) override;
   /// Takes path as the chosen file, as Browse... takes it.
   void Choose(const CString& path);
+  /// Offers "Remove the pieces after uniting" only while the set of the
+  /// chosen file has a check file; else it is cleared and disabled.
+  void OfferRemoval();
   /// Browse...: chooses a piece and proposes the output.
   void OnBrowse();
   /// The pieces to unite: their count, or how the run ends before any.
@@ -77,10 +82,23 @@ class CUniteDlg : public CDialog {
   /// lengths together, for the time left.
   /// confirmed: the output that is there, which the user allowed to be
   /// replaced and which the run empties first; or none for a new output.
+  /// With removeSet and check, a run that went through then removes the
+  /// set (RemoveUnitedSet).
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
-                  const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr);
+                  const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr,
+                  bool removeSet = false);
+  /// After a uniting that went through (finished: its words): makes output
+  /// durable, reads it back and checks it against the lines of check, then
+  /// removes the pieces (as seen by the unite) and the check file, only
+  /// while each is still the file and version the unite read; the box
+  /// says what went, or why nothing did. The bar shows that the program is
+  /// busy meanwhile, and speed tells the read-back's speed (bytes: the
+  /// output's length). A stop meanwhile removes nothing, the output
+  /// included.
+  RunEnd RemoveUnitedSet(const CString& pieceBase, const SeenFile& output, const SeenPieces& pieces,
+                         const CheckFileIn& check, std::int64_t bytes, const CString& finished, SpeedLine& speed);
   /// The end of a run whose write into the output failed: the output, the
   /// file written, is removed, as it holds only a part of the pieces.
   RunEnd FailedWriting(const CString& output, const winfile::FileIdentity& written);

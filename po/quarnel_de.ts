@@ -661,5 +661,65 @@ Statusleiste ein/aus</translation>
         <source>Speed and time left</source>
         <translation>Geschwindigkeit und verbleibende Zeit</translation>
     </message>
+    <message>
+        <source>Nothing was removed: the pieces had no check file to check %s against.</source>
+        <translation>Nichts wurde entfernt: Die Stücke hatten keine Prüfdatei, an der %s zu prüfen wäre.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: %s changed after it was united.</source>
+        <translation>Nichts wurde entfernt: %s hat sich nach dem Vereinen geändert.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: there was not memory enough to read %s back.</source>
+        <translation>Nichts wurde entfernt: Der Speicher reichte nicht, um %s zurückzulesen.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: %s could not be written to the disk for sure.</source>
+        <translation>Nichts wurde entfernt: %s ließ sich nicht sicher auf die Platte schreiben.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: %s could not be read back from the disk.</source>
+        <translation>Nichts wurde entfernt: %s ließ sich nicht von der Platte zurücklesen.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: read back from the disk, %s does not hold %s as its line in %s says.</source>
+        <translation>Nichts wurde entfernt: Von der Platte zurückgelesen, enthält %s nicht %s, wie es dessen Zeile in %s sagt.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: the check of %s was stopped.</source>
+        <translation>Nichts wurde entfernt: Die Prüfung von %s wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>Read back from the disk, %s matched every line. Removed: %s and the check file %s.</source>
+        <translation>Von der Platte zurückgelesen, stimmte %s mit jeder Zeile überein. Entfernt: %s und die Prüfdatei %s.</translation>
+    </message>
+    <message>
+        <source>Read back from the disk, %s matched every line. Removed: %s to %s and the check file %s.</source>
+        <translation>Von der Platte zurückgelesen, stimmte %s mit jeder Zeile überein. Entfernt: %s bis %s und die Prüfdatei %s.</translation>
+    </message>
+    <message>
+        <source>Nothing was removed: %s could not be removed.</source>
+        <translation>Nichts wurde entfernt: %s ließ sich nicht entfernen.</translation>
+    </message>
+    <message>
+        <source>Removed: %s.</source>
+        <translation>Entfernt: %s.</translation>
+    </message>
+    <message>
+        <source>Removed: %s to %s.</source>
+        <translation>Entfernt: %s bis %s.</translation>
+    </message>
+    <message>
+        <source>Not removed: %s, which changed after it was united, nor the files of the set after it; remove them yourself.</source>
+        <translation>Nicht entfernt: %s, das sich nach dem Vereinen geändert hat, und die Dateien des Satzes danach; entfernen Sie sie selbst.</translation>
+    </message>
+    <message>
+        <source>Not removed: %s, which could not be removed, nor the files of the set after it; remove them yourself.</source>
+        <translation>Nicht entfernt: %s, das sich nicht entfernen ließ, und die Dateien des Satzes danach; entfernen Sie sie selbst.</translation>
+    </message>
+    <message>
+        <source>&amp;Remove the pieces after uniting</source>
+        <translation>Stücke nach dem Vereinen &amp;entfernen</translation>
+    </message>
 </context>
 </TS>

@@ -40,22 +40,26 @@ constexpr DLGITEMTEMPLATE kDivideItems[] = {
 };
 
 constexpr DLGITEMTEMPLATE kUniteItems[] = {
-    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 102, 84, 50, 14, IDOK, Texts::N("OK")},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 164, 84, 50, 14, IDCANCEL, Texts::N("Close")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 102, 98, 50, 14, IDOK, Texts::N("OK")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 164, 98, 50, 14, IDCANCEL, Texts::N("Close")},
     {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, "", 0, Texts::N("Piece to unite")},
     {"STATIC", kLabel, 0, 21, 22, 29, 8, IDC_STATIC, Texts::N("&Unite file")},
     {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, Texts::N("&into")},
     {"EDIT", kEdit, 0, 89, 35, 196, 14, IDC_TARGET, "", 0, Texts::N("Output file")},
-    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 58, 196, 14, IDC_PROGRESS, "Progress1"},
-    {"STATIC", kLabel, 0, 21, 62, 32, 12, IDC_STATIC, Texts::N("Progress")},
-    {"STATIC", kSpeed, 0, 89, 74, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
+    // Below the output row, for which the bar, the speed line and the
+    // buttons sit lower than they did.
+    {"BUTTON", kChild | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX | WS_DISABLED, 0, 89, 53, 196, 10, IDC_REMOVE_PIECES,
+     Texts::N("&Remove the pieces after uniting")},
+    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 68, 196, 14, IDC_PROGRESS, "Progress1"},
+    {"STATIC", kLabel, 0, 21, 72, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    {"STATIC", kSpeed, 0, 89, 85, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
-    {"STATIC", kChild | SS_ICON, 0, 305, 53, 21, 20, IDC_STATIC, "", IDI_UNITE, Texts::N("Unite File")},
+    {"STATIC", kChild | SS_ICON, 0, 305, 63, 21, 20, IDC_STATIC, "", IDI_UNITE, Texts::N("Unite File")},
 };
 
 }  // namespace
 
 const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 129, Texts::N("Divide file"), 8,
                                 "MS Sans Serif", kDivideItems};
-const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 123, Texts::N("Unite File"), 8,
+const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 126, Texts::N("Unite File"), 8,
                                "MS Sans Serif", kUniteItems};

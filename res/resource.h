@@ -19,5 +19,6 @@ inline constexpr int IDC_BROWSE = 1004;
 inline constexpr int IDC_COMMON_SIZES = 1005;
 inline constexpr int IDC_PIECE_COUNT = 1006;
 inline constexpr int IDC_SPEED = 1007;
+inline constexpr int IDC_REMOVE_PIECES = 1008;
 
 inline constexpr UINT ID_FILE_UNITE = 32771;

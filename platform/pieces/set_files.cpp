@@ -4,13 +4,9 @@
 
 namespace pieces {
 
-std::vector<SetFile> FilesOfSet(std::string_view pieceBase, std::int64_t count) {
-  std::vector<SetFile> files;
-  if (count > 0) files.reserve(static_cast<std::size_t>(count) + 1);
-  for (std::int64_t n = 1; n <= count; ++n)
-    files.push_back({SetFile::Kind::kPiece, n, BuildPieceName(pieceBase, n)});
-  files.push_back({SetFile::Kind::kCheckFile, 0, CheckFileName(pieceBase)});
-  return files;
+SetFile SetFiles::operator[](std::int64_t index) const {
+  if (index < count_) return {SetFile::Kind::kPiece, index + 1, BuildPieceName(pieceBase_, index + 1)};
+  return {SetFile::Kind::kCheck, 0, CheckFileName(pieceBase_)};
 }
 
 }  // namespace pieces

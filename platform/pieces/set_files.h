@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace pieces {
 
 /// One file of a set.
 struct SetFile {
   enum class Kind {
-    kPiece,      ///< piece number
-    kCheckFile,  ///< the check file beside the pieces
+    kPiece,  ///< piece number
+    kCheck,  ///< the check file beside the pieces
   };
   Kind kind;
   std::int64_t number = 0;  ///< for kPiece
@@ -21,9 +20,22 @@ struct SetFile {
 };
 
 /// The files of the set of count pieces of pieceBase, in the order in which
-/// they go: pieces 1 … count, then the check file. A set's recovery files
+/// they go: pieces 1 … count, then the check file; each named when asked
+/// for, so that a set of any size takes no memory. A set's recovery files
 /// join this list as a kind of their own, so that every program that walks
 /// it is told by its compiler where to take them.
-std::vector<SetFile> FilesOfSet(std::string_view pieceBase, std::int64_t count);
+class SetFiles {
+ public:
+  SetFiles(std::string_view pieceBase, std::int64_t count) : pieceBase_(pieceBase), count_(count) {}
+
+  /// How many files the set has.
+  std::int64_t size() const { return count_ + 1; }
+  /// File index (0 … size() - 1), in the order of removal.
+  SetFile operator[](std::int64_t index) const;
+
+ private:
+  std::string pieceBase_;
+  std::int64_t count_;
+};
 
 }  // namespace pieces

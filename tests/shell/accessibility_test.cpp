@@ -194,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {IDC_BROWSE, "Browse...", Role::Button},
                                      {IDC_STATIC, "into", Role::StaticText},
                                      {IDC_TARGET, "Output file", Role::EditableText},
+                                     {IDC_REMOVE_PIECES, "Remove the pieces after uniting", Role::CheckBox},
                                      {IDC_STATIC, "Progress", Role::StaticText},
                                      {IDC_PROGRESS, "Progress", Role::ProgressBar},
                                      {IDC_STATIC, "Unite File", Role::Graphic},
