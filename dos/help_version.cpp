@@ -11,6 +11,8 @@ constexpr char kHelp[] =
     "Divides source_file_name into the pieces dest_file_name_1, dest_file_name_2, ...\n"
     "of size KB each (1200 KB when size is absent), the last one holding the rest,\n"
     "and writes their hashes beside them in dest_file_name.xxh128, for xxh128sum -c.\n"
+    "With - as source_file_name it divides standard input, to its end (./- is a\n"
+    "file named -).\n"
     "size is a number of KB, or a number with a unit: K, M or G (KB, MB, GB, KiB,\n"
     "MiB, GiB alike), each 1024-based; 700M makes pieces of 700 MiB.\n"
     "An existing piece is asked about on the terminal: Y replaces it, N ends the run.\n"

@@ -25,6 +25,9 @@ constexpr std::int64_t kDefaultPieceSize = 1200 * 1024;
 constexpr std::int64_t kCopyBufferSize = 24576;
 constexpr int kScanY = 0x15;
 constexpr int kScanN = 0x31;
+/// The source name that stands for standard input, as for split; a file
+/// of that name is divided as ./-.
+constexpr std::string_view kStandardInput = "-";
 
 /// Owns one dosrt handle and closes it at the latest when it goes.
 class Handle {
@@ -455,17 +458,22 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     RemoveUnfinished(piece_name);
     return -1;
   }
+  // Standard input is read on from where the piece before left it, never
+  // opened, placed or closed: its bytes come once.
+  const bool from_input = source_file_name == kStandardInput;
   // A source that tells its length tells its version too: one rewritten in
   // place since it was measured is another source.
-  const bool versioned = source_file && source_file->st_size > 0;
-  Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
+  const bool versioned = !from_input && source_file && source_file->st_size > 0;
+  Handle source(from_input ? -1 : dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
   dosrt::FileStat opened;  // Another file put in the source's place is no source.
-  if (!source.valid() || (source_file && (dosrt::fstat(source.get(), &opened) != 0 || opened != *source_file)) ||
-      (versioned && !SameVersion(opened, *source_file)) ||
-      dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset) {
+  if (!from_input &&
+      (!source.valid() || (source_file && (dosrt::fstat(source.get(), &opened) != 0 || opened != *source_file)) ||
+       (versioned && !SameVersion(opened, *source_file)) ||
+       dosrt::lseek(source.get(), source_offset, SEEK_SET) != source_offset)) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
   }
+  const int source_handle = from_input ? STDIN_FILENO : source.get();
   Handle piece(dosrt::open(piece_name, O_RDWR | dosrt::O_BINARY));
   dosrt::FileStat reopened;  // Another file put in the piece's place is not to be overwritten.
   if (!piece.valid() || (piece_file && (dosrt::fstat(piece.get(), &reopened) != 0 || reopened != *piece_file))) {
@@ -473,14 +481,14 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     return -1;
   }
   bool write_failed = false;
-  const std::int64_t copied = CopyRange(source.get(), piece.get(), static_cast<char*>(buffer.get()), piece_size,
+  const std::int64_t copied = CopyRange(source_handle, piece.get(), static_cast<char*>(buffer.get()), piece_size,
                                         source_file_name, piece_name, hash, &write_failed);
   if (copied < 0 && write_failed) {
     piece.Close();  // Failed already, and told.
     RemoveUnfinished(piece_name);
   }
   if (copied < 0) return -1;
-  if (copied < piece_size) {
+  if (copied < piece_size && !from_input) {
     // An end before the bytes already copied: the source was shortened
     // meanwhile, and the pieces would hold bytes it no longer has.
     // A source whose length reads below what it gave from the start does
@@ -503,7 +511,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
     RemoveUnfinished(piece_name);
     return -1;
   }
-  if (!source.Close()) {
+  if (!from_input && !source.Close()) {
     std::printf("Error reading file %s", source_file_name);
     return -1;
   }
@@ -530,7 +538,14 @@ int Run(int argc, char** argv) {
   const char* source_file_name = argv[1];
   const char* dest_file_name = argv[2];
   dosrt::FileStat source_file;
-  {
+  const bool from_input = source_file_name == kStandardInput;
+  if (from_input) {
+    // Whatever it is (a pipe, a FIFO, a file, a socket): read to its end.
+    if (dosrt::fstat(STDIN_FILENO, &source_file) != 0) {
+      std::printf("Error opening file %s", source_file_name);
+      return 1;
+    }
+  } else {
     Handle source(dosrt::open(source_file_name, O_RDONLY | dosrt::O_BINARY));
     if (!source.valid() || dosrt::fstat(source.get(), &source_file) != 0 || !S_ISREG(source_file.st_mode) ||
         !source.Close()) {
@@ -539,8 +554,10 @@ int Run(int argc, char** argv) {
     }
   }
   // Every name the measured length asks for; a source that reads past it
-  // makes more, each looked at when it comes.
-  const std::int64_t count = std::max<std::int64_t>(source_file.st_size, 0) / piece_size + 1;
+  // makes more, each looked at when it comes. What is not a file tells no
+  // length: its pieces are looked at as they come.
+  const std::int64_t length = S_ISREG(source_file.st_mode) ? std::max<std::int64_t>(source_file.st_size, 0) : 0;
+  const std::int64_t count = length / piece_size + 1;
   // A line has no room for a newline in a name, and no check file can be
   // made over a folder.
   dosrt::FileStat at_check_file;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/check_lines.h"
 #include "test_support.h"
 
 namespace kestro_test {
@@ -50,6 +51,8 @@ struct PtyOptions {
   Stdout out = Stdout::kTerminal;
   std::string out_path;  ///< For Stdout::kFile.
   Session session = Session::kLeader;
+  /// Standard input from this descriptor (close-on-exec in the test), else /dev/null.
+  int stdin_fd = -1;
 };
 
 /// Waits for the end or stop of the child pid. Returns false on an error.
@@ -140,7 +143,7 @@ class PtyKestro {
       setsid();
       ioctl(slave, TIOCSCTTY, 0);
       int null = open("/dev/null", O_RDONLY);
-      dup2(null, STDIN_FILENO);
+      dup2(options.stdin_fd >= 0 ? options.stdin_fd : null, STDIN_FILENO);
       if (options.out == Stdout::kFull)
         dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
       else if (options.out == Stdout::kFile)
@@ -386,6 +389,61 @@ TEST_P(OverwriteTest, AnsweredFromTheTerminal) {
 
 INSTANTIATE_TEST_SUITE_P(Kestro, OverwriteTest, testing::ValuesIn(kOverwriteCases),
                          [](const auto& test) { return test.param.name; });
+
+// kestro - BASE: the data comes from a pipe, the answers from the terminal,
+// and neither takes the other's bytes: asked before piece 1 and again
+// between two pieces, while the rest of the data waits in the pipe.
+struct PipedCase {
+  const char* name;
+  std::vector<std::string> answers;  ///< to the questions about p_1, p_2
+  int status;
+  std::vector<std::string> left;  ///< the folder afterwards
+};
+void PrintTo(const PipedCase& c, std::ostream* os) { *os << c.name; }
+
+class PipedAnswerTest : public testing::TestWithParam<PipedCase> {
+ protected:
+  TempFolder dir_;
+};
+
+TEST_P(PipedAnswerTest, TheKeysComeFromTheTerminalAndTheDataFromThePipe) {
+  const PipedCase& c = GetParam();
+  constexpr std::size_t kPieceSize = 100 * 1024;
+  const std::string data = Pattern(3 * kPieceSize + 99, 23);
+  WriteFile(dir_.Path("p_1"), "old piece 1\n");
+  WriteFile(dir_.Path("p_2"), "old piece 2\n");
+  PipeFeed feed(data, 4096);
+  PtyOptions options;
+  options.stdin_fd = feed.read_end();
+  PtyKestro kestro({"-", dir_.Path("p"), "100"}, options);
+  std::string shown;
+  for (std::size_t k = 1; k <= c.answers.size(); ++k) {
+    shown += Question(dir_.Path("p_" + std::to_string(k)));
+    ASSERT_TRUE(kestro.WaitForOutput(shown)) << kestro.output();
+    ASSERT_TRUE(kestro.WaitForKeyWait());
+    kestro.Type(c.answers[k - 1]);
+  }
+  EXPECT_EQ(kestro.Finish(), c.status);
+  EXPECT_EQ(kestro.output(), shown);
+  EXPECT_EQ(ListDir(dir_.path()), c.left);
+  EXPECT_EQ(ReadFile(dir_.Path("p_1")), data.substr(0, kPieceSize)) << "the key was not taken from the data";
+  if (c.status == 0) {
+    std::string united;
+    for (int n = 1; n <= 4; ++n)
+      united += ReadFile(dir_.Path("p_" + std::to_string(n)));
+    EXPECT_TRUE(united == data) << "every byte of the pipe, in order";
+    EXPECT_EQ(ReadFile(dir_.Path("p.xxh128")), CheckLinesOf(dir_.Path("p_"), 4));
+  } else {
+    EXPECT_EQ(ReadFile(dir_.Path("p_2")), "old piece 2\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kestro, PipedAnswerTest,
+    testing::Values(PipedCase{"YesToBoth", {"y", "Y"}, 0, {"p.xxh128", "p_1", "p_2", "p_3", "p_4"}},
+                    // The run ends with its mark, the rest of the data unread.
+                    PipedCase{"NoToTheSecond", {"y", "n"}, 1, {"p.xxh128.tmp", "p_1", "p_2"}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 /// One existing piece and a question that is never answered by a key.
 class UnansweredTest : public testing::Test {

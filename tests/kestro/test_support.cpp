@@ -1,7 +1,13 @@
 #include "test_support.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
 
 #include "dos/kestro.h"
 
@@ -38,6 +44,32 @@ std::string StdoutCapture::Finish() {
     saved_ = -1;
   }
   return ReadFile(path_);
+}
+
+PipeFeed::PipeFeed(std::string data, std::size_t chunk) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "no pipe";
+    return;
+  }
+  read_end_ = ends[0];
+  writer_ = std::thread([data = std::move(data), chunk, out = ends[1]] {
+    // A reader that is gone gives EPIPE here, not a signal to the tests.
+    sigset_t pipe_signal;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+    for (std::size_t at = 0; at < data.size(); at += chunk) {
+      const std::size_t count = std::min(chunk, data.size() - at);
+      if (::write(out, data.data() + at, count) != static_cast<ssize_t>(count)) break;
+    }
+    ::close(out);
+  });
+}
+
+PipeFeed::~PipeFeed() {
+  if (read_end_ >= 0) ::close(read_end_);
+  if (writer_.joinable()) writer_.join();
 }
 
 }  // namespace kestro_test

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/child_run.h"
@@ -37,6 +38,24 @@ class StdoutCapture {
  private:
   std::string path_;
   int saved_ = -1;
+};
+
+/// A pipe whose write end a thread of its own feeds with data, chunk bytes
+/// at a time, then closes; both ends close-on-exec, so that a program
+/// started meanwhile holds the read end only as its standard input
+/// (ChildOptions::stdin_fd). When it goes, a writer not done ends at once.
+class PipeFeed {
+ public:
+  PipeFeed(std::string data, std::size_t chunk);
+  ~PipeFeed();
+  PipeFeed(const PipeFeed&) = delete;
+  PipeFeed& operator=(const PipeFeed&) = delete;
+
+  int read_end() const { return read_end_; }
+
+ private:
+  int read_end_ = -1;
+  std::thread writer_;
 };
 
 }  // namespace kestro_test

@@ -123,6 +123,8 @@ ChildRun Spawn(const ChildOptions& options, const std::function<void()>& start) 
     setsid();
     if (options.close_stdin) {
       close(0);
+    } else if (options.stdin_fd >= 0) {
+      if (dup2(options.stdin_fd, 0) < 0) _exit(126);
     } else {
       const int in = open("/dev/null", O_RDONLY);
       if (in < 0 || dup2(in, 0) < 0) _exit(126);

@@ -24,6 +24,10 @@ inline constexpr unsigned kNobody = 65534;
 struct ChildOptions {
   /// Standard input closed; else it reads /dev/null.
   bool close_stdin = false;
+  /// Standard input from this descriptor instead (a pipe's or a socket's
+  /// end, fed by a thread of the test); every other descriptor of the test
+  /// must be close-on-exec, so that the program alone holds it.
+  int stdin_fd = -1;
   /// RLIMIT_FSIZE in bytes, with SIGXFSZ ignored: a disk full at that size.
   std::int64_t file_size_limit = 0;
   /// With file_size_limit, SIGXFSZ left at its default instead, as a shell's
