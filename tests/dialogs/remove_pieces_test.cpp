@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "dialog_test.h"
 #include "framework/button.h"
+#include "framework/termination.h"
 #include "support/check_lines.h"
 #include "support/fault_winfile.h"
 #include "support/unite_texts.h"
@@ -277,5 +279,70 @@ TEST_F(RemoveOfferTest, OfferedTheBoxIsATabStopBelowTheOutputRowAndItsMnemonicTi
   EXPECT_EQ(order, (std::vector<int>{IDC_SOURCE, IDC_BROWSE, IDC_TARGET, IDC_REMOVE_PIECES, IDOK, IDCANCEL}));
   EXPECT_EQ(afterKey, BST_CHECKED);
 }
+
+}  // namespace
+
+namespace {
+
+/// The signal the program was to end by.
+int g_endedBy = 0;
+void RecordEnd(int signal) { g_endedBy = signal; }
+
+/// A SIGTERM while the ticked unite reads its output back, or once the
+/// removal has begun.
+struct SignalCase {
+  const char* name;
+  FileCall::Op at;  ///< the first call of this kind (on any file) raises it
+  std::vector<std::string> left;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
+
+class RemoveSignalTest : public DialogTest, public ::testing::WithParamInterface<SignalCase> {
+ protected:
+  void SetUp() override {
+    g_endedBy = 0;
+    before_ = AfxSetSignalEnd(&RecordEnd);
+  }
+  void TearDown() override { AfxSetSignalEnd(before_); }
+  SignalEnd before_ = nullptr;
+};
+
+TEST_P(RemoveSignalTest, TheOutputStaysAndTheSetGoesWholeOrNotAtAll) {
+  const SignalCase& c = GetParam();
+  std::string all;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string bytes = Pattern(kPieceSize + static_cast<std::size_t>(n), static_cast<unsigned>(n));
+    dir_.Write("p_" + std::to_string(n), bytes);
+    all += bytes;
+  }
+  dir_.Write("p.xxh128", CheckLinesOf(dir_.Path("p_"), 3));
+  FaultWinFile fake;
+  const winfile::ScopedFileInterface installed(&fake);
+  CUniteDlg dialog;
+  bool raised = false;
+  RunToOk(
+      dialog, dir_.Path("p_1"),
+      [&](DialogDriver&) {
+        QTest::mouseClick(CheckedDriver(dialog).Control(IDC_REMOVE_PIECES), Qt::LeftButton);
+        fake.AfterEachCall([&](const FileCall& call) {
+          if (call.op != c.at || raised) return;
+          // The output's read-back: the reads after its sync.
+          if (call.op == FileCall::Op::kRead && fake.CountOf(FileCall::Op::kDurable) == 0) return;
+          raised = true;
+          raise(SIGTERM);
+        });
+      },
+      [&](DialogDriver&) { fake.AfterEachCall({}); });
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(g_endedBy, SIGTERM) << "the program ends by the signal";
+  EXPECT_TRUE(boxes_.shown().empty()) << "no box after the signal";
+  EXPECT_EQ(ListDir(dir_.path()), c.left);
+  EXPECT_TRUE(dir_.Read("result") == all) << "the output, united whole, stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Unites, RemoveSignalTest,
+                         ::testing::Values(SignalCase{"DuringTheReadBack", FileCall::Op::kRead, kSet},
+                                           SignalCase{"DuringTheRemoval", FileCall::Op::kRemove, {"result"}}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -223,11 +223,14 @@ TEST_F(ManExamplesTest, QuarnelPage) {
 }
 
 TEST_F(ManExamplesTest, KestroPage) {
-  RunPage(
-      "kestro.1",
-      {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
-      {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303", "kestro big.iso /mnt/stick/big 700M",
-       "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
+  const std::string photo = Pattern(70'000, 11);
+  fs::create_directories(dir_.Path("home/photos"));
+  dir_.Write("home/photos/a.jpg", photo);
+  RunPage("kestro.1",
+          {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
+          {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303",
+           "kestro big.iso /mnt/stick/big 700M", "tar c photos | kestro - /mnt/stick/photos 4G",
+           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
   for (std::int64_t size : sizes)
@@ -235,6 +238,11 @@ TEST_F(ManExamplesTest, KestroPage) {
   EXPECT_EQ(PieceSizes("media/stick/dvd"), (std::vector<std::int64_t>{200'000}));
   EXPECT_EQ(dir_.Read("media/stick/dvd_1"), dir_.Read("home/dvd.iso"));
   EXPECT_EQ(PieceSizes("mnt/stick/big"), (std::vector<std::int64_t>{300'000}));
+  // The archive that tar wrote into the pipe, in one piece with its check file.
+  EXPECT_EQ(PieceSizes("mnt/stick/photos").size(), 1u);
+  EXPECT_TRUE(dir_.Exists("mnt/stick/photos.xxh128"));
+  EXPECT_EQ(Shell("tar xOf " + dir_.Path("mnt/stick/photos_1") + " photos/a.jpg > a.jpg", dir_.Path("mnt")), 0);
+  EXPECT_TRUE(dir_.Read("mnt/a.jpg") == photo) << "the photo, out of the piece";
   EXPECT_EQ(dir_.Read("home/backup.tar"), original_);
   ASSERT_FALSE(boxes_.shown().empty());
   EXPECT_EQ(boxes_.shown().back().text, UnitedChecked(dir_.Path("home/backup.xxh128")));
