@@ -89,14 +89,19 @@ CString PieceBaseOfChosen(const CString& chosen) {
 }  // namespace
 
 void CUniteDlg::OfferRemoval() {
-  CString chosen;
-  GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
-  FileStatus check;
-  // Only a check file can tell that the output holds every piece whole.
-  const bool offered = !chosen.IsEmpty() && LookUpFile(CheckFileNameOf(PieceBaseOfChosen(chosen)), &check) &&
-                       check.kind == FileKind::kRegular;
-  if (!offered) CheckDlgButton(IDC_REMOVE_PIECES, BST_UNCHECKED);
-  GetDlgItem(IDC_REMOVE_PIECES)->EnableWindow(offered);
+  try {
+    CString chosen;
+    GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
+    FileStatus check;
+    // Only a check file can tell that the output holds every piece whole.
+    const bool offered = !chosen.IsEmpty() && LookUpFile(CheckFileNameOf(PieceBaseOfChosen(chosen)), &check) &&
+                         check.kind == FileKind::kRegular;
+    if (!offered) CheckDlgButton(IDC_REMOVE_PIECES, BST_UNCHECKED);
+    GetDlgItem(IDC_REMOVE_PIECES)->EnableWindow(offered);
+  } catch (const std::bad_alloc&) {
+    // No memory left to look, as after a run that found none: the box stays
+    // as it was, and a unite without the check file removes nothing.
+  }
 }
 
 namespace {
@@ -142,14 +147,17 @@ bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, st
 void CUniteDlg::OnOkClicked() {
   try {
     Unite();
+    // The set may have gone, or its check file: then it is no longer offered.
+    if (IsDlgButtonChecked(IDC_REMOVE_PIECES) == BST_CHECKED) OfferRemoval();
   } catch (const std::bad_alloc&) {
     // Before the run: whatever the count had taken is given back by now.
     ShowRunEnd(*this, RunEnd::Failed(Texts::Tr("Error allocating memory...")));
   }
-  OfferRemoval();  // The set may have gone, or its check file.
 }
 
 void CUniteDlg::Unite() {
+  // A run begins only while the windows have their own memory beside it.
+  AfxEnsureMemoryToSpare();
   CString chosen;
   GetDlgItem(IDC_SOURCE)->GetWindowText(chosen);
   const CString pieceBase = PieceBaseOfChosen(chosen);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <new>
 #include <vector>
 
 #include "framework/blocked_close.h"
@@ -215,10 +216,19 @@ CancelWhileBusyScope::~CancelWhileBusyScope() {
   auto& cancelling = State().cancelling;
   auto it = std::find(cancelling.begin(), cancelling.end(), QPointer<QWidget>(window_));
   if (it != cancelling.end()) cancelling.erase(it);
+  // With no memory left, the toolkit may fail to note what changed once a
+  // control is enabled again or takes the focus back: the change is made by
+  // then, and a throw out of here would end the program.
   for (const QPointer<QWidget>& control : disabled_) {
-    if (control) control->setEnabled(true);
+    try {
+      if (control) control->setEnabled(true);
+    } catch (const std::bad_alloc&) {
+    }
   }
-  if (focus_ && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
+  try {
+    if (focus_ && focus_->isEnabled()) focus_->setFocus(Qt::OtherFocusReason);
+  } catch (const std::bad_alloc&) {
+  }
 }
 
 bool AfxTakesCloseWhileBusy(HWND window) { return AfxIsBusy(window) && TakesCancelWhileBusy(window); }

@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"PiecesInLargeWrites", 2 * kPiece + 5000, 3 * kPiece, {kPiece, kPiece, 5000}},
                       // As for a file: an empty piece ends an exact multiple.
                       InputCase{"AnExactMultiple", 2 * kPiece, 4096, {kPiece, kPiece, 0}},
-                      InputCase{"ShorterThanAPiece", 5000, 333, {5000}},
-                      InputCase{"Empty", 0, 1, {0}}),
+                      InputCase{"ShorterThanAPiece", 5000, 333, {5000}}, InputCase{"Empty", 0, 1, {0}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // A socket as standard input whose other end goes while bytes it was sent
