@@ -66,6 +66,9 @@ class RunSpeed {
   /// kToldEvery; else nullopt.
   std::optional<SpeedEstimate> Feed(std::chrono::nanoseconds now, std::int64_t done);
 
+  /// The run is now expected to write total bytes in all.
+  void Expect(std::int64_t total) { total_ = total; }
+
  private:
   std::int64_t total_;
   std::chrono::nanoseconds start_;

@@ -33,6 +33,9 @@ class SpeedLine {
   /// count more bytes are written.
   void Add(std::int64_t count);
 
+  /// The run is now expected to write total bytes in all, for the time left.
+  void Expect(std::int64_t total) { speed_.Expect(total); }
+
   /// A new phase of the run begins, of total bytes, timed from now: the
   /// line is empty until a second into it.
   void Restart(std::int64_t total);

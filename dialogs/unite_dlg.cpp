@@ -236,7 +236,8 @@ void CUniteDlg::Unite() {
     }
     confirmed = existing;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, counted.bytes, confirmed, listed ? &check : nullptr, removeSet);
+  const RunEnd end = RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed,
+                              listed ? &check : nullptr, removeSet);
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
 }
@@ -294,7 +295,10 @@ CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const 
   const std::vector<std::int64_t>& folded = inFolder.folded();
   for (std::int64_t n = 1; n <= counted.count && !counted.refused && goOn(); ++n) {
     // Named so byte for byte: there when listed.
-    if (folderListed && inFolder.Has(n) && !std::binary_search(folded.begin(), folded.end(), n)) continue;
+    if (folderListed && inFolder.Has(n) && !std::binary_search(folded.begin(), folded.end(), n)) {
+      counted.measured = false;
+      continue;
+    }
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
     // A listed piece that is not there, or cannot be read, leaves the set incomplete.
@@ -369,7 +373,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   if (removeSet && check) seen.emplace();
   std::int64_t offset = 0;
   pieces::PieceHash hash;
-  SpeedLine speed(*GetDlgItem(IDC_SPEED), bytes);
+  SpeedLine speed(*GetDlgItem(IDC_SPEED), std::max<std::int64_t>(bytes, 0));
   const CopyWatch watch = listed ? HashingWatch(hash, speed.Watch(m_stop.Watch())) : speed.Watch(m_stop.Watch());
   ScopedHandleKeeping keeping;  // The output is opened again for every piece.
   // No memory left: the output goes, as it holds only a part of the pieces.
@@ -409,6 +413,8 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       checks.target = copy.target;
       checks.targetVersion = copy.targetVersion;
       offset += copied;
+      // The pieces of a set but the last have the length of piece 1.
+      if (n == 1 && bytes < 0) speed.Expect(copied * count);
       if (seen) {
         seen->Add(copy.source, copy.sourceVersion);
         if (n % kPiecesPerMemoryLook == 1) AfxEnsureMemoryToSpare();

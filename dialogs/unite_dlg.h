@@ -52,6 +52,7 @@ class CUniteDlg : public CDialog {
   struct Counted {
     std::int64_t count = 0;
     std::int64_t bytes = 0;         ///< their lengths together, as counted
+    bool measured = true;           ///< false when not every piece was looked at: bytes does not tell
     std::optional<RunEnd> refused;  ///< why no uniting can start
   };
   /// Counts the consecutive pieces of pieceBase from piece 1, none of them
@@ -79,7 +80,8 @@ class CUniteDlg : public CDialog {
   /// With check (a check file that lists the pieces), exactly the count
   /// pieces it lists, each checked against its line as it is copied; the
   /// final box tells whether the pieces were checked. bytes: the pieces'
-  /// lengths together, for the time left.
+  /// lengths together, for the time left, or -1 when not known: then the
+  /// length of piece 1 times count tells it, once piece 1 is copied.
   /// confirmed: the output that is there, which the user allowed to be
   /// replaced and which the run empties first; or none for a new output.
   /// With removeSet and check, a run that went through then removes the
