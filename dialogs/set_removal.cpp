@@ -56,6 +56,13 @@ class ReadHandle {
 
 void SeenPieces::Add(const FileIdentity& identity, const FileVersion& version) {
   prints_.push_back(Fingerprint(identity, version));
+  bytePrints_.push_back(Fingerprint(identity, {version.modified, 0}));
+}
+
+bool SeenPieces::SameBytes(std::int64_t number, const FileStatus& status) const {
+  return number >= 1 && number <= count() && status.kind == FileKind::kRegular &&
+         bytePrints_[static_cast<std::size_t>(number - 1)] ==
+             Fingerprint(status.identity, {status.version.modified, 0});
 }
 
 bool SeenPieces::Same(std::int64_t number, const FileStatus& status) const {
@@ -117,20 +124,23 @@ Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const Se
     removal.culprit = output.path;
     return removal;
   }
-  // Whether the file of the set is as the unite saw it, with what is there now.
-  const auto seen = [&](const pieces::SetFile& file, FileStatus* there) {
+  // Whether the file of the set is as the unite saw it, with what is there
+  // now; or, once others went, whether it holds the bytes the unite read.
+  const auto seen = [&](const pieces::SetFile& file, FileStatus* there, bool strict) {
     if (!LookUpFile(file.name.c_str(), there)) return false;
     switch (file.kind) {
       case pieces::SetFile::Kind::kPiece:
-        return pieces.Same(file.number, *there);
+        return strict ? pieces.Same(file.number, *there) : pieces.SameBytes(file.number, *there);
       case pieces::SetFile::Kind::kCheck:
-        return IsAsSeen(*there, checkFile);
+        return strict ? IsAsSeen(*there, checkFile)
+                      : there->kind == FileKind::kRegular && there->identity == checkFile.identity &&
+                            there->version.modified == checkFile.version.modified;
     }
     return false;
   };
   for (std::int64_t i = 0; i < files.size(); ++i) {
     const pieces::SetFile file = files[i];
-    if (!seen(file, &now)) {
+    if (!seen(file, &now, true)) {
       removal.why = Removal::Why::kChanged;
       removal.culprit = CString(file.name);
       return removal;
@@ -141,7 +151,7 @@ Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const Se
     const pieces::SetFile file = files[i];
     // Looked at again just before it goes: its identity for the removal,
     // which takes that file only.
-    if (!seen(file, &now)) {
+    if (!seen(file, &now, false)) {
       removal.why = Removal::Why::kChanged;
       removal.culprit = CString(file.name);
       return removal;

@@ -19,8 +19,8 @@ struct SeenFile {
   winfile::FileVersion version;
 };
 
-/// The pieces 1, 2, … as the unite read them: a fingerprint of the file
-/// and version of each, eight bytes a piece however many there are.
+/// The pieces 1, 2, … as the unite read them: two fingerprints of the file
+/// and version of each, sixteen bytes a piece however many there are.
 class SeenPieces {
  public:
   /// Piece count() + 1 was read as the file identity, of version version.
@@ -29,9 +29,14 @@ class SeenPieces {
   /// Whether status, a look at piece number (1 … count()), finds the
   /// regular file and version that was read.
   bool Same(std::int64_t number, const winfile::FileStatus& status) const;
+  /// Whether it finds that file with the bytes that were read: written
+  /// into since when its time of change differs, not when only its links
+  /// or its mode changed (as the removal of another name of it changes them).
+  bool SameBytes(std::int64_t number, const winfile::FileStatus& status) const;
 
  private:
   std::vector<std::uint64_t> prints_;
+  std::vector<std::uint64_t> bytePrints_;  ///< of the identity and the time of the last write alone
 };
 
 /// What the check of a united output found.
@@ -78,7 +83,9 @@ struct Removal {
 /// Removes the files of the set of the pieces of pieceBase (pieces::SetFiles,
 /// in its order) when the output and each of them is still the regular
 /// file and version seen: when any is not (renamed over, changed, linked
-/// to another name, gone), none goes. The first removal that fails ends it
-/// there. Throws std::bad_alloc when no memory is left to name a file.
+/// to another name, gone), none goes. Each is looked at again just before
+/// it goes, then only for its bytes (SameBytes), so that two pieces that
+/// are one file both go. The first removal that fails ends it there.
+/// Throws std::bad_alloc when no memory is left to name a file.
 Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const SeenPieces& pieces,
                       const SeenFile& checkFile);

@@ -356,4 +356,44 @@ TEST_F(SetRemovalTest, AStopWhileTheOutputIsReadBackRemovesNothing) {
   EXPECT_EQ(ListDir(dir_.path()), kWholeSet);
 }
 
+// Two pieces that are one file, as a tool that links files of the same
+// bytes leaves them (pieces of zeros, say): the removal of the first name
+// changes the other's links, not its bytes, and both go.
+TEST(SetRemovalOfLinks, PiecesThatAreOneFileAllGo) {
+  TempFolder dir;
+  const std::string same = Pattern(1000, 4);
+  const std::string last = Pattern(10, 5);
+  dir.Write("p_1", same);
+  ASSERT_EQ(::link(dir.Path("p_1").c_str(), dir.Path("p_2").c_str()), 0);
+  dir.Write("p_3", last);
+  std::string lines;
+  SeenPieces pieces;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string name = "p_" + std::to_string(n);
+    const std::string bytes = dir.Read(name);
+    pieces::PieceHash hash;
+    hash.Add(bytes.data(), bytes.size());
+    lines += pieces::Line(hash.Result(), name);
+    winfile::FileStatus status;
+    ASSERT_TRUE(winfile::LookUpFile(dir.Path(name).c_str(), &status));
+    pieces.Add(status.identity, status.version);
+  }
+  dir.Write("p.xxh128", lines);
+  dir.Write("result", same + same + last);
+  const auto seen = [&](const std::string& name) {
+    winfile::FileStatus status;
+    EXPECT_TRUE(winfile::LookUpFile(dir.Path(name).c_str(), &status));
+    return SeenFile{CString(dir.Path(name)), status.identity, status.version};
+  };
+  pieces::ListedDigests digests("p_", static_cast<std::int64_t>(lines.size()));
+  for (std::size_t start = 0, end; (end = lines.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_EQ(digests.Take(std::string_view(lines).substr(start, end - start)), pieces::ListedDigests::Line::kTaken);
+  const SeenFile output = seen("result");
+  EXPECT_EQ(CheckUnitedOutput(output, CString(dir.Path("p_")), pieces, digests).result, OutputCheck::Result::kWhole);
+  const Removal removal = RemoveSeenSet(output, CString(dir.Path("p_")), pieces, seen("p.xxh128"));
+  EXPECT_EQ(removal.why, Removal::Why::kNone) << removal.culprit.view();
+  EXPECT_EQ(removal.removed, 4);
+  EXPECT_EQ(ListDir(dir.path()), (std::vector<std::string>{"result"}));
+}
+
 }  // namespace
