@@ -346,3 +346,28 @@ INSTANTIATE_TEST_SUITE_P(Unites, RemoveSignalTest,
                          [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Ticked while the check file was there, which went before OK: the pieces
+// are united unchecked after a Yes, and stay.
+TEST_F(RemoveOfferTest, ACheckFileGoneBeforeOkRemovesNothingAndSaysWhy) {
+  for (int n = 1; n <= 2; ++n)
+    dir_.Write("p_" + std::to_string(n), Pattern(5000, static_cast<unsigned>(n)));
+  dir_.Write("p.xxh128", CheckLinesOf(dir_.Path("p_"), 2));
+  boxes_.Answer(IDYES);  // Unite them anyway.
+  CUniteDlg dialog;
+  RunToOk(dialog, dir_.Path("p_1"),
+          [&](DialogDriver&) {
+            QTest::mouseClick(CheckedDriver(dialog).Control(IDC_REMOVE_PIECES), Qt::LeftButton);
+            fs::remove(dir_.Path("p.xxh128"));
+          },
+          {});
+  ASSERT_FALSE(boxes_.shown().empty());
+  EXPECT_EQ(boxes_.shown().back().text, kUnitedUnchecked +
+                                            "\nNothing was removed: the pieces had no check file to check " +
+                                            dir_.Path("result") + " against.");
+  EXPECT_EQ(ListDir(dir_.path()), (std::vector<std::string>{"p_1", "p_2", "result"}));
+}
+
+}  // namespace
