@@ -1,13 +1,17 @@
 #include "pieces/clash.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "pieces/names.h"
 
 namespace pieces {
 
 std::string NameOfNumber(std::string_view pieceBase, std::int64_t number) {
-  return number == kCheckFile ? CheckFileName(pieceBase) : BuildPieceName(pieceBase, number);
+  if (number == kCheckFile) return CheckFileName(pieceBase);
+  if (number == kRecoveryIndex) return RecoveryIndexName(pieceBase);
+  if (IsRecoveryNumber(number)) return RecoveryVolumeName(pieceBase, kRecoveryIndex - 1 - number);
+  return BuildPieceName(pieceBase, number);
 }
 
 void KnownFiles::Add(const FileIdentity& file, std::int64_t number) { known_.push_back({file, number}); }
@@ -19,7 +23,7 @@ void KnownFiles::Forget(std::int64_t number) {
 }
 
 std::optional<std::int64_t> KnownFiles::OtherName(const FileIdentity& file, std::int64_t number) const {
-  for (auto it = std::lower_bound(known_.begin(), known_.end(), Known{file, kCheckFile});
+  for (auto it = std::lower_bound(known_.begin(), known_.end(), Known{file, std::numeric_limits<std::int64_t>::min()});
        it != known_.end() && it->file == file; ++it) {
     if (it->number != number) return it->number;
   }
@@ -51,7 +55,7 @@ std::optional<Clash> FirstPair(const KnownFiles& known) {
 }  // namespace
 
 Looked FindClash(std::string_view pieceBase, std::int64_t count, const ListedPieces* listed, NameLook& look,
-                 const FileIdentity& source) {
+                 const FileIdentity& source, std::int64_t recoveryCount) {
   Looked looked;
   if (count <= 0) return looked;
   // Looks at the name numbered n; true when it is one to tell at once.
@@ -67,6 +71,9 @@ Looked FindClash(std::string_view pieceBase, std::int64_t count, const ListedPie
     return false;
   };
   bool told = lookAt(kCheckFile);
+  if (recoveryCount > 0 && !told) told = lookAt(kRecoveryIndex);
+  for (std::int64_t e = 0; e < recoveryCount && !told; ++e)
+    told = lookAt(RecoveryVolumeNumber(e));
   if (listed) {
     listed->ForEach([&](std::int64_t n) {
       if (!told && n <= count) told = lookAt(n);

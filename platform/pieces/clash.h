@@ -21,8 +21,16 @@ namespace pieces {
 /// numbers: it is looked at first, and written with the pieces.
 inline constexpr std::int64_t kCheckFile = 0;
 
+/// The numbers that stand for the names of the recovery set's files, below
+/// the check file's: its index file, then the volume of each exponent.
+inline constexpr std::int64_t kRecoveryIndex = -1;
+constexpr std::int64_t RecoveryVolumeNumber(std::int64_t exponent) { return kRecoveryIndex - 1 - exponent; }
+/// Whether number stands for a file of the recovery set.
+constexpr bool IsRecoveryNumber(std::int64_t number) { return number <= kRecoveryIndex; }
+
 /// The name numbered number among those of pieceBase: the check file's
-/// name for kCheckFile, else the piece name.
+/// name for kCheckFile, the recovery set's index and volumes for theirs,
+/// else the piece name.
 std::string NameOfNumber(std::string_view pieceBase, std::int64_t number);
 
 /// A file, by what a look at it tells apart from any other.
@@ -58,8 +66,8 @@ struct Clash {
     kSpecial,  ///< name number is a FIFO, a socket or a device
   };
   Kind kind = Kind::kSource;
-  std::int64_t number = 0;   ///< a piece number, or kCheckFile
-  std::int64_t earlier = 0;  ///< for kOneFile, below number: a piece number, or kCheckFile
+  std::int64_t number = 0;   ///< a piece number, kCheckFile, or a recovery file's
+  std::int64_t earlier = 0;  ///< for kOneFile, below number: a piece number, kCheckFile, or a recovery file's
   bool operator==(const Clash&) const = default;
 };
 
@@ -109,15 +117,17 @@ struct Looked {
 };
 
 /// Looks, with look, at the names a divide into count pieces of pieceBase
-/// is to write, before any is written: the check file's first, then the
-/// piece names 1 to count that listed holds (every one when listed is
-/// nullptr: the folder could not be listed). With no pieces there is no
-/// name to write and nothing is looked at. The clash told is the first
-/// name found that is the source or where no piece can be made, in that
-/// order; else, of the files found at two names or more, the two lowest
-/// names of the one whose second name would be written first.
+/// is to write, before any is written: the check file's first, then those
+/// of the recovery set when it has recoveryCount volumes (its index, then
+/// each volume), then the piece names 1 to count that listed holds (every
+/// one when listed is nullptr: the folder could not be listed). With no
+/// pieces there is no name to write and nothing is looked at. The clash
+/// told is the first name found that is the source or where no piece can
+/// be made, in that order; else, of the files found at two names or more,
+/// the two lowest names of the one whose second name would be written
+/// first, the recovery set's numbering below the check file's.
 Looked FindClash(std::string_view pieceBase, std::int64_t count, const ListedPieces* listed, NameLook& look,
-                 const FileIdentity& source);
+                 const FileIdentity& source, std::int64_t recoveryCount = 0);
 
 /// Why file, found at the name numbered number while the run makes it, may
 /// not be written: it is the source, the file known at another name, or a

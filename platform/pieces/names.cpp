@@ -1,5 +1,6 @@
 #include "pieces/names.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "pieces/staged_file.h"
@@ -48,9 +49,44 @@ std::string DefaultTargetName(std::string_view chosenPath) {
   return std::string(slash == std::string_view::npos ? std::string_view() : chosenPath.substr(0, slash + 1)) + "result";
 }
 
-std::string CheckFileName(std::string_view pieceBase) {
+namespace {
+
+/// The piece base without its final "_", which the files beside the pieces
+/// are named after.
+std::string_view SetBaseOf(std::string_view pieceBase) {
   if (!pieceBase.empty() && pieceBase.back() == '_') pieceBase.remove_suffix(1);
-  return std::string(pieceBase) + ".xxh128";
+  return pieceBase;
+}
+
+/// Whether text is one decimal digit or more, and nothing else.
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string CheckFileName(std::string_view pieceBase) { return std::string(SetBaseOf(pieceBase)) + ".xxh128"; }
+
+std::string RecoveryIndexName(std::string_view pieceBase) { return std::string(SetBaseOf(pieceBase)) + ".par2"; }
+
+std::string RecoveryVolumeName(std::string_view pieceBase, std::int64_t exponent) {
+  std::string digits = std::to_string(exponent);
+  if (digits.size() < 3) digits.insert(0, 3 - digits.size(), '0');
+  return std::string(SetBaseOf(pieceBase)) + ".vol" + digits + "+001.par2";
+}
+
+bool IsRecoveryVolumeOf(std::string_view fileName, std::string_view pieceBase) {
+  const std::string_view base = FileNameOf(SetBaseOf(pieceBase));
+  constexpr std::string_view kVol = ".vol";
+  constexpr std::string_view kPar2 = ".par2";
+  if (fileName.size() < base.size() + kVol.size() + kPar2.size() || fileName.substr(0, base.size()) != base ||
+      fileName.substr(base.size(), kVol.size()) != kVol || !fileName.ends_with(kPar2)) {
+    return false;
+  }
+  const std::string_view numbers =
+      fileName.substr(base.size() + kVol.size(), fileName.size() - base.size() - kVol.size() - kPar2.size());
+  const std::size_t plus = numbers.find('+');
+  return plus != std::string_view::npos && AllDigits(numbers.substr(0, plus)) && AllDigits(numbers.substr(plus + 1));
 }
 
 std::optional<std::string> PieceBaseOfCheckFile(std::string_view path) {

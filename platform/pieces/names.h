@@ -44,6 +44,20 @@ std::string CheckFileName(std::string_view pieceBase);
 /// the mark of a divide that did not finish). nullopt for any other name.
 std::optional<std::string> PieceBaseOfCheckFile(std::string_view path);
 
+/// The index file of the recovery set of the pieces of pieceBase: the
+/// piece base without its final "_" (when it ends with one), then ".par2".
+std::string RecoveryIndexName(std::string_view pieceBase);
+
+/// The recovery volume that holds the recovery slice of exponent (from 0):
+/// the same base, then ".vol", the exponent in at least three digits, and
+/// "+001.par2" ("/d/result.vol000+001.par2", … ".vol1000+001.par2").
+std::string RecoveryVolumeName(std::string_view pieceBase, std::int64_t exponent);
+
+/// Whether fileName (without folder) names a recovery volume of the pieces
+/// of pieceBase: the base's file name, ".vol", digits, "+", digits, ".par2",
+/// as any program names the volumes of a set.
+bool IsRecoveryVolumeOf(std::string_view fileName, std::string_view pieceBase);
+
 /// The part of path after its last "/": the name a folder's listing and a
 /// check file's line give.
 std::string_view FileNameOf(std::string_view path);

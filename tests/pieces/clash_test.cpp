@@ -31,6 +31,8 @@ using Kind = Clash::Kind;
 
 constexpr FileIdentity kSource{1, 100};
 constexpr std::int64_t kCheck = pieces::kCheckFile;
+constexpr std::int64_t kIndex = pieces::kRecoveryIndex;
+constexpr std::int64_t Volume(std::int64_t exponent) { return pieces::RecoveryVolumeNumber(exponent); }
 
 /// A folder "/d/" of names, each leading to a file (by inode, on device
 /// 1), or a FIFO (inode 0); it keeps the names looked at, in order.
@@ -57,6 +59,7 @@ struct FolderCase {
   std::map<std::string, std::uint64_t> names;  ///< inode 100 is the source, 0 a FIFO
   std::int64_t count;
   std::optional<Clash> clash;
+  std::int64_t recovery = 0;  ///< the recovery volumes asked for
 };
 
 TEST(FindClash, TellsTheClashOfTheNamesThatWouldBeWritten) {
@@ -91,11 +94,34 @@ TEST(FindClash, TellsTheClashOfTheNamesThatWouldBeWritten) {
       // Only the names that would be written.
       {"PastTheCount", {{"/d/p_1", 5}, {"/d/p_4", 5}, {"/d/p_5", 100}}, 3, std::nullopt},
       {"NoPieces", {{"/d/p.xxh128", 100}, {"/d/p_1", 100}}, 0, std::nullopt},
+      // The recovery set's files, when it is asked for, as the check file.
+      {"TheIndexIsTheSource", {{"/d/p.par2", 100}}, 3, Clash{Kind::kSource, kIndex}, 1},
+      {"AVolumeIsTheSource", {{"/d/p.vol001+001.par2", 100}}, 3, Clash{Kind::kSource, Volume(1)}, 2},
+      {"AVolumeIsAFifo", {{"/d/p.vol000+001.par2", 0}}, 3, Clash{Kind::kSpecial, Volume(0)}, 1},
+      {"AVolumeAndAPiece", {{"/d/p.vol001+001.par2", 5}, {"/d/p_2", 5}}, 3, Clash{Kind::kOneFile, 2, Volume(1)}, 2},
+      {"TheIndexAndTheCheckFile", {{"/d/p.par2", 5}, {"/d/p.xxh128", 5}}, 3, Clash{Kind::kOneFile, kCheck, kIndex}, 1},
+      {"TwoVolumes",
+       {{"/d/p.vol000+001.par2", 5}, {"/d/p.vol002+001.par2", 5}},
+       3,
+       Clash{Kind::kOneFile, Volume(0), Volume(2)},
+       3},
+      {"AVolumeBeforeAPair",
+       {{"/d/p_1", 5}, {"/d/p_2", 5}, {"/d/p.vol000+001.par2", 9}, {"/d/p_3", 9}},
+       3,
+       Clash{Kind::kOneFile, 2, 1},
+       1},
+      {"ThePiecesSourceBeforeAVolumesFifo",
+       {{"/d/p_1", 100}, {"/d/p.vol000+001.par2", 0}},
+       3,
+       Clash{Kind::kSpecial, Volume(0)},
+       1},
+      {"NoRecoveryAskedFor", {{"/d/p.par2", 100}, {"/d/p.vol000+001.par2", 100}}, 3, std::nullopt, 0},
+      {"VolumesPastTheCount", {{"/d/p.vol002+001.par2", 100}}, 3, std::nullopt, 2},
   };
   for (const FolderCase& c : cases) {
     SCOPED_TRACE(c.name);
     Folder folder(c.names);
-    const pieces::Looked looked = pieces::FindClash("/d/p_", c.count, nullptr, folder, kSource);
+    const pieces::Looked looked = pieces::FindClash("/d/p_", c.count, nullptr, folder, kSource, c.recovery);
     EXPECT_EQ(looked.clash, c.clash);
   }
 }
@@ -117,11 +143,17 @@ TEST(FindClash, LooksAtTheCheckFileThenTheListedPiecesOnly) {
   EXPECT_EQ(pieces::FindClash("/d/p_", 3, nullptr, unlisted, kSource).clash, (Clash{Kind::kSource, 2}));
   EXPECT_EQ(unlisted.looked(), (std::vector<std::string>{"/d/p.xxh128", "/d/p_1", "/d/p_2"}))
       << "every name up to the first to tell, where the folder cannot be listed";
+
+  Folder recovery({{"/d/p_9", 5}});
+  EXPECT_EQ(pieces::FindClash("/d/p_", 10, &listed, recovery, kSource, 2).clash, std::nullopt);
+  EXPECT_EQ(recovery.looked(), (std::vector<std::string>{"/d/p.xxh128", "/d/p.par2", "/d/p.vol000+001.par2",
+                                                         "/d/p.vol001+001.par2", "/d/p_2", "/d/p_9"}))
+      << "the recovery set's names, each of them, before the listed pieces";
 }
 
 TEST(ClashWhileMaking, RefusesTheSourceAKnownFileOfAnotherNameAndAPieceMadeBefore) {
-  Folder folder({{"/d/p.xxh128", 7}, {"/d/p_3", 8}, {"/d/p_5", 9}});
-  const pieces::Looked looked = pieces::FindClash("/d/p_", 6, nullptr, folder, kSource);
+  Folder folder({{"/d/p.xxh128", 7}, {"/d/p_3", 8}, {"/d/p_5", 9}, {"/d/p.par2", 10}, {"/d/p.vol001+001.par2", 11}});
+  const pieces::Looked looked = pieces::FindClash("/d/p_", 6, nullptr, folder, kSource, 2);
   ASSERT_FALSE(looked.clash);
   pieces::MadePieces made;
   made.Add({1, 21});
@@ -140,6 +172,8 @@ TEST(ClashWhileMaking, RefusesTheSourceAKnownFileOfAnotherNameAndAPieceMadeBefor
       {"the check file", 3, {1, 7}, Clash{Kind::kOneFile, 3, kCheck}},
       {"a piece made before", 3, {1, 22}, Clash{Kind::kOneFile, 3, 2}},
       {"the first piece made", 4, {1, 21}, Clash{Kind::kOneFile, 4, 1}},
+      {"the recovery index", 3, {1, 10}, Clash{Kind::kOneFile, 3, kIndex}},
+      {"a recovery volume", 6, {1, 11}, Clash{Kind::kOneFile, 6, Volume(1)}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pieces::ClashWhileMaking(c.number, c.file, kSource, looked.known, made), c.clash) << c.name;

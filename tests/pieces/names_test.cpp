@@ -112,6 +112,52 @@ TEST(CheckFileName, IsThePieceBaseWithoutItsLastUnderscore) {
     EXPECT_EQ(pieces::CheckFileName(c.base), c.name) << c.base;
 }
 
+TEST(RecoveryNames, TheIndexAndEachVolumeAreNamedAfterTheBaseAsTheCheckFileIs) {
+  const struct {
+    const char* base;
+    std::int64_t exponent;
+    const char* index;
+    const char* volume;
+  } cases[] = {
+      {"/data/result_", 0, "/data/result.par2", "/data/result.vol000+001.par2"},
+      {"/data/result_", 7, "/data/result.par2", "/data/result.vol007+001.par2"},
+      {"result_", 42, "result.par2", "result.vol042+001.par2"},
+      {"/a_b/c__", 999, "/a_b/c_.par2", "/a_b/c_.vol999+001.par2"},
+      {"/data/plain", 1000, "/data/plain.par2", "/data/plain.vol1000+001.par2"},
+      {"/d/p_", 32767, "/d/p.par2", "/d/p.vol32767+001.par2"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pieces::RecoveryIndexName(c.base), c.index) << c.base;
+    EXPECT_EQ(pieces::RecoveryVolumeName(c.base, c.exponent), c.volume) << c.base << c.exponent;
+  }
+}
+
+TEST(RecoveryNames, TheVolumesOfABaseAreThoseAnyProgramNames) {
+  const struct {
+    const char* name;
+    const char* base;
+    bool volume;
+  } cases[] = {
+      {"p.vol000+001.par2", "/d/p_", true},
+      {"p.vol1000+001.par2", "/d/p_", true},
+      {"p.vol00+02.par2", "/d/p_", true},  // as par2 create names a volume of two slices
+      {"p.vol0+1.par2", "p_", true},
+      {"p.par2", "/d/p_", false},
+      {"p.vol000+001.par2.tmp", "/d/p_", false},
+      {"p.vol000-001.par2", "/d/p_", false},
+      {"p.vol000.par2", "/d/p_", false},
+      {"p.vol+001.par2", "/d/p_", false},
+      {"p.vol000+.par2", "/d/p_", false},
+      {"p.volx00+001.par2", "/d/p_", false},
+      {"q.vol000+001.par2", "/d/p_", false},
+      {"pp.vol000+001.par2", "/d/p_", false},
+      {"p_.vol000+001.par2", "/d/p__", true},
+      {"p.vol000+001.PAR2", "/d/p_", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pieces::IsRecoveryVolumeOf(c.name, c.base), c.volume) << c.name << " of " << c.base;
+}
+
 TEST(PathParts, TheFileNameAfterTheLastSlashAndTheFolderUpToIt) {
   EXPECT_EQ(pieces::FileNameOf("/data/result_12"), "result_12");
   EXPECT_EQ(pieces::FileNameOf("result_12"), "result_12");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pieces/names.h"
+
 namespace {
 
 TEST(SetPlan, NamesTheFilesAfterThePieceBaseWithoutItsLastUnderscore) {
@@ -21,6 +23,9 @@ TEST(SetPlan, NamesTheFilesAfterThePieceBaseWithoutItsLastUnderscore) {
   for (const auto& c : cases) {
     EXPECT_EQ(recovery::IndexName(c.base), c.index);
     EXPECT_EQ(recovery::VolumeName(c.base, c.exponent), c.volume);
+    // The names the programs look at, refuse and write are these.
+    EXPECT_EQ(pieces::RecoveryIndexName(c.base), c.index);
+    EXPECT_EQ(pieces::RecoveryVolumeName(c.base, c.exponent), c.volume);
   }
 }
 
