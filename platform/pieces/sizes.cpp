@@ -1,5 +1,7 @@
 #include "pieces/sizes.h"
 
+#include <limits>
+
 namespace pieces {
 
 namespace {
@@ -93,5 +95,20 @@ std::optional<std::int64_t> PieceSizeFromText(std::string_view text) {
 }
 
 std::int64_t PieceCount(std::int64_t length, std::int64_t size) { return length / size + (length % size != 0 ? 1 : 0); }
+
+std::optional<std::int64_t> RecoveryCountFromText(std::string_view text) {
+  std::size_t at = 0;
+  TakeWhile(text, at, IsBlank);
+  const std::string_view digits = TakeWhile(text, at, IsDigit);
+  TakeWhile(text, at, IsBlank);
+  if (digits.empty() || at != text.size()) return std::nullopt;
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  std::int64_t count = 0;
+  for (const char c : digits) {
+    const int digit = c - '0';
+    count = count > (kLargest - digit) / 10 ? kLargest : count * 10 + digit;
+  }
+  return count;
+}
 
 }  // namespace pieces

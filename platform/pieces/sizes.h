@@ -1,6 +1,7 @@
 // The size of the pieces as a user types it, in the divide dialog's field
 // and as kestro's size argument: a number of KB, or a number with a unit;
-// and how many pieces of that size a file makes.
+// how many pieces of that size a file makes; and the number of recovery
+// pieces asked for beside them.
 #pragma once
 
 #include <cstdint>
@@ -38,5 +39,11 @@ std::optional<std::int64_t> PieceSizeFromText(std::string_view text);
 /// How many pieces a file of length bytes gives in pieces of size bytes
 /// (size from 1 up): length / size rounded up, none for an empty file.
 std::int64_t PieceCount(std::int64_t length, std::int64_t size);
+
+/// The number of recovery pieces for a text, in the divide dialog's row
+/// and as kestro's -r: blanks, decimal digits, blanks; 0 asks for none. A
+/// number too large to count is the largest std::int64_t. nullopt for any
+/// other text.
+std::optional<std::int64_t> RecoveryCountFromText(std::string_view text);
 
 }  // namespace pieces

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "support/size_cases.h"
 
@@ -41,6 +42,34 @@ TEST(PieceCount, IsTheLengthInPiecesRoundedUp) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(pieces::PieceCount(c.length, c.size), c.count) << c.length << " bytes in pieces of " << c.size;
+}
+
+TEST(RecoveryCount, ReadsAWholeNumberAndNothingElse) {
+  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> count;
+  } cases[] = {
+      {"0", 0},
+      {"1", 1},
+      {"12", 12},
+      {" 2 ", 2},
+      {"\t3\n", 3},
+      {"007", 7},
+      {"32768", 32768},
+      {"99999999999999999999999", kMost},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"+2", std::nullopt},
+      {"-1", std::nullopt},
+      {"2.5", std::nullopt},
+      {"2 3", std::nullopt},
+      {"10%", std::nullopt},
+      {"2K", std::nullopt},
+      {"x", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pieces::RecoveryCountFromText(c.text), c.count) << '"' << c.text << '"';
 }
 
 }  // namespace
