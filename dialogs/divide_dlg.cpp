@@ -24,6 +24,8 @@
 #include "pieces/common_sizes.h"
 #include "pieces/names.h"
 #include "pieces/sizes.h"
+#include "recovery/field.h"
+#include "recovery/set_plan.h"
 #include "res/resource.h"
 #include "text/format.h"
 #include "text/texts.h"
@@ -60,12 +62,21 @@ CString Refusal(const CString& pieceBase, const pieces::Clash& clash) {
   const CString name(pieces::NameOfNumber(pieceBase.view(), clash.number));
   switch (clash.kind) {
     case pieces::Clash::Kind::kSource:
+      if (pieces::IsRecoveryNumber(clash.number)) {
+        return wsprintfA(Texts::Tr("The recovery file %s would be the file being divided itself: choose another name"),
+                         name);
+      }
       if (clash.number == pieces::kCheckFile) {
         return wsprintfA(Texts::Tr("The check file %s would be the file being divided itself: choose another name"),
                          name);
       }
       return wsprintfA(Texts::Tr("Piece %s would be the file being divided itself: choose another name"), name);
     case pieces::Clash::Kind::kOneFile:
+      // The recovery set's numbers are the lowest: earlier is one of them when either is.
+      if (pieces::IsRecoveryNumber(clash.earlier)) {
+        return wsprintfA(Texts::Tr("The recovery file %s and %s are one file: choose another name"),
+                         CString(pieces::NameOfNumber(pieceBase.view(), clash.earlier)), name);
+      }
       if (clash.earlier == pieces::kCheckFile) {
         return wsprintfA(Texts::Tr("Piece %s and the check file %s are one file: choose another name"), name,
                          CheckFileNameOf(pieceBase));
@@ -81,18 +92,19 @@ CString Refusal(const CString& pieceBase, const pieces::Clash& clash) {
 /// Why the pieces 1 … count of pieceBase cannot be written, before any is
 /// (pieces::FindClash): one of them is the source, or two of them are one
 /// file (a hard or a symbolic link), so that writing one would overwrite
-/// another. nullopt when none of those that exist is. Only the piece names
+/// another; the same for the names of the recovery set of recovery
+/// volumes. nullopt when none of those that exist is. Only the piece names
 /// that one listing of their folder may hold are looked up, every one when
 /// it cannot be listed; one that comes later is found when its piece is
 /// created. goOn is asked at each name and each entry of the listing:
 /// false ends the looking.
 std::optional<CString> RefusePieceNames(const CString& pieceBase, std::int64_t count, const FileIdentity& source,
-                                        const std::function<bool()>& goOn) {
+                                        std::int64_t recovery, const std::function<bool()>& goOn) {
   pieces::ListedPieces listed;
   const bool folderListed = count > 0 && ListPieces(pieceBase, count, &listed, goOn);
   LookUpNames look(goOn);
-  const pieces::Looked looked =
-      pieces::FindClash(pieceBase.view(), count, folderListed ? &listed : nullptr, look, {source.device, source.inode});
+  const pieces::Looked looked = pieces::FindClash(pieceBase.view(), count, folderListed ? &listed : nullptr, look,
+                                                  {source.device, source.inode}, recovery);
   if (!looked.clash || !goOn()) return std::nullopt;
   return Refusal(pieceBase, *looked.clash);
 }
@@ -170,6 +182,50 @@ RunEnd FailedInPiece(const CString& name, const FileIdentity& unfinished) {
                    wsprintfA(Texts::Tr("Not removed: %s, unfinished; remove it before the pieces are united."), name));
 }
 
+/// What recovery recovery pieces buy of count pieces, beside them: nothing
+/// while none are asked for, or while OK would refuse them.
+CString RecoveryBought(std::int64_t recovery, std::int64_t count, std::string_view separator) {
+  const auto grouped = [separator](std::int64_t number) { return CString(GroupedDigits(number, separator)); };
+  if (recovery == 0 || count == 0) return {};
+  if (count > recovery::kMaxInputSlices) {
+    //: Beside the recovery pieces, when the size makes more pieces than they can cover; %s: 32,768.
+    return wsprintfA(Texts::Tr("= too many pieces for recovery pieces, %s at most"),
+                     grouped(recovery::kMaxInputSlices));
+  }
+  if (recovery > count) return {};
+  //: Beside the recovery pieces: what 1 recovery piece buys for a file of one piece.
+  if (count == 1) return CString(Texts::Tr("= the 1 piece may be lost"));
+  if (recovery == 1) {
+    //: Beside the recovery pieces: what 1 of them buys; %s is the number of pieces.
+    return wsprintfA(Texts::Tr("= any 1 of %s pieces may be lost"), grouped(count));
+  }
+  //: Beside the recovery pieces: what they buy; the first %s is their number, the second the pieces'.
+  return wsprintfA(Texts::Tr("= any %s of %s pieces may be lost"), grouped(recovery), grouped(count));
+}
+
+/// Why recovery recovery pieces cannot be made for the pieces of size bytes
+/// of a file of total bytes, in words; nullopt when they can, or when none
+/// are asked for, or no piece holds a byte to lose.
+std::optional<CString> RefuseRecovery(std::int64_t recovery, std::int64_t total, std::int64_t size) {
+  if (recovery == 0) return std::nullopt;
+  const std::int64_t count = pieces::PieceCount(total, size);
+  const CString separator = Texts::Tr(",");
+  const auto grouped = [&separator](std::int64_t number) { return CString(GroupedDigits(number, separator.view())); };
+  switch (recovery::CheckRecovery(recovery::InputSliceCount(total, size), recovery)) {
+    case recovery::Refusal::kNone:
+    case recovery::Refusal::kNoSlices:  // No piece, nothing to lose.
+      return std::nullopt;
+    case recovery::Refusal::kTooManySlices:
+      return wsprintfA(Texts::Tr("Recovery pieces can cover at most %s pieces, and this size makes %s: choose a "
+                                 "larger size, or 0 recovery pieces"),
+                       grouped(recovery::kMaxInputSlices), grouped(count));
+    case recovery::Refusal::kTooManyRecoverySlices:
+      break;
+  }
+  return wsprintfA(Texts::Tr("There can be no more recovery pieces than pieces: type a number from 0 up to %s"),
+                   grouped(count));
+}
+
 }  // namespace
 
 CDivideDlg::CDivideDlg(CWnd* parent) : CDialog(IDD_DIVIDE, parent) {}
@@ -183,6 +239,7 @@ void CDivideDlg::DoDataExchange(CDataExchange* pDX) {
   DDX_Text(pDX, IDC_SOURCE, m_strSource);
   DDX_Text(pDX, IDC_TARGET, m_strTarget);
   DDX_Text(pDX, IDC_PIECE_SIZE, m_nPieceSize);
+  DDX_Text(pDX, IDC_RECOVERY_PIECES, m_nRecoveryPieces);
 }
 
 const MessageMap& CDivideDlg::GetThisMessageMap() {
@@ -192,6 +249,7 @@ const MessageMap& CDivideDlg::GetThisMessageMap() {
                                   ON_BN_CLICKED(IDC_BROWSE, &CDivideDlg::OnBrowse),
                                   ON_EN_CHANGE(IDC_PIECE_SIZE, &CDivideDlg::OnSizeChanged),
                                   ON_EN_CHANGE(IDC_SOURCE, &CDivideDlg::ShowPieceCount),
+                                  ON_EN_CHANGE(IDC_RECOVERY_PIECES, &CDivideDlg::ShowPieceCount),
                                   ON_CBN_SELCHANGE(IDC_COMMON_SIZES, &CDivideDlg::OnCommonSize),
                               });
   return map;
@@ -234,14 +292,22 @@ void CDivideDlg::ShowPieceCount() {
 void CDivideDlg::ShowPieceCountFor(const std::optional<std::int64_t>& size) {
   FileStatus file;
   CString count;
+  CString bought;
   if (size && !m_strSource.IsEmpty() && LookUpFile(m_strSource, &file) && file.kind == FileKind::kRegular) {
     //: The count beside the piece size; %s is the number, its digits grouped as below.
     const CountWords words{Texts::Tr("= %s piece"), Texts::Tr("= %s pieces"),
                            //: What groups the digits of a count by three, as in "1,748".
                            Texts::Tr(",")};
-    count = PieceCountText(pieces::PieceCount(file.length, *size), words).c_str();
+    const std::int64_t pieceCount = pieces::PieceCount(file.length, *size);
+    count = PieceCountText(pieceCount, words).c_str();
+    CString text;
+    GetDlgItem(IDC_RECOVERY_PIECES)->GetWindowText(text);
+    if (const std::optional<std::int64_t> recovery = pieces::RecoveryCountFromText(text.view())) {
+      bought = RecoveryBought(*recovery, pieceCount, words.separator);
+    }
   }
   GetDlgItem(IDC_PIECE_COUNT)->SetWindowText(count);
+  GetDlgItem(IDC_RECOVERY_COUNT)->SetWindowText(bought);
 }
 
 void CDivideDlg::OnCancel() {
@@ -294,6 +360,17 @@ void CDivideDlg::Divide() {
   }
   m_nPieceSize = *size;
 
+  GetDlgItem(IDC_RECOVERY_PIECES)->GetWindowText(text);
+  const std::optional<std::int64_t> recovery = pieces::RecoveryCountFromText(text.view());
+  if (!recovery) {
+    MessageBox(wsprintfA(Texts::Tr("The number of recovery pieces \"%s\" cannot be used: type a whole number from 0 "
+                                   "(none) up to the number of pieces"),
+                         text),
+               Texts::Tr("Error"), MB_OK);
+    return;
+  }
+  m_nRecoveryPieces = *recovery;
+
   const CString source = m_strSource;
   FileStatus measured;
   if (!MeasureFile(source, &measured)) {
@@ -302,13 +379,17 @@ void CDivideDlg::Divide() {
   }
   const std::int64_t total = measured.length;
   const std::int64_t count = pieces::PieceCount(total, *size);
+  if (const std::optional<CString> refused = RefuseRecovery(*recovery, total, *size)) {
+    MessageBox(*refused, Texts::Tr("Error"), MB_OK);
+    return;
+  }
   std::optional<CString> refusal;
   {
     // Until the pieces are known to be free to write, the bar shows that the
     // program is busy, and the stop is asked as during the run.
     const BusyBar busy(m_wndProgress);
     const RunStop::Running running(m_stop, *this);
-    refusal = RefusePieceNames(pieceBase, count, measured.identity, [this] { return !m_stop.AskIfAsked(); });
+    refusal = RefusePieceNames(pieceBase, count, measured.identity, *recovery, [this] { return !m_stop.AskIfAsked(); });
     m_stop.AskIfAsked();  // One asked for at the very end.
   }
   if (m_stop.stopped()) {

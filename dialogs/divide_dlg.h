@@ -17,10 +17,11 @@ class CDivideDlg : public CDialog {
   ~CDivideDlg() override;
 
   CProgressCtrl m_wndProgress;
-  CString m_strSource;               ///< the file chosen with Browse
-  CString m_strTarget;               ///< the proposal after Browse; the piece base after OK
-  std::int64_t m_nPieceSize = 1024;  ///< KB at first; the piece size in bytes after OK
-  CComboBox m_wndCommonSizes;        ///< the common sizes beside the size field
+  CString m_strSource;                 ///< the file chosen with Browse
+  CString m_strTarget;                 ///< the proposal after Browse; the piece base after OK
+  std::int64_t m_nPieceSize = 1024;    ///< KB at first; the piece size in bytes after OK
+  CComboBox m_wndCommonSizes;          ///< the common sizes beside the size field
+  std::int64_t m_nRecoveryPieces = 0;  ///< the recovery pieces asked for at OK; 0: none
 
   static const MessageMap& GetThisMessageMap();
   const MessageMap* GetMessageMap() const override { return &GetThisMessageMap(); }
@@ -53,7 +54,8 @@ class CDivideDlg : public CDialog {
   /// measured by its length alone (nothing is opened); nothing while the
   /// size or the file is not usable.
   void ShowPieceCount();
-  /// The same for size, the size field read already (nullopt: not usable).
+  /// The same for size, the size field read already (nullopt: not usable);
+  /// and beside the recovery pieces, what they buy of those pieces.
   void ShowPieceCountFor(const std::optional<std::int64_t>& size);
   /// Divides source, measured as measured, into pieces of size bytes named
   /// from pieceBase, driving the bar. Handles closed by one piece may stay

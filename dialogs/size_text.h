@@ -17,3 +17,7 @@ struct CountWords {
 /// The count as the divide dialog shows it beside the size: "= 1 piece",
 /// "= 1,748 pieces", the digits grouped by three with commas; or in other words.
 std::string PieceCountText(std::int64_t count, const CountWords& words = {});
+
+/// The digits of number (0 or more), grouped by three with separator from
+/// the right: "1,748", "32,768".
+std::string GroupedDigits(std::int64_t number, std::string_view separator = ",");

@@ -721,5 +721,53 @@ Statusleiste ein/aus</translation>
         <source>&amp;Remove the pieces after uniting</source>
         <translation>Stücke nach dem Vereinen &amp;entfernen</translation>
     </message>
+    <message>
+        <source>The recovery file %s would be the file being divided itself: choose another name</source>
+        <translation>Die Reparaturdatei %s wäre die zu teilende Datei selbst: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>The recovery file %s and %s are one file: choose another name</source>
+        <translation>Die Reparaturdatei %s und %s sind eine einzige Datei: wählen Sie einen anderen Namen</translation>
+    </message>
+    <message>
+        <source>= too many pieces for recovery pieces, %s at most</source>
+        <extracomment>Beside the recovery pieces, when the size makes more pieces than they can cover; %s: 32,768.</extracomment>
+        <translation>= zu viele Stücke für Reparaturstücke, höchstens %s</translation>
+    </message>
+    <message>
+        <source>= the 1 piece may be lost</source>
+        <extracomment>Beside the recovery pieces: what 1 recovery piece buys for a file of one piece.</extracomment>
+        <translation>= das eine Stück darf verloren gehen</translation>
+    </message>
+    <message>
+        <source>= any 1 of %s pieces may be lost</source>
+        <extracomment>Beside the recovery pieces: what 1 of them buys; %s is the number of pieces.</extracomment>
+        <translation>= ein beliebiges der %s Stücke darf verloren gehen</translation>
+    </message>
+    <message>
+        <source>= any %s of %s pieces may be lost</source>
+        <extracomment>Beside the recovery pieces: what they buy; the first %s is their number, the second the pieces&apos;.</extracomment>
+        <translation>= beliebige %s der %s Stücke dürfen verloren gehen</translation>
+    </message>
+    <message>
+        <source>Recovery pieces can cover at most %s pieces, and this size makes %s: choose a larger size, or 0 recovery pieces</source>
+        <translation>Reparaturstücke können höchstens %s Stücke schützen, und diese Größe ergibt %s: wählen Sie eine größere Größe oder 0 Reparaturstücke</translation>
+    </message>
+    <message>
+        <source>There can be no more recovery pieces than pieces: type a number from 0 up to %s</source>
+        <translation>Es kann nicht mehr Reparaturstücke als Stücke geben: geben Sie eine Zahl von 0 bis %s ein</translation>
+    </message>
+    <message>
+        <source>The number of recovery pieces &quot;%s&quot; cannot be used: type a whole number from 0 (none) up to the number of pieces</source>
+        <translation>Die Zahl der Reparaturstücke „%s“ ist nicht brauchbar: geben Sie eine ganze Zahl von 0 (keine) bis zur Zahl der Stücke ein</translation>
+    </message>
+    <message>
+        <source>&amp;Recovery pieces</source>
+        <translation>&amp;Reparaturstücke</translation>
+    </message>
+    <message>
+        <source>Recovery pieces</source>
+        <translation>Reparaturstücke</translation>
+    </message>
 </context>
 </TS>

@@ -14,8 +14,8 @@ constexpr DWORD kLabel = kChild | SS_LEFT | WS_GROUP;
 constexpr DWORD kSpeed = kChild | SS_LEFTNOWORDWRAP | WS_GROUP;
 
 constexpr DLGITEMTEMPLATE kDivideItems[] = {
-    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 101, 50, 14, IDOK, Texts::N("OK")},
-    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 101, 50, 14, IDCANCEL, Texts::N("Close")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 103, 119, 50, 14, IDOK, Texts::N("OK")},
+    {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 165, 119, 50, 14, IDCANCEL, Texts::N("Close")},
     {"EDIT", kEdit | ES_READONLY, 0, 89, 19, 196, 14, IDC_SOURCE, "", 0, Texts::N("File to divide")},
     {"STATIC", kLabel, 0, 21, 22, 54, 8, IDC_STATIC, Texts::N("&Divide file")},
     {"STATIC", kLabel, 0, 21, 39, 12, 8, IDC_STATIC, Texts::N("&into")},
@@ -30,13 +30,18 @@ constexpr DLGITEMTEMPLATE kDivideItems[] = {
     {"COMBOBOX", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 153, 52, 92, 80, IDC_COMMON_SIZES, "", 0,
      Texts::N("Common sizes")},
     {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 251, 56, 132, 8, IDC_PIECE_COUNT, ""},
-    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 73, 196, 14, IDC_PROGRESS, "Progress1"},
-    {"STATIC", kLabel, 0, 22, 76, 32, 12, IDC_STATIC, Texts::N("Progress")},
+    // Below the size row, the number of recovery pieces (0: none), and what
+    // it buys of the pieces the size makes, as wide as its longest words.
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 21, 72, 64, 8, IDC_STATIC, Texts::N("&Recovery pieces")},
+    {"EDIT", kEdit, 0, 89, 70, 40, 14, IDC_RECOVERY_PIECES, "", 0, Texts::N("Recovery pieces")},
+    {"STATIC", kChild | SS_LEFTNOWORDWRAP | WS_GROUP, 0, 137, 72, 246, 8, IDC_RECOVERY_COUNT, ""},
+    {"msctls_progress32", kChild | WS_BORDER, WS_EX_CLIENTEDGE, 89, 91, 196, 14, IDC_PROGRESS, "Progress1"},
+    {"STATIC", kLabel, 0, 22, 94, 32, 12, IDC_STATIC, Texts::N("Progress")},
     // The speed and time left of a run, on a line of its own under the bar,
     // for which the buttons sit lower than the Unite dialog's.
-    {"STATIC", kSpeed, 0, 89, 89, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
+    {"STATIC", kSpeed, 0, 89, 107, 196, 8, IDC_SPEED, "", 0, Texts::N("Speed and time left")},
     {"BUTTON", kChild | WS_TABSTOP | BS_PUSHBUTTON, 0, 292, 19, 50, 14, IDC_BROWSE, Texts::N("&Browse...")},
-    {"STATIC", kChild | SS_ICON, 0, 304, 68, 20, 20, IDC_STATIC, "", IDI_DIVIDE, Texts::N("Divide file")},
+    {"STATIC", kChild | SS_ICON, 0, 304, 86, 20, 20, IDC_STATIC, "", IDI_DIVIDE, Texts::N("Divide file")},
 };
 
 constexpr DLGITEMTEMPLATE kUniteItems[] = {
@@ -59,7 +64,7 @@ constexpr DLGITEMTEMPLATE kUniteItems[] = {
 
 }  // namespace
 
-const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 129, Texts::N("Divide file"), 8,
+const DLGTEMPLATE kDivideDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 390, 147, Texts::N("Divide file"), 8,
                                 "MS Sans Serif", kDivideItems};
 const DLGTEMPLATE kUniteDialog{kDialogStyle,    WS_EX_CLIENTEDGE, 0, 0, 355, 126, Texts::N("Unite File"), 8,
                                "MS Sans Serif", kUniteItems};

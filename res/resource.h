@@ -20,5 +20,7 @@ inline constexpr int IDC_COMMON_SIZES = 1005;
 inline constexpr int IDC_PIECE_COUNT = 1006;
 inline constexpr int IDC_SPEED = 1007;
 inline constexpr int IDC_REMOVE_PIECES = 1008;
+inline constexpr int IDC_RECOVERY_PIECES = 1010;
+inline constexpr int IDC_RECOVERY_COUNT = 1011;
 
 inline constexpr UINT ID_FILE_UNITE = 32771;

@@ -31,6 +31,7 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
     EXPECT_EQ(d.Text(IDC_SOURCE), "");
     EXPECT_EQ(d.Text(IDC_TARGET), "");
     EXPECT_EQ(d.Text(IDC_PIECE_SIZE), "1024");
+    EXPECT_EQ(d.Text(IDC_RECOVERY_PIECES), "0");
     EXPECT_TRUE(qobject_cast<QLineEdit*>(d.Control(IDC_SOURCE))->isReadOnly());
     EXPECT_FALSE(qobject_cast<QLineEdit*>(d.Control(IDC_TARGET))->isReadOnly());
     EXPECT_TRUE(qobject_cast<QPushButton*>(d.Control(IDOK))->isDefault());
@@ -40,12 +41,12 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
     EXPECT_EQ(dialog.m_hWnd->focusWidget(), d.Control(IDC_SOURCE)) << "the first tab stop has the focus";
     // Tab order is reading order over the tab stops: row by row, each from the left.
     std::vector<int> order;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
       order.push_back(GetWindowId(dialog.m_hWnd->focusWidget()));
       d.Press(Qt::Key_Tab);
     }
-    EXPECT_EQ(order,
-              (std::vector<int>{IDC_SOURCE, IDC_BROWSE, IDC_TARGET, IDC_PIECE_SIZE, IDC_COMMON_SIZES, IDOK, IDCANCEL}));
+    EXPECT_EQ(order, (std::vector<int>{IDC_SOURCE, IDC_BROWSE, IDC_TARGET, IDC_PIECE_SIZE, IDC_COMMON_SIZES,
+                                       IDC_RECOVERY_PIECES, IDOK, IDCANCEL}));
     EXPECT_EQ(d.Progress(IDC_PROGRESS), (ProgressState{0, 100, 0}));
     std::vector<std::string> labels;
     for (QLabel* label : dialog.m_hWnd->findChildren<QLabel*>()) {
@@ -54,7 +55,8 @@ TEST_F(DivideDialogTest, OpensWithTheTemplatesControlsAndDefaults) {
       EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
           << label->text().toStdString() << " is clipped";
     }
-    EXPECT_EQ(labels, (std::vector<std::string>{"&Divide file", "&into", "File &size (each)", "KB", "Progress"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{"&Divide file", "&into", "File &size (each)", "KB", "&Recovery pieces",
+                                                "Progress"}));
 
     // The common sizes, none chosen, and no count while no file is chosen.
     auto* sizes = qobject_cast<QComboBox*>(d.Control(IDC_COMMON_SIZES));

@@ -138,6 +138,7 @@ TEST_P(DialogAccessibilityTest, NamesEveryControlInReadingOrder) {
       files_.Choose(dir_.Path("file"));
       d.Click(IDC_BROWSE);
       d.Type(IDC_PIECE_SIZE, "1");
+      d.Type(IDC_RECOVERY_PIECES, "2");
     }
     tree = Tree(dialog->m_hWnd);
   });
@@ -170,6 +171,9 @@ std::vector<Node> DivideTree() {
   nodes.insert(nodes.end(), kCommonSizes.begin(), kCommonSizes.end());
   const std::vector<Node> rest = {
       {IDC_PIECE_COUNT, "= 3 pieces", Role::StaticText},
+      {IDC_STATIC, "Recovery pieces", Role::StaticText},
+      {IDC_RECOVERY_PIECES, "Recovery pieces", Role::EditableText},
+      {IDC_RECOVERY_COUNT, "= any 2 of 3 pieces may be lost", Role::StaticText},
       {IDC_STATIC, "Progress", Role::StaticText},
       {IDC_PROGRESS, "Progress", Role::ProgressBar},
       {IDC_STATIC, "Divide file", Role::Graphic},

@@ -98,7 +98,7 @@ TEST_F(LanguageTest, GermanShowsGermanInTheWindowsTheBoxesAndQtsOwnButtons) {
   dir_.Write("big.bin", std::string(3000, 'x'));
   std::string caption;
   std::vector<std::string> labels, buttons;
-  std::string firstSize, count;
+  std::string firstSize, count, recovery;
   CDivideDlg divide;
   RunModal(divide, [&](DialogDriver& d) {
     caption = divide.m_hWnd->windowTitle().toStdString();
@@ -110,12 +110,16 @@ TEST_F(LanguageTest, GermanShowsGermanInTheWindowsTheBoxesAndQtsOwnButtons) {
     d.Click(IDC_BROWSE);
     d.Type(IDC_PIECE_SIZE, "0.0009765625K");  // a byte a piece: 3000 of them
     count = d.Text(IDC_PIECE_COUNT);
+    d.Type(IDC_RECOVERY_PIECES, "1200");
+    recovery = d.Text(IDC_RECOVERY_COUNT);
   });
   EXPECT_EQ(caption, "Datei teilen");
-  EXPECT_EQ(labels, (std::vector<std::string>{"&Datei teilen", "&in", "&Größe je Stück", "KB", "Fortschritt"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"&Datei teilen", "&in", "&Größe je Stück", "KB", "&Reparaturstücke",
+                                              "Fortschritt"}));
   EXPECT_EQ(buttons, (std::vector<std::string>{"Durch&suchen...", "OK", "Schließen"}));
   EXPECT_EQ(firstSize, "3,5-Zoll-Diskette");
   EXPECT_EQ(count, "= 3.000 Stück");
+  EXPECT_EQ(recovery, "= beliebige 1.200 der 3.000 Stücke dürfen verloren gehen");
   ASSERT_EQ(boxes.shown().size(), 1u);
   EXPECT_EQ(boxes.shown()[0].text, "Leider ein Fehler beim Öffnen der Datei ");
   EXPECT_EQ(boxes.shown()[0].caption, "Fehler");
@@ -252,12 +256,11 @@ TEST_P(KeyTest, EachLabelsMnemonicReachesItsFieldWithNoClash) {
 
 INSTANTIATE_TEST_SUITE_P(
     Languages, KeyTest,
-    ::testing::Values(KeyCase{QLocale::English, "Divide", {IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE}},
-                      KeyCase{QLocale::English, "Unite", {IDC_SOURCE, IDC_TARGET}},
-                      KeyCase{QLocale::English, "About", {}},
-                      KeyCase{QLocale::German, "Divide", {IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE}},
-                      KeyCase{QLocale::German, "Unite", {IDC_SOURCE, IDC_TARGET}},
-                      KeyCase{QLocale::German, "About", {}}),
+    ::testing::Values(
+        KeyCase{QLocale::English, "Divide", {IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE, IDC_RECOVERY_PIECES}},
+        KeyCase{QLocale::English, "Unite", {IDC_SOURCE, IDC_TARGET}}, KeyCase{QLocale::English, "About", {}},
+        KeyCase{QLocale::German, "Divide", {IDC_SOURCE, IDC_TARGET, IDC_PIECE_SIZE, IDC_RECOVERY_PIECES}},
+        KeyCase{QLocale::German, "Unite", {IDC_SOURCE, IDC_TARGET}}, KeyCase{QLocale::German, "About", {}}),
     [](const auto& row) { return QLocale::languageToString(row.param.language).toStdString() + row.param.dialog; });
 
 }  // namespace

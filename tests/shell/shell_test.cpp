@@ -431,7 +431,7 @@ TEST_F(ShellTest, AFileDroppedOnTheMainWindowOpensTheDivideDialogWithIt) {
     std::vector<std::string> fields;  ///< of the dialog that opens; none when it does not
     std::string refusal;              ///< the box, when the drop is refused
   } cases[] = {
-      {{"file://" + dir_.Path("big.bin")}, {dir_.Path("big.bin"), dir_.Path("result"), "1024"}, ""},
+      {{"file://" + dir_.Path("big.bin")}, {dir_.Path("big.bin"), dir_.Path("result"), "1024", "0"}, ""},
       {{"file://" + dir_.Path("folder")}, {}, dir_.Path("folder") + " is a folder: drop a file"},
       {{"file://" + dir_.Path("big.bin"), "file://" + dir_.Path("other.bin")},
        {},
