@@ -18,6 +18,8 @@
 #include "pieces/listed_pieces.h"
 #include "pieces/names.h"
 #include "pieces/sizes.h"
+#include "recovery/field.h"
+#include "recovery/set_plan.h"
 
 namespace {
 
@@ -164,12 +166,13 @@ bool Refused(const char* dest_file_name, std::int64_t number, const dosrt::FileS
 }
 
 /// Looks at the names kestro is to write before anything is written
-/// (pieces::FindClash): the check file's, and of the piece names 1 to count
-/// those that one listing of their folder may hold, or every one when it
-/// cannot be listed. Returns the existing files among them; nullopt after
-/// a refusal it has reported.
+/// (pieces::FindClash): the check file's, those of the recovery set of
+/// recovery volumes, and of the piece names 1 to count those that one
+/// listing of their folder may hold, or every one when it cannot be
+/// listed. Returns the existing files among them; nullopt after a refusal
+/// it has reported.
 std::optional<pieces::KnownFiles> LookAtPieceNames(const char* dest_file_name, std::int64_t count,
-                                                   const dosrt::FileStat& source_file) {
+                                                   const dosrt::FileStat& source_file, std::int64_t recovery) {
   const std::string piece_base = std::string(dest_file_name) + "_";
   pieces::ListedPieces listed;
   const bool folder_listed = listed.List(piece_base, count, [](const std::string& folder, const auto& each) {
@@ -177,7 +180,7 @@ std::optional<pieces::KnownFiles> LookAtPieceNames(const char* dest_file_name, s
   });
   LookAtNames look;
   pieces::Looked looked =
-      pieces::FindClash(piece_base, count, folder_listed ? &listed : nullptr, look, IdentityOf(source_file));
+      pieces::FindClash(piece_base, count, folder_listed ? &listed : nullptr, look, IdentityOf(source_file), recovery);
   if (looked.clash) {
     Tell(dest_file_name, *looked.clash);
     return std::nullopt;
@@ -447,6 +450,64 @@ class CheckFileOut {
   pieces::CheckFileWriter writer_;
 };
 
+/// The options before the words: -r K, -rK, --recovery=K or --recovery K,
+/// the last one counting; "--" ends them.
+struct Options {
+  std::optional<std::int64_t> recovery = 0;  ///< nullopt: a K that is no number, or none given
+  int words = 1;                             ///< the index of the first word
+};
+
+Options ReadOptions(int argc, char** argv) {
+  Options options;
+  int& at = options.words;
+  while (at < argc) {
+    const std::string_view word = argv[at];
+    if (word == "--") {
+      ++at;
+      break;
+    }
+    std::optional<std::string_view> k;
+    if (word == "-r" || word == "--recovery") {
+      if (at + 1 < argc) k = argv[at + 1];
+      at += 2;
+    } else if (word.starts_with("--recovery=")) {
+      k = word.substr(std::string_view("--recovery=").size());
+      ++at;
+    } else if (word.starts_with("-r")) {
+      k = word.substr(2);
+      ++at;
+    } else {
+      break;
+    }
+    options.recovery = k ? pieces::RecoveryCountFromText(*k) : std::nullopt;
+  }
+  return options;
+}
+
+/// Tells, on standard output, why a set of pieces of piece_size bytes of
+/// length bytes cannot have recovery recovery pieces. Returns false when it
+/// can, or when none are asked for, or no piece holds a byte to lose.
+bool RefusedRecovery(std::int64_t recovery, std::int64_t length, std::int64_t piece_size) {
+  if (recovery == 0) return false;
+  const std::int64_t slices = recovery::InputSliceCount(length, piece_size);
+  switch (recovery::CheckRecovery(slices, recovery)) {
+    case recovery::Refusal::kNone:
+    case recovery::Refusal::kNoSlices:
+      return false;
+    case recovery::Refusal::kTooManySlices:
+      std::printf(
+          "\nError defining recovery pieces: the size makes %lld pieces, and recovery pieces cover %lld at "
+          "most\n",
+          static_cast<long long>(slices), static_cast<long long>(recovery::kMaxInputSlices));
+      return true;
+    case recovery::Refusal::kTooManyRecoverySlices:
+      break;
+  }
+  std::printf("\nError defining recovery pieces: %lld recovery pieces are more than the %lld pieces\n",
+              static_cast<long long>(recovery), static_cast<long long>(slices));
+  return true;
+}
+
 }  // namespace
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
@@ -524,6 +585,17 @@ namespace {
 int Run(int argc, char** argv) {
   dosrt::_fmode = dosrt::O_BINARY;
   std::int64_t piece_size = kDefaultPieceSize;
+  const Options options = ReadOptions(argc, argv);
+  if (!options.recovery) {
+    std::printf(
+        "\nError defining recovery pieces, use : KESTRO -r K source_file_name dest_file_name [size]\nK is a number "
+        "of pieces, 0 for none\n");
+    return 1;
+  }
+  const std::int64_t recovery = *options.recovery;
+  // The words after the options, as if they were the only ones.
+  argc -= options.words - 1;
+  argv += options.words - 1;
   if (argc < 3) {
     std::printf("\nUsage : KESTRO source_file_name dest_file_name [size]\n");
     return 1;
@@ -566,7 +638,8 @@ int Run(int argc, char** argv) {
     std::printf("\nError creating file %s...", CheckFileName(dest_file_name).c_str());
     return 1;
   }
-  std::optional<pieces::KnownFiles> known = LookAtPieceNames(dest_file_name, count, source_file);
+  if (RefusedRecovery(recovery, std::max<std::int64_t>(source_file.st_size, 0), piece_size)) return 1;
+  std::optional<pieces::KnownFiles> known = LookAtPieceNames(dest_file_name, count, source_file, recovery);
   if (!known) return 1;
   // Before piece 1, what the run needs at its end: a name that cannot be
   // made fails now.

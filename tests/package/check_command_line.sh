@@ -33,11 +33,13 @@ cases=(
   "quarnel|-divide $work/none|1||one"
   "quarnel|-- --help|1||one"
   "kestro|--help|0|^Usage: kestro source_file_name dest_file_name [size]|"
+  "kestro|--help|0|~       kestro -r K source_file_name dest_file_name [size]|"
   "kestro|--version|0|^kestro $version|"
   "kestro|--version|0|~License GPL-3.0-or-later: GNU GPL version 3 or later.|"
   "kestro||1|=$usage|"
   "kestro|--help-me|1|=$usage|"
   "kestro|source|1|=$usage|"
+  "kestro|-r 2 source|1|=$usage|"
 )
 for row in "${cases[@]}"; do
   IFS='|' read -r program words status want_out want_err <<<"$row"
