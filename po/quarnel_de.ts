@@ -762,6 +762,42 @@ Statusleiste ein/aus</translation>
         <translation>Die Zahl der Reparaturstücke „%s“ ist nicht brauchbar: geben Sie eine ganze Zahl von 0 (keine) bis zur Zahl der Stücke ein</translation>
     </message>
     <message>
+        <source>%s pieces are missing or damaged: %s, and the recovery pieces left can rebuild %s of them at most</source>
+        <translation>%s Stücke fehlen oder sind beschädigt: %s, und die übrigen Reparaturstücke können höchstens %s davon wiederherstellen</translation>
+    </message>
+    <message>
+        <source>1 piece is missing or damaged: %s, and no recovery piece is left to rebuild it</source>
+        <translation>1 Stück fehlt oder ist beschädigt: %s, und kein Reparaturstück ist übrig, um es wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>%s pieces are missing or damaged: %s, and no recovery piece is left to rebuild them</source>
+        <translation>%s Stücke fehlen oder sind beschädigt: %s, und kein Reparaturstück ist übrig, um sie wiederherzustellen</translation>
+    </message>
+    <message>
+        <source>%s pieces are missing or damaged: %s, and no choice of the recovery pieces left can rebuild them</source>
+        <translation>%s Stücke fehlen oder sind beschädigt: %s, und keine Auswahl der übrigen Reparaturstücke kann sie wiederherstellen</translation>
+    </message>
+    <message>
+        <source>1 piece is missing or damaged: %s. Rebuild it from the recovery pieces?</source>
+        <translation>1 Stück fehlt oder ist beschädigt: %s. Aus den Reparaturstücken wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>%s pieces are missing or damaged: %s. Rebuild them from the recovery pieces?</source>
+        <translation>%s Stücke fehlen oder sind beschädigt: %s. Aus den Reparaturstücken wiederherstellen?</translation>
+    </message>
+    <message>
+        <source>The pieces rebuilt from the recovery pieces are not those that were lost: a piece or a recovery piece changed while it was read</source>
+        <translation>Die aus den Reparaturstücken wiederhergestellten Stücke sind nicht die verlorenen: ein Stück oder ein Reparaturstück hat sich beim Lesen geändert</translation>
+    </message>
+    <message>
+        <source>Piece %s, rebuilt from the recovery pieces, does not match its line in the check file</source>
+        <translation>Das aus den Reparaturstücken wiederhergestellte Stück %s passt nicht zu seiner Zeile in der Prüfdatei</translation>
+    </message>
+    <message>
+        <source>Rebuilt from the recovery pieces: %s.</source>
+        <translation>Aus den Reparaturstücken wiederhergestellt: %s.</translation>
+    </message>
+    <message>
         <source>&amp;Recovery pieces</source>
         <translation>&amp;Reparaturstücke</translation>
     </message>

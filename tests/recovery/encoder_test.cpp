@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "recovery/volumes.h"
-#include "set_files.h"
+#include "support/recovery_sets.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "recovery/repair.h"
 #include "recovery/set_plan.h"
 #include "recovery/set_reader.h"
-#include "set_files.h"
+#include "support/recovery_sets.h"
 #include "support/temp_folder.h"
 
 namespace {

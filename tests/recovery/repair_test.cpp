@@ -13,7 +13,7 @@
 
 #include "recovery/field.h"
 #include "recovery/set_reader.h"
-#include "set_files.h"
+#include "support/recovery_sets.h"
 #include "support/temp_folder.h"
 
 namespace {

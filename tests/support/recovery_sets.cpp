@@ -1,4 +1,4 @@
-#include "set_files.h"
+#include "support/recovery_sets.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

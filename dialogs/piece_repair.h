@@ -1,0 +1,91 @@
+// Rebuilding the pieces of a check file that are missing or damaged from
+// the recovery set beside them (PAR 2.0, as par2 repair reads it): the set
+// that describes exactly these pieces is found among the files beside
+// them, every piece is looked at, the user is asked, and each piece lost is
+// rebuilt under a temporary name beside the output and checked against its
+// line in the check file. The user's pieces are only ever read.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "dialogs/dialog_files.h"
+#include "framework/cwnd.h"
+#include "pieces/check_file.h"
+#include "text/cstring.h"
+#include "winfile/winfile.h"
+
+/// The pieces rebuilt, each in a file of its own beside the output, which
+/// goes when this goes (when it is still the file made).
+class RebuiltPieces {
+ public:
+  RebuiltPieces() = default;
+  ~RebuiltPieces();
+  RebuiltPieces(RebuiltPieces&& other) noexcept : made_(std::move(other.made_)) { other.made_.clear(); }
+  RebuiltPieces& operator=(RebuiltPieces&&) = delete;
+  RebuiltPieces(const RebuiltPieces&) = delete;
+  RebuiltPieces& operator=(const RebuiltPieces&) = delete;
+
+  /// The file that holds piece number rebuilt; nullptr when it was not lost.
+  const CString* FileOf(std::int64_t number) const;
+  /// The pieces rebuilt, by number, from the lowest.
+  std::vector<std::int64_t> numbers() const;
+
+  /// Takes path, made by this run as file, as the rebuilt piece number.
+  void Add(std::int64_t number, const CString& path, const winfile::FileIdentity& file);
+  /// Removes every file now, when it is still the one made, and forgets it.
+  void Clear();
+
+ private:
+  struct Made {
+    std::int64_t number;
+    CString path;
+    winfile::FileIdentity file;
+  };
+  std::vector<Made> made_;
+};
+
+/// What Unite knows when it turns to the recovery pieces.
+struct RebuildRequest {
+  const CWnd* owner = nullptr;                           ///< of the question
+  CString pieceBase = {};                                ///< of the pieces
+  CString output = {};                                   ///< the rebuilt pieces go beside it
+  const std::vector<pieces::Digest>* digests = nullptr;  ///< of piece 1, 2, … as the check file lists them
+  std::vector<std::int64_t> lost = {};                   ///< pieces found lost already: missing, or not as their lines
+  std::int64_t checkedUpTo = 0;                          ///< pieces 1 … this one were found as their lines already
+  std::function<bool()> goOn = {};                       ///< asked at each block read (when given): false stops
+};
+
+/// What came of it.
+struct Rebuild {
+  enum class Outcome {
+    kNoSet,     ///< no recovery set beside the pieces describes them: nothing was asked
+    kDeclined,  ///< the user did not answer Yes to the question
+    kStopped,   ///< goOn said to stop
+    kFailed,    ///< end tells why: too many lost, no combination left, or a rebuilding that failed
+    kRebuilt,   ///< rebuilt holds every piece lost, each as its line in the check file
+  };
+  /// Any other outcome leaves no rebuilt file.
+  Outcome outcome = Outcome::kNoSet;
+  std::vector<std::int64_t> lost = {};  ///< every piece found lost, from the lowest
+  std::optional<RunEnd> end;            ///< for kFailed
+  RebuiltPieces rebuilt;
+};
+
+/// The index file and the volumes of any recovery set of pieceBase that
+/// one listing of the pieces' folder holds (pieces::IsRecoveryVolumeOf),
+/// the index first; none when the folder cannot be listed.
+std::vector<CString> RecoverySetFiles(const CString& pieceBase);
+
+/// Looks at every piece the check file lists, finds those lost, and the
+/// set among setFiles that describes exactly these pieces; then asks "2
+/// pieces are missing or damaged: p_3, p_7. Rebuild them from the recovery
+/// pieces?" and, after Yes, rebuilds them. With none lost it asks nothing
+/// and rebuilds nothing (kRebuilt). No file is open while it asks.
+Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CString>& setFiles);
+
+/// The pieces rebuilt, for the final box: "Rebuilt from the recovery
+/// pieces: p_3, p_7."
+CString RebuiltWords(const CString& pieceBase, const std::vector<std::int64_t>& numbers);
