@@ -1,20 +1,75 @@
 #include "recovery/regions.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 
 namespace recovery {
 
 namespace {
 
+/// The mapped files held now, for the handler of SIGBUS: a file cut short
+/// by another program while it is mapped makes each access past its new
+/// end raise SIGBUS, which would end the run. There, a page of memory of
+/// its own takes the place of the page lost, so that the access goes on,
+/// and the file is marked cut: its Close fails.
+struct Held {
+  std::atomic<std::uintptr_t> begin{0};  ///< 0: a free slot
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> cut{false};
+};
+constexpr std::size_t kMostHeld = 40000;  ///< above the most volumes a set has
+Held g_held[kMostHeld];
+std::atomic<bool> g_handling{false};
+
+void OnBus(int sig, siginfo_t* info, void*) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (Held& held : g_held) {
+    const std::uintptr_t begin = held.begin.load(std::memory_order_acquire);
+    if (begin == 0 || at < begin || at >= held.end.load(std::memory_order_acquire)) continue;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    if (::mmap(reinterpret_cast<void*>(at / page * page), page, PROT_READ | PROT_WRITE,
+               MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) == MAP_FAILED) {
+      break;
+    }
+    held.cut.store(true, std::memory_order_release);
+    return;
+  }
+  // Not a file of ours: as the system would.
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+/// Holds bytes (size of them) for the handler; nullptr when no slot is free.
+Held* Hold(std::byte* bytes, std::int64_t size) {
+  if (!g_handling.exchange(true)) {
+    struct sigaction action {};
+    action.sa_sigaction = OnBus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, nullptr);
+  }
+  for (Held& held : g_held) {
+    std::uintptr_t free = 0;
+    if (held.begin.load() != 0) continue;
+    held.cut.store(false);
+    held.end.store(reinterpret_cast<std::uintptr_t>(bytes) + static_cast<std::uintptr_t>(size));
+    if (held.begin.compare_exchange_strong(free, reinterpret_cast<std::uintptr_t>(bytes))) return &held;
+  }
+  return nullptr;
+}
+
 /// A new file mapped for writing.
 class MappedFile : public Region {
  public:
-  MappedFile(int fd, std::byte* bytes, std::int64_t size) : fd_(fd), bytes_(bytes), size_(size) {}
+  MappedFile(int fd, std::byte* bytes, std::int64_t size)
+      : fd_(fd), bytes_(bytes), size_(size), held_(bytes ? Hold(bytes, size) : nullptr) {}
   ~MappedFile() override {
     Unmap();
     if (fd_ >= 0) ::close(fd_);
@@ -23,8 +78,9 @@ class MappedFile : public Region {
   std::span<std::byte> bytes() override { return {bytes_, static_cast<std::size_t>(size_)}; }
 
   bool Close() override {
-    const bool unmapped = Unmap();
-    int saved = errno;
+    const bool cut = held_ && held_->cut.load(std::memory_order_acquire);
+    const bool unmapped = Unmap() && !cut;
+    int saved = cut ? EIO : errno;
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!closed) saved = errno;
@@ -37,12 +93,15 @@ class MappedFile : public Region {
     if (bytes_ == nullptr) return true;
     const bool done = ::munmap(bytes_, static_cast<std::size_t>(size_)) == 0;
     bytes_ = nullptr;
+    if (held_) held_->begin.store(0, std::memory_order_release);
+    held_ = nullptr;
     return done;
   }
 
   int fd_;
   std::byte* bytes_;
   std::int64_t size_;
+  Held* held_;
 };
 
 /// Whether a file of size bytes passes the file-size limit: above it, the

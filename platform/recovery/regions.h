@@ -18,7 +18,9 @@ class Region {
   /// The file's bytes, to be written in place.
   virtual std::span<std::byte> bytes() = 0;
   /// Ends the writes and closes the file. False (errno) when the system
-  /// reports a failure.
+  /// reports a failure, or (EIO) when another program cut the file short
+  /// while it was held: the bytes past its new end went nowhere, and no
+  /// signal ended the run for them.
   virtual bool Close() = 0;
 };
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -28,6 +30,31 @@ TEST(Regions, MakesANewFileOfZerosWhoseBytesWrittenInPlaceAreInItAfterTheClose) 
   EXPECT_TRUE(region->Close());
   region.reset();
   EXPECT_TRUE(ReadFile(path) == bytes);
+}
+
+TEST(Regions, AFileCutShortByAnotherProgramWhileItIsHeldFailsItsCloseAndRaisesNoSignal) {
+  TempFolder folder;
+  const std::string path = folder.Path("v.par2");
+  for (const bool otherFilesToo : {false, true}) {
+    SCOPED_TRACE(otherFilesToo ? "beside another" : "alone");
+    std::unique_ptr<recovery::Region> other;
+    if (otherFilesToo) other = recovery::Regions().CreateNew(folder.Path("w.par2"), 50000);
+    std::unique_ptr<recovery::Region> region = recovery::Regions().CreateNew(path, 300000);
+    ASSERT_TRUE(region) << std::strerror(errno);
+    ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+    std::memset(region->bytes().data(), 'x', region->bytes().size());
+    EXPECT_EQ(std::count(region->bytes().begin(), region->bytes().end(), std::byte{'x'}), 300000);
+    errno = 0;
+    EXPECT_FALSE(region->Close());
+    EXPECT_EQ(errno, EIO);
+    ::unlink(path.c_str());
+    if (other) {
+      std::memset(other->bytes().data(), 'y', other->bytes().size());
+      EXPECT_TRUE(other->Close()) << "the other file is whole";
+      EXPECT_EQ(ReadFile(folder.Path("w.par2")), std::string(50000, 'y'));
+      ::unlink(folder.Path("w.par2").c_str());
+    }
+  }
 }
 
 TEST(Regions, NeverMakesOneOverAnExistingFile) {
