@@ -6,7 +6,7 @@
 // Every message box shown is printed as "[caption] text"; questions are
 // answered Yes (an existing piece or output is replaced), other boxes OK.
 //
-//   quarnel-bench divide SOURCE PIECE_BASE SIZE_KB
+//   quarnel-bench divide SOURCE PIECE_BASE SIZE_KB [RECOVERY_PIECES]
 //   quarnel-bench unite PIECE OUTPUT
 //
 // QUARNEL_BENCH_BUFFERS=READ,WRITE (bytes) runs the file layer with that read
@@ -111,14 +111,15 @@ bool LimitRoom() {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: quarnel-bench divide SOURCE PIECE_BASE SIZE_KB\n"
+               "usage: quarnel-bench divide SOURCE PIECE_BASE SIZE_KB [RECOVERY_PIECES]\n"
                "       quarnel-bench unite PIECE OUTPUT\n");
   return 2;
 }
 
 /// Runs dialog modally: Browse, the fields, OK, then Close. Returns false
 /// when a step could not be taken; says which on standard error.
-bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb) {
+bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb,
+           const std::string* recovery = nullptr) {
   bool driven = true;
   const auto complain = [&](const std::string& what) {
     std::fprintf(stderr, "quarnel-bench: %s\n", what.c_str());
@@ -129,6 +130,7 @@ bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb
       [&](DialogDriver& d) {
         driven = driven && d.Click(IDC_BROWSE) && d.Type(IDC_TARGET, target) &&
                  (!sizeKb || d.Type(IDC_PIECE_SIZE, *sizeKb)) &&
+                 (!recovery || d.Type(IDC_RECOVERY_PIECES, *recovery)) &&
                  (SayOk(), LimitRoom() || (complain("cannot limit the room"), false)) && d.Click(IDOK);
       },
       complain);
@@ -140,7 +142,7 @@ bool Drive(CDialog& dialog, const std::string& target, const std::string* sizeKb
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const std::vector<std::string> args(argv + 1, argv + argc);
-  const bool divide = args.size() == 4 && args[0] == "divide";
+  const bool divide = (args.size() == 4 || args.size() == 5) && args[0] == "divide";
   const bool unite = args.size() == 3 && args[0] == "unite";
   if (!divide && !unite) return Usage();
 
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
   bool driven = false;
   if (divide) {
     CDivideDlg dialog;
-    driven = Drive(dialog, args[2], &args[3]);
+    driven = Drive(dialog, args[2], &args[3], args.size() == 5 ? &args[4] : nullptr);
   } else {
     CUniteDlg dialog;
     driven = Drive(dialog, args[2], nullptr);
