@@ -19,9 +19,10 @@ VolumeFiles::VolumeFiles(const SetPlan& plan, std::vector<std::string> names)
 
 namespace {
 
+/// What tells a volume once complete from a file given its inode later: its
+/// time of the last write, which a rename leaves as it is, and its length.
 std::pair<std::int64_t, std::int64_t> TimesOf(const struct stat& file) {
-  return {file.st_mtim.tv_sec * 1000000000LL + file.st_mtim.tv_nsec,
-          file.st_ctim.tv_sec * 1000000000LL + file.st_ctim.tv_nsec};
+  return {file.st_mtim.tv_sec * 1000000000LL + file.st_mtim.tv_nsec, static_cast<std::int64_t>(file.st_size)};
 }
 
 }  // namespace
@@ -93,6 +94,7 @@ bool VolumeFiles::IsVolume(std::size_t e, const std::string& path) const {
 void VolumeFiles::Remove() {
   for (std::size_t e = 0; e < names_.size(); ++e) {
     if (IsVolume(e, temporaries_[e])) ::unlink(temporaries_[e].c_str());
+    if (!kept_ && IsVolume(e, names_[e])) ::unlink(names_[e].c_str());
     regions_[e].reset();
     temporaries_[e].clear();
   }

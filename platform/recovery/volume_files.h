@@ -25,8 +25,8 @@ class VolumeFiles {
 
   /// The volumes of plan's set named names (by exponent), none made yet.
   VolumeFiles(const SetPlan& plan, std::vector<std::string> names);
-  /// Removes each temporary file that is still there (Remove); one that took
-  /// its own name is there no longer.
+  /// Removes each temporary file that is still there, and each volume that
+  /// took its own name unless the set is kept (Remove).
   ~VolumeFiles();
   VolumeFiles(const VolumeFiles&) = delete;
   VolumeFiles& operator=(const VolumeFiles&) = delete;
@@ -62,18 +62,23 @@ class VolumeFiles {
   std::pair<std::uint64_t, std::uint64_t> identity(std::size_t e) const { return identities_[e]; }
 
   /// Lets go of every volume and removes each temporary file that its name
-  /// still leads to.
+  /// still leads to, and unless Keep was called, each volume that took its
+  /// own name.
   void Remove();
+  /// The set is whole, its check file too: the volumes that took their
+  /// names stay.
+  void Keep() { kept_ = true; }
 
  private:
   const SetPlan& plan_;
   std::vector<std::string> names_;
   std::vector<std::string> temporaries_;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> identities_;
-  /// Once complete, and let go: its times of change, which tell it from a
-  /// file given its inode later.
+  /// Once complete, and let go: its time of the last write and its length,
+  /// which tell it from a file given its inode later.
   std::vector<std::pair<std::int64_t, std::int64_t>> times_;
   std::vector<std::unique_ptr<Region>> regions_;
+  bool kept_ = false;
 };
 
 }  // namespace recovery

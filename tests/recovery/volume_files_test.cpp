@@ -65,6 +65,7 @@ TEST(VolumeFiles, EachUnderTheFirstFreeTemporaryNameAndGoneUnlessItTookItsName) 
     ASSERT_TRUE(volumes.Complete(recovery::CriticalPackets(plan, encoder.all_digests()), &failed));
     // Volume 1 takes its name; the others are let go.
     ASSERT_EQ(::rename(made[1].c_str(), volumes.name(1).c_str()), 0);
+    volumes.Keep();
     // Someone's file in place of volume 2 is no volume.
     ASSERT_EQ(::unlink(made[2].c_str()), 0);
     folder.Write("p.vol002+001.par2.tmp", "theirs");
@@ -81,6 +82,33 @@ TEST(VolumeFiles, EachUnderTheFirstFreeTemporaryNameAndGoneUnlessItTookItsName) 
   ASSERT_EQ(sets.size(), 1u);
   EXPECT_TRUE(sets[0].complete());
   EXPECT_EQ(sets[0].usable_exponents(), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(VolumeFiles, AVolumeThatTookItsNameGoesUnlessTheSetIsKept) {
+  const std::string piece = Pattern(1000, 2);
+  const recovery::SetPlan plan = PlanOfOnePiece(piece);
+  TempFolder folder;
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "kept" : "not kept");
+    {
+      recovery::VolumeFiles volumes(plan, {folder.Path("p.vol000+001.par2")});
+      std::size_t failed = 99;
+      ASSERT_EQ(volumes.Create(Temporary, 3, &failed), recovery::VolumeFiles::Made::kMade);
+      ASSERT_TRUE(volumes.Complete("", &failed));
+      ASSERT_EQ(::rename(volumes.temporary(0).c_str(), volumes.name(0).c_str()), 0);
+      if (kept) volumes.Keep();
+    }
+    EXPECT_EQ(fs::exists(folder.Path("p.vol000+001.par2")), kept);
+    EXPECT_FALSE(fs::exists(folder.Path("p.vol000+001.par2.tmp")));
+  }
+  // Someone's file at a volume's name is never one of them.
+  folder.Write("p.vol001+001.par2", "theirs");
+  {
+    recovery::VolumeFiles volumes(plan, {folder.Path("p.vol001+001.par2")});
+    std::size_t failed = 99;
+    ASSERT_EQ(volumes.Create(Temporary, 3, &failed), recovery::VolumeFiles::Made::kMade);
+  }
+  EXPECT_EQ(folder.Read("p.vol001+001.par2"), "theirs");
 }
 
 TEST(VolumeFiles, TellsWhyAVolumeCannotBeMadeAndLeavesNoneOfItsOwn) {
