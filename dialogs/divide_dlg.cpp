@@ -14,6 +14,7 @@
 #include "dialogs/check_files.h"
 #include "dialogs/dialog_files.h"
 #include "dialogs/progress_scale.h"
+#include "dialogs/recovery_files.h"
 #include "dialogs/size_text.h"
 #include "dialogs/speed_line.h"
 #include "engine/copy_range.h"
@@ -429,14 +430,28 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   // marks these pieces as a divide that did not finish. No pieces, no
   // check file.
   CheckFileWriter checkFile(pieceBase);
+  // The same for the recovery set, when one is asked for: its files made
+  // before piece 1, and gone unless the run goes through.
+  std::optional<RecoveryFilesOut> recovery;
   if (total > 0) {
     if (const std::optional<RunEnd> refused = CheckFileNameRefused(pieceBase)) return *refused;
     if (const std::optional<CString> failed = checkFile.Create()) return RunEnd::Failed(*failed);
     if (const std::optional<RunEnd> refused = ClearCheckFile(this, pieceBase, &checkFile)) return *refused;
+    if (m_nRecoveryPieces > 0) {
+      recovery.emplace(pieceBase, m_nRecoveryPieces);
+      bool changed = false;
+      bool stopped = false;
+      const std::optional<RunEnd> refused = recovery->Begin(
+          this, source, measured, size, [this] { return !m_stop.AskIfAsked(); }, &changed, &stopped);
+      if (changed) checkFile.KeepUnlessCommitted();
+      if (refused) return *refused;
+      if (stopped) return StoppedDivide(pieceBase, 0, std::nullopt);
+    }
   }
   pieces::PieceHash hash;
   SpeedLine speed(*GetDlgItem(IDC_SPEED), total);
-  const CopyWatch watch = HashingWatch(hash, speed.Watch(m_stop.Watch()));
+  const CopyWatch watch =
+      HashingWatch(hash, speed.Watch(recovery ? recovery->Watch(m_stop.Watch()) : m_stop.Watch()));
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);
@@ -447,6 +462,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     const CString name = BuildPieceName(pieceBase, n);
     CopyFound copy;  // also the piece written, for a stop or a failure that cuts it short
     hash.Restart();
+    if (recovery) recovery->BeginPiece(n);
     std::int64_t copied = -1;
     try {
       copied = CopyFileRange({.owner = this,
@@ -469,6 +485,12 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     if (copy.targetOpened) checkFile.KeepUnlessCommitted();
     if (copied == -1 && m_stop.endedCopy()) return StoppedDivide(pieceBase, n - 1, copy.target);
     if (copied == -1 && copy.writeFailed) return FailedInPiece(name, copy.target);
+    if (const std::optional<CString> failed = copied == -1 && recovery ? recovery->Failure() : std::nullopt) {
+      // The recovery slices ended the copy: the piece is cut short.
+      RunEnd end = FailedInPiece(name, copy.target);
+      end.boxes.insert(end.boxes.begin(), {*failed, Texts::Tr("Error")});
+      return end;
+    }
     if (copied == -1 && copy.madePiece > 0) {
       return RunEnd::Failed(Refusal(pieceBase, {pieces::Clash::Kind::kOneFile, n, copy.madePiece}));
     }
@@ -477,14 +499,23 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
     // The source shrank while it was read: these pieces would not give it back.
     if (copied != std::min(size, remaining))
       return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), source));
+    if (const std::optional<CString> failed = recovery ? recovery->EndPiece(name) : std::nullopt) {
+      return RunEnd::Failed(*failed);
+    }
     if (const std::optional<CString> failed = checkFile.Add(hash.Result(), name)) return RunEnd::Failed(*failed);
     offset += size;
     remaining -= size;
     m_wndProgress.SetPos(scale.Position(n));
   }
+  // The recovery set takes its names before the check file, which vouches
+  // for a whole set: when either cannot, neither stays.
+  if (recovery) {
+    if (const std::optional<RunEnd> failed = recovery->Commit(this)) return *failed;
+  }
   if (total > 0) {
     if (const std::optional<RunEnd> failed = checkFile.Commit()) return *failed;
   }
+  if (recovery) recovery->Keep();
   return RunEnd::Done(Texts::Tr("Successful"));
 }
 

@@ -109,7 +109,8 @@ struct Match {
 /// piece has no slice. No set when none does. The set's own names are
 /// compared, never used as paths.
 Match SetOfThePieces(const std::vector<recovery::FoundSet>& sets, const CString& pieceBase, std::int64_t count,
-                     const std::map<std::int64_t, Found>& found, const std::vector<pieces::Digest>& digests) {
+                     const std::map<std::int64_t, Found>& found,
+                     const std::function<pieces::Digest(std::int64_t)>& digest) {
   pieces::PieceHash empty;
   for (const recovery::FoundSet& set : sets) {
     if (!set.complete()) continue;
@@ -127,8 +128,7 @@ Match SetOfThePieces(const std::vector<recovery::FoundSet>& sets, const CString&
       const auto look = found.find(n);
       if (named == sliceNamed.end()) {
         // Not in the set: an empty piece, found so or listed so.
-        fits =
-            look != found.end() ? look->second.length == 0 : digests[static_cast<std::size_t>(n - 1)] == empty.Result();
+        fits = look != found.end() ? look->second.length == 0 : digest(n) == empty.Result();
         continue;
       }
       const std::int64_t slice = named->second;
@@ -223,15 +223,21 @@ void RebuiltPieces::Add(std::int64_t number, const CString& path, const FileIden
   made_.push_back({number, path, file});
 }
 
-std::vector<CString> RecoverySetFiles(const CString& pieceBase) {
+std::vector<CString> RecoverySetFiles(const CString& pieceBase, const std::function<bool()>& goOn) {
   const std::string index = pieces::RecoveryIndexName(pieceBase.view());
   std::vector<CString> volumes;
   bool hasIndex = false;
+  bool stopped = false;
   ListFolder(pieces::FolderOf(pieceBase.view()).c_str(), [&](const char* entry) {
+    if (goOn && !goOn()) {
+      stopped = true;
+      return false;
+    }
     if (pieces::FileNameOf(index) == entry) hasIndex = true;
     if (pieces::IsRecoveryVolumeOf(entry, pieceBase.view())) volumes.push_back(Beside(pieceBase, entry));
     return true;
   });
+  if (stopped) return {};
   std::sort(volumes.begin(), volumes.end(), [](const CString& a, const CString& b) { return a.view() < b.view(); });
   if (hasIndex) volumes.insert(volumes.begin(), CString(index));
   return volumes;
@@ -239,8 +245,8 @@ std::vector<CString> RecoverySetFiles(const CString& pieceBase) {
 
 Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CString>& setFiles) {
   Rebuild rebuild;
-  const std::vector<pieces::Digest>& digests = *request.digests;
-  const auto count = static_cast<std::int64_t>(digests.size());
+  const std::function<pieces::Digest(std::int64_t)>& digest = request.digest;
+  const std::int64_t count = request.count;
   std::vector<std::int64_t>& lost = rebuild.lost;
   lost = request.lost;
   std::sort(lost.begin(), lost.end());
@@ -252,8 +258,8 @@ Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CStri
   for (std::int64_t n = 1; n <= count; ++n) {
     if (std::find(lost.begin(), lost.end(), n) != lost.end()) continue;
     Found piece;
-    switch (LookAtPiece(BuildPieceName(request.pieceBase, n), digests[static_cast<std::size_t>(n - 1)],
-                        n > request.checkedUpTo, request.goOn, &piece)) {
+    switch (
+        LookAtPiece(BuildPieceName(request.pieceBase, n), digest(n), n > request.checkedUpTo, request.goOn, &piece)) {
       case Look::kFound:
         found[n] = piece;
         break;
@@ -279,7 +285,7 @@ Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CStri
     }
   }
   const std::vector<recovery::FoundSet> sets = recovery::ScanFiles(files);
-  const Match match = SetOfThePieces(sets, request.pieceBase, count, found, digests);
+  const Match match = SetOfThePieces(sets, request.pieceBase, count, found, digest);
   const recovery::FoundSet* set = match.set;
   if (!set) return rebuild;
   if (lost.empty()) {
@@ -408,7 +414,7 @@ Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CStri
     pieces::PieceHash hash;
     hash.Add(outputs[r].data(), outputs[r].size());
     const std::int64_t n = regionOf[r];
-    if (hash.Result() != digests[static_cast<std::size_t>(n - 1)]) {
+    if (hash.Result() != digest(n)) {
       return fail(
           wsprintfA(Texts::Tr("Piece %s, rebuilt from the recovery pieces, does not match its line in the check file"),
                     BuildPieceName(request.pieceBase, n)));
@@ -417,8 +423,7 @@ Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CStri
   }
   pieces::PieceHash empty;
   for (const std::int64_t n : lost) {
-    if (std::find(regionOf.begin(), regionOf.end(), n) == regionOf.end() &&
-        digests[static_cast<std::size_t>(n - 1)] != empty.Result()) {
+    if (std::find(regionOf.begin(), regionOf.end(), n) == regionOf.end() && digest(n) != empty.Result()) {
       return fail(
           wsprintfA(Texts::Tr("Piece %s, rebuilt from the recovery pieces, does not match its line in the check file"),
                     BuildPieceName(request.pieceBase, n)));

@@ -49,13 +49,14 @@ class RebuiltPieces {
 
 /// What Unite knows when it turns to the recovery pieces.
 struct RebuildRequest {
-  const CWnd* owner = nullptr;                           ///< of the question
-  CString pieceBase = {};                                ///< of the pieces
-  CString output = {};                                   ///< the rebuilt pieces go beside it
-  const std::vector<pieces::Digest>* digests = nullptr;  ///< of piece 1, 2, … as the check file lists them
-  std::vector<std::int64_t> lost = {};                   ///< pieces found lost already: missing, or not as their lines
-  std::int64_t checkedUpTo = 0;                          ///< pieces 1 … this one were found as their lines already
-  std::function<bool()> goOn = {};                       ///< asked at each block read (when given): false stops
+  const CWnd* owner = nullptr;                              ///< of the question
+  CString pieceBase = {};                                   ///< of the pieces
+  CString output = {};                                      ///< the rebuilt pieces go beside it
+  std::int64_t count = 0;                                   ///< the pieces the check file lists, 1 … count
+  std::function<pieces::Digest(std::int64_t)> digest = {};  ///< of piece n, as the check file lists it
+  std::vector<std::int64_t> lost = {};  ///< pieces found lost already: missing, or not as their lines
+  std::int64_t checkedUpTo = 0;         ///< pieces 1 … this one were found as their lines already
+  std::function<bool()> goOn = {};      ///< asked at each block read (when given): false stops
 };
 
 /// What came of it.
@@ -76,8 +77,9 @@ struct Rebuild {
 
 /// The index file and the volumes of any recovery set of pieceBase that
 /// one listing of the pieces' folder holds (pieces::IsRecoveryVolumeOf),
-/// the index first; none when the folder cannot be listed.
-std::vector<CString> RecoverySetFiles(const CString& pieceBase);
+/// the index first; none when the folder cannot be listed. goOn (when
+/// given) is asked at each entry: false ends the listing, with none.
+std::vector<CString> RecoverySetFiles(const CString& pieceBase, const std::function<bool()>& goOn = {});
 
 /// Looks at every piece the check file lists, finds those lost, and the
 /// set among setFiles that describes exactly these pieces; then asks "2

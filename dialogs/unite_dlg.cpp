@@ -187,6 +187,10 @@ void CUniteDlg::Unite() {
   }
   CheckFileIn check;
   Counted counted;
+  // The files of a recovery set beside the pieces, which may rebuild
+  // listed pieces missing or damaged; the pieces missing then.
+  std::vector<CString> setFiles;
+  std::vector<std::int64_t> missing;
   {
     // Until the count is known, the bar shows that the program is busy, and
     // the stop is asked as during the run.
@@ -207,8 +211,10 @@ void CUniteDlg::Unite() {
                               "again, or remove that file to unite the pieces unchecked."),
                     *mark));
     } else if (!m_stop.stopped()) {
-      counted = listed ? CountListedPieces(pieceBase, output, existing, *check.listed)
-                       : CountPieces(pieceBase, chosen, output, existing);
+      if (listed) setFiles = RecoverySetFiles(pieceBase, [this] { return !m_stop.AskIfAsked(); });
+      counted =
+          listed ? CountListedPieces(pieceBase, output, existing, *check.listed, setFiles.empty() ? nullptr : &missing)
+                 : CountPieces(pieceBase, chosen, output, existing);
     }
     m_stop.AskIfAsked();  // One asked for at the very end.
   }
@@ -228,6 +234,28 @@ void CUniteDlg::Unite() {
     return;
   }
 
+  // Listed pieces missing: rebuilt first, or the uniting cannot be.
+  std::optional<Rebuild> rebuild;
+  if (!missing.empty()) {
+    rebuild.emplace(RebuildPieces(pieceBase, output, check, setFiles, missing, 0));
+    switch (rebuild->outcome) {
+      case Rebuild::Outcome::kRebuilt:
+        break;
+      case Rebuild::Outcome::kNoSet:
+        ShowRunEnd(*this, RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"),
+                                                   BuildPieceName(pieceBase, missing.front()))));
+        return;
+      case Rebuild::Outcome::kDeclined:
+        return;
+      case Rebuild::Outcome::kStopped:
+        ShowRunEnd(*this, StoppedUnite(output, std::nullopt));
+        return;
+      case Rebuild::Outcome::kFailed:
+        ShowRunEnd(*this, *rebuild->end);
+        return;
+    }
+  }
+
   std::optional<FileStatus> confirmed;
   if (existing.kind == FileKind::kRegular) {
     if (MessageBox(wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), output), Texts::Tr("Warning"),
@@ -236,10 +264,67 @@ void CUniteDlg::Unite() {
     }
     confirmed = existing;
   }
-  const RunEnd end = RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed,
-                              listed ? &check : nullptr, removeSet);
+  RunEnd end;
+  for (;;) {
+    std::int64_t damaged = 0;
+    end = RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed, listed ? &check : nullptr,
+                   removeSet, rebuild ? &rebuild->rebuilt : nullptr, setFiles.empty() ? nullptr : &damaged);
+    if (damaged == 0) break;
+    // A piece that does not match its line: the recovery pieces rebuild it
+    // and every other one lost, and the uniting begins again.
+    std::vector<std::int64_t> lost = rebuild ? rebuild->lost : std::vector<std::int64_t>{};
+    lost.push_back(damaged);
+    Rebuild again = RebuildPieces(pieceBase, output, check, setFiles, lost, damaged - 1);
+    FileStatus written;
+    const bool ours = LookUpFile(output, &written) && written.kind == FileKind::kRegular;
+    if (again.outcome == Rebuild::Outcome::kStopped) {
+      end = StoppedUnite(output, ours ? std::optional(written.identity) : std::nullopt);
+      break;
+    }
+    if (again.outcome == Rebuild::Outcome::kFailed) {
+      // Nothing of it is kept: the output holds only a part of the pieces.
+      end = *again.end;
+      if (ours) {
+        CloseKeptHandles();
+        end.boxes.insert(end.boxes.begin() + 1,
+                         {RemoveFile(output, written.identity)
+                              ? wsprintfA(Texts::Tr("Removed: %s, which held only a part of the pieces."), output)
+                              : wsprintfA(Texts::Tr("Not removed: %s, which holds only a part of the pieces; remove it "
+                                                    "yourself."),
+                                          output),
+                          Texts::Tr("Error")});
+      }
+      break;
+    }
+    if (again.outcome != Rebuild::Outcome::kRebuilt || !ours) break;
+    rebuild.emplace(std::move(again));
+    confirmed = written;  // The run's own output, begun anew.
+  }
   ShowRunEnd(*this, end);
   if (end.done) m_wndProgress.SetPos(0);
+}
+
+Rebuild CUniteDlg::RebuildPieces(const CString& pieceBase, const CString& output, const CheckFileIn& check,
+                                 const std::vector<CString>& setFiles, std::vector<std::int64_t> lost,
+                                 std::int64_t checkedUpTo) {
+  const BusyBar busy(m_wndProgress);
+  const RunStop::Running running(m_stop, *this);
+  const pieces::ListedDigests& listed = *check.listed;
+  Rebuild rebuild = RebuildLostPieces({.owner = this,
+                                       .pieceBase = pieceBase,
+                                       .output = output,
+                                       .count = listed.count(),
+                                       .digest = [&listed](std::int64_t n) { return listed[n]; },
+                                       .lost = std::move(lost),
+                                       .checkedUpTo = checkedUpTo,
+                                       .goOn = [this] { return !m_stop.AskIfAsked(); }},
+                                      setFiles);
+  m_stop.AskIfAsked();  // One asked for at the very end.
+  if (m_stop.stopped() && rebuild.outcome != Rebuild::Outcome::kStopped) {
+    rebuild.rebuilt.Clear();
+    rebuild.outcome = Rebuild::Outcome::kStopped;
+  }
+  return rebuild;
 }
 
 CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CString& chosen, const CString& output,
@@ -280,7 +365,8 @@ CUniteDlg::Counted CUniteDlg::CountPieces(const CString& pieceBase, const CStrin
 }
 
 CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const CString& output,
-                                                const FileStatus& existing, const pieces::ListedDigests& listed) {
+                                                const FileStatus& existing, const pieces::ListedDigests& listed,
+                                                std::vector<std::int64_t>* missing) {
   const auto goOn = [this] { return !m_stop.AskIfAsked(); };
   Counted counted;
   counted.count = listed.count();
@@ -301,9 +387,14 @@ CUniteDlg::Counted CUniteDlg::CountListedPieces(const CString& pieceBase, const 
     }
     const CString name = BuildPieceName(pieceBase, n);
     FileStatus piece;
-    // A listed piece that is not there, or cannot be read, leaves the set incomplete.
+    // A listed piece that is not there, or cannot be read, leaves the set
+    // incomplete, unless the recovery pieces rebuild it.
     if ((folderListed && !inFolder.Has(n)) || LookAtPiece(name, &piece) != Piece::kPiece) {
-      counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
+      if (missing) {
+        missing->push_back(n);
+      } else {
+        counted.refused = RunEnd::Failed(wsprintfA(Texts::Tr("Error opening file %s"), name));
+      }
     } else {
       counted.refused = RefusedAsTheOutput(output, existing, name, piece);
       counted.bytes += piece.length;
@@ -326,7 +417,8 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 }
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
-                           const std::optional<FileStatus>& confirmed, const CheckFileIn* check, bool removeSet) {
+                           const std::optional<FileStatus>& confirmed, const CheckFileIn* check, bool removeSet,
+                           const RebuiltPieces* rebuilt, std::int64_t* damaged) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -361,6 +453,10 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
   told += "\n";
   told += check ? wsprintfA(Texts::Tr("Every piece matched its line in the check file %s."), check->name).view()
                 : std::string_view(Texts::Tr("The pieces were not checked: there was no check file beside them."));
+  if (rebuilt && !rebuilt->numbers().empty()) {
+    told += "\n";
+    told += RebuiltWords(pieceBase, rebuilt->numbers()).view();
+  }
   // Asked to remove a set that has lost its check file since it was chosen.
   if (removeSet && !check) {
     told += "\n";
@@ -393,7 +489,9 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       }
       CopyFound copy;
       hash.Restart();
-      const std::int64_t copied = CopyFileRange({.sourcePath = name,
+      // A piece rebuilt from the recovery pieces comes from its own file.
+      const CString* const from = rebuilt ? rebuilt->FileOf(n) : nullptr;
+      const std::int64_t copied = CopyFileRange({.sourcePath = from ? *from : name,
                                                  .targetPath = output,
                                                  .targetOffset = offset,
                                                  .targetRule = rule,
@@ -407,6 +505,7 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
       if (copied != copy.sourceLength) return RunEnd::Failed(wsprintfA(Texts::Tr("Error reading file %s"), name));
       // Not the bytes the check file vouches for: changed, cut short or grown.
       if (listed && hash.Result() != (*listed)[n]) {
+        if (damaged) *damaged = n;
         return RunEnd::Failed(wsprintfA(Texts::Tr("Piece %s does not match its line in %s"), name, check->name));
       }
       rule = TargetRule::kSame;

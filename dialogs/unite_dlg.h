@@ -7,6 +7,7 @@
 
 #include "dialogs/check_file_reading.h"
 #include "dialogs/dialog_files.h"
+#include "dialogs/piece_repair.h"
 #include "dialogs/run_stop.h"
 #include "dialogs/set_removal.h"
 #include "dialogs/speed_line.h"
@@ -68,9 +69,16 @@ class CUniteDlg : public CDialog {
   /// each told unreadable as the copy opens it; each looked up, also
   /// readable and not the output, when the output exists (existing) and
   /// would be emptied first, or when the folder cannot be listed. A stop
-  /// ends it, as it ends CountPieces.
+  /// ends it, as it ends CountPieces. With missing given (a recovery set
+  /// lies beside them), every piece is looked up, and one that is not there
+  /// or cannot be read is added to it instead.
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
-                            const pieces::ListedDigests& listed);
+                            const pieces::ListedDigests& listed, std::vector<std::int64_t>* missing = nullptr);
+  /// Turns to the recovery set of setFiles for the pieces lost (and,
+  /// unless checkedUpTo is 0, looks at those after checkedUpTo): asks,
+  /// and after Yes rebuilds them, with the busy bar and the stop of a run.
+  Rebuild RebuildPieces(const CString& pieceBase, const CString& output, const CheckFileIn& check,
+                        const std::vector<CString>& setFiles, std::vector<std::int64_t> lost, std::int64_t checkedUpTo);
   /// Empties the output that the user confirmed, when it is still that file.
   /// Returns the file emptied, as a look after the close found it, or
   /// nullopt when it could not.
@@ -88,9 +96,13 @@ class CUniteDlg : public CDialog {
   /// set (RemoveUnitedSet).
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
+  /// With rebuilt, a piece rebuilt from the recovery pieces is copied from
+  /// its file instead, and the final box names those rebuilt. With damaged
+  /// given, the number of a piece that does not match its line goes there
+  /// too, for the caller to turn to the recovery pieces.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
                   const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr,
-                  bool removeSet = false);
+                  bool removeSet = false, const RebuiltPieces* rebuilt = nullptr, std::int64_t* damaged = nullptr);
   /// After a uniting that went through (finished: its words): makes output
   /// durable, reads it back and checks it against the lines of check, then
   /// removes the pieces (as seen by the unite) and the check file, only

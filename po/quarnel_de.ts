@@ -798,6 +798,10 @@ Statusleiste ein/aus</translation>
         <translation>Aus den Reparaturstücken wiederhergestellt: %s.</translation>
     </message>
     <message>
+        <source>No temporary name is left for the recovery file %s: %s to %s are there already, left by divides that did not finish; remove them</source>
+        <translation>Für die Reparaturdatei %s ist kein vorläufiger Name mehr frei: %s bis %s gibt es schon, übrig von Teilungen, die nicht beendet wurden; entfernen Sie sie</translation>
+    </message>
+    <message>
         <source>&amp;Recovery pieces</source>
         <translation>&amp;Reparaturstücke</translation>
     </message>

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +70,11 @@ std::vector<pieces::Digest> DigestsOf(const std::vector<std::string>& parts) {
   return digests;
 }
 
+/// The digest of piece n among digests, as the check file lists it.
+std::function<pieces::Digest(std::int64_t)> DigestOf(const std::vector<pieces::Digest>& digests) {
+  return [&digests](std::int64_t n) { return digests[static_cast<std::size_t>(n - 1)]; };
+}
+
 std::set<std::string> NamesIn(const fs::path& folder) {
   std::set<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
@@ -105,8 +111,11 @@ TEST_P(RebuildTest, RebuildsWhatTheRecoveryPiecesCanAndNothingElse) {
   if (asked) boxes.Answer(IDYES);
   const std::vector<pieces::Digest> digests = DigestsOf(parts);
   {
-    RebuildRequest request{
-        .pieceBase = CString(base), .output = CString(dir.Path("out/result")), .digests = &digests, .lost = c.known};
+    RebuildRequest request{.pieceBase = CString(base),
+                           .output = CString(dir.Path("out/result")),
+                           .count = static_cast<std::int64_t>(digests.size()),
+                           .digest = DigestOf(digests),
+                           .lost = c.known};
     const Rebuild rebuild = RebuildLostPieces(request, RecoverySetFiles(CString(base)));
     EXPECT_EQ(rebuild.outcome, c.outcome);
     EXPECT_EQ(rebuild.lost, c.lost);
@@ -279,8 +288,11 @@ class RebuildFolderTest : public ::testing::Test {
   }
 
   Rebuild Run(const std::vector<std::int64_t>& known) {
-    RebuildRequest request{
-        .pieceBase = CString(base_), .output = CString(dir_.Path("out/result")), .digests = &digests_, .lost = known};
+    RebuildRequest request{.pieceBase = CString(base_),
+                           .output = CString(dir_.Path("out/result")),
+                           .count = static_cast<std::int64_t>(digests_.size()),
+                           .digest = DigestOf(digests_),
+                           .lost = known};
     return RebuildLostPieces(request, RecoverySetFiles(CString(base_)));
   }
 
@@ -393,7 +405,8 @@ TEST_F(RebuildFolderTest, ManyNamesAreCutShort) {
   boxes_.Answer(IDYES);
   RebuildRequest request{.pieceBase = CString(many.Path("p_")),
                          .output = CString(many.Path("result")),
-                         .digests = &digests,
+                         .count = static_cast<std::int64_t>(digests.size()),
+                         .digest = DigestOf(digests),
                          .lost = known};
   const Rebuild rebuild = RebuildLostPieces(request, RecoverySetFiles(CString(many.Path("p_"))));
   EXPECT_EQ(rebuild.outcome, Rebuild::Outcome::kRebuilt);
@@ -411,8 +424,11 @@ TEST_F(RebuildFolderTest, ARebuiltPieceIsKeptOnlyWhenItMatchesItsLine) {
   std::vector<pieces::Digest> other = digests_;
   other[1] = DigestsOf({"not the piece"}).front();
   boxes_.Answer(IDYES);
-  RebuildRequest request{
-      .pieceBase = CString(base_), .output = CString(dir_.Path("out/result")), .digests = &other, .lost = {2}};
+  RebuildRequest request{.pieceBase = CString(base_),
+                         .output = CString(dir_.Path("out/result")),
+                         .count = static_cast<std::int64_t>(other.size()),
+                         .digest = DigestOf(other),
+                         .lost = {2}};
   const Rebuild rebuild = RebuildLostPieces(request, RecoverySetFiles(CString(base_)));
   EXPECT_EQ(rebuild.outcome, Rebuild::Outcome::kFailed);
   ASSERT_TRUE(rebuild.end);
@@ -436,7 +452,8 @@ TEST_F(RebuildFolderTest, AStopEndsItAtTheNextBlockAndLeavesNothing) {
     }
     RebuildRequest request{.pieceBase = CString(base_),
                            .output = CString(dir_.Path("out/result")),
-                           .digests = &digests_,
+                           .count = static_cast<std::int64_t>(digests_.size()),
+                           .digest = DigestOf(digests_),
                            .lost = {2},
                            .goOn = [&] { return !stop; }};
     const Rebuild rebuild = RebuildLostPieces(request, RecoverySetFiles(CString(base_)));
