@@ -157,6 +157,7 @@ std::optional<CString> RecoveryFilesOut::Failure() const {
 
 std::optional<CString> RecoveryFilesOut::EncoderWords() const {
   switch (encoder_->error()) {
+    case recovery::EncodeError::kOrder:  // more pieces than planned
     case recovery::EncodeError::kLength:
     case recovery::EncodeError::kHead:
       // The bytes copied are not those planned: the source changed.

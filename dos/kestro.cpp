@@ -280,9 +280,9 @@ void RemoveUnfinished(const std::string& piece_name) {
 
 /// Copies up to piece_size bytes from source at its position to piece.
 /// Returns the count written, or -1 after a reported failure; *write_failed
-/// tells whether it was a write that failed.
+/// tells whether it was a write that failed, or the watch that ended it.
 std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_size, const char* source_file_name,
-                       const char* piece_name, pieces::PieceHash* hash, bool* write_failed) {
+                       const char* piece_name, pieces::PieceHash* hash, const BlockWatch* watch, bool* write_failed) {
   std::int64_t copied = 0;
   while (copied < piece_size) {
     const std::int64_t got = dosrt::read(source, buffer, std::min(kCopyBufferSize, piece_size - copied));
@@ -297,6 +297,11 @@ std::int64_t CopyRange(int source, int piece, char* buffer, std::int64_t piece_s
       return -1;
     }
     if (hash) hash->Add(buffer, static_cast<std::size_t>(got));
+    // The piece is cut short as by a failed write.
+    if (watch && !(*watch)(buffer, got)) {
+      *write_failed = true;
+      return -1;
+    }
     copied += got;
   }
   return copied;
@@ -512,7 +517,7 @@ bool RefusedRecovery(std::int64_t recovery, std::int64_t length, std::int64_t pi
 
 std::int64_t copy_piece(const char* source_file_name, const char* piece_name, std::int64_t source_offset,
                         std::int64_t piece_size, const dosrt::FileStat* source_file, const dosrt::FileStat* piece_file,
-                        pieces::PieceHash* hash) {
+                        pieces::PieceHash* hash, const BlockWatch* watch) {
   FarBlock buffer(dosrt::farmalloc(kCopyBufferSize));
   if (!buffer) {
     std::printf("\nError allocating memory...");
@@ -543,7 +548,7 @@ std::int64_t copy_piece(const char* source_file_name, const char* piece_name, st
   }
   bool write_failed = false;
   const std::int64_t copied = CopyRange(source_handle, piece.get(), static_cast<char*>(buffer.get()), piece_size,
-                                        source_file_name, piece_name, hash, &write_failed);
+                                        source_file_name, piece_name, hash, watch, &write_failed);
   if (copied < 0 && write_failed) {
     piece.Close();  // Failed already, and told.
     RemoveUnfinished(piece_name);
@@ -645,6 +650,24 @@ int Run(int argc, char** argv) {
   // made fails now.
   CheckFileOut check_file(dest_file_name);
   if (!check_file.Create() || !ClearCheckFile(dest_file_name, &*known, &check_file)) return 1;
+  // The same for the recovery set, when one is asked for and the source
+  // tells its length; of one that does not, the set is made of the pieces
+  // once they are all there.
+  std::optional<RecoveryOut> set;
+  const auto made_set = [&] {
+    set.emplace(dest_file_name, recovery, [](const std::string& name) { return MayOverwrite(name); });
+  };
+  if (recovery > 0 && source_file.st_size > 0) {
+    made_set();
+    bool changed = false;
+    const bool begun = set->Begin(source_file_name, source_file, piece_size, &changed);
+    if (changed) {
+      // Old recovery files gone: from now on the mark stays, a break too.
+      dosrt::removeonbreak(nullptr, nullptr);
+      check_file.KeepUnlessCommitted();
+    }
+    if (!begun) return 1;
+  }
   pieces::PieceHash hash;
   // The source and each new piece are opened again for every piece.
   const dosrt::ScopedHandleKeeping keeping;
@@ -663,10 +686,12 @@ int Run(int argc, char** argv) {
       check_file.KeepUnlessCommitted();
       made.Add(IdentityOf(*piece_file));
       hash.Restart();
+      if (set) set->BeginPiece(piece_number);
       last_count = copy_piece(source_file_name, piece_name.c_str(), source_offset, piece_size, &source_file,
-                              &*piece_file, &hash);
+                              &*piece_file, &hash, set ? &set->watch() : nullptr);
       if (last_count < 0) return 1;
       unfinished.Finished();
+      if (set && !set->EndPiece(piece_number)) return 1;
       if (!check_file.Add(hash.Result(), piece_name)) return 1;
       source_offset += last_count;  // Never past the source's own length.
       ++piece_number;
@@ -676,7 +701,19 @@ int Run(int argc, char** argv) {
     RemoveUnfinished(piece_name);
     return 1;
   }
-  return check_file.Commit() ? 0 : 1;
+  // A source that told no length: its set, of the pieces it made.
+  if (recovery > 0 && !set && source_offset > 0) {
+    if (RefusedRecovery(recovery, source_offset, piece_size)) return 1;
+    made_set();
+    bool changed = false;
+    if (!set->BeginAfter(piece_size, piece_number - 1, &changed)) return 1;
+  }
+  // The recovery set takes its names before the check file, which vouches
+  // for a whole set: when either cannot, neither stays.
+  if (set && !set->Commit()) return 1;
+  if (!check_file.Commit()) return 1;
+  if (set) set->Keep();
+  return 0;
 }
 
 }  // namespace

@@ -20,6 +20,17 @@ char g_path[PATH_MAX];
 std::uint64_t g_device = 0;
 std::uint64_t g_inode = 0;
 volatile sig_atomic_t g_armed = 0;  ///< g_path, g_device and g_inode hold the file to remove.
+
+/// The files that a break removes as well: the paths one after another,
+/// each ended by a zero byte, and each one's file. Made whole before the
+/// count says how many there are, so that the handler never sees a part.
+struct Listed {
+  std::uint64_t device;
+  std::uint64_t inode;
+};
+char* g_paths = nullptr;
+Listed* g_listed = nullptr;
+volatile sig_atomic_t g_listed_count = 0;
 struct sigaction g_before[NSIG];
 bool g_installed = false;
 
@@ -27,15 +38,26 @@ void OnBreak(int sig);
 
 /// Removes the file named, when the name still is that file itself; only
 /// a look and an unlink, safe in a signal handler. Returns 0, or -1 (errno).
-int RemoveNamed() {
+int RemoveIfStill(const char* path, std::uint64_t device, std::uint64_t inode) {
   struct stat found {};
-  if (::lstat(g_path, &found) != 0) return -1;
-  if (!S_ISREG(found.st_mode) || static_cast<std::uint64_t>(found.st_dev) != g_device ||
-      static_cast<std::uint64_t>(found.st_ino) != g_inode) {
+  if (::lstat(path, &found) != 0) return -1;
+  if (!S_ISREG(found.st_mode) || static_cast<std::uint64_t>(found.st_dev) != device ||
+      static_cast<std::uint64_t>(found.st_ino) != inode) {
     errno = ESTALE;
     return -1;
   }
-  return ::unlink(g_path);
+  return ::unlink(path);
+}
+
+int RemoveNamed() { return RemoveIfStill(g_path, g_device, g_inode); }
+
+/// Removes each listed file whose name still is that file.
+void RemoveListed() {
+  const char* path = g_paths;
+  for (sig_atomic_t i = 0; i < g_listed_count; ++i) {
+    RemoveIfStill(path, g_listed[i].device, g_listed[i].inode);
+    path += std::strlen(path) + 1;
+  }
 }
 
 void Install(int sig) {
@@ -53,6 +75,7 @@ void OnBreak(int sig) {
     g_armed = 0;
     RemoveNamed();
   }
+  RemoveListed();
   sigaction(sig, &g_before[sig], nullptr);
   sigset_t only;
   sigemptyset(&only);
@@ -90,6 +113,36 @@ int SetBreakRemoval(const char* path, const FileStat* file) {
   InstallOnce();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_armed = 1;
+  return 0;
+}
+
+int SetBreakFiles(const std::vector<BreakFile>& files) {
+  g_listed_count = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  delete[] g_paths;
+  delete[] g_listed;
+  g_paths = nullptr;
+  g_listed = nullptr;
+  if (files.empty()) return 0;
+  std::size_t bytes = 0;
+  for (const BreakFile& each : files) {
+    if (each.path.size() >= PATH_MAX) {
+      errno = ENAMETOOLONG;
+      return -1;
+    }
+    bytes += each.path.size() + 1;
+  }
+  g_paths = new char[bytes];
+  g_listed = new Listed[files.size()];
+  char* at = g_paths;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    std::memcpy(at, files[i].path.c_str(), files[i].path.size() + 1);
+    at += files[i].path.size() + 1;
+    g_listed[i] = {files[i].file.st_dev, files[i].file.st_ino};
+  }
+  InstallOnce();
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_listed_count = static_cast<sig_atomic_t>(files.size());
   return 0;
 }
 

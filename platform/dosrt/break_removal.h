@@ -21,4 +21,10 @@ int SetBreakRemoval(const char* path, const FileStat* file);
 /// failed unlink.
 int RemoveBreakFile();
 
+/// From now on, until the next call, the same signals also remove each of
+/// files, by the same rule, after the file of SetBreakRemoval. Returns 0,
+/// or -1 (errno ENAMETOOLONG, and none is removed then) for a path longer
+/// than the system's longest.
+int SetBreakFiles(const std::vector<BreakFile>& files);
+
 }  // namespace dosrt

@@ -83,6 +83,8 @@ int removeonbreak(const char* path, const FileStat* file) { return CurrentDosFil
 
 int removebreakfile() { return CurrentDosFiles().RemoveBreakFile(); }
 
+int removeallonbreak(const std::vector<BreakFile>& files) { return CurrentDosFiles().RemoveAllOnBreak(files); }
+
 int listfolder(const char* folder, const std::function<void(const char* name)>& each) {
   return CurrentDosFiles().ListFolder(folder, each);
 }

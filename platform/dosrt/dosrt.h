@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 // O_RDONLY, O_WRONLY, O_RDWR and SEEK_SET are the system's own. S_IREAD and
 // S_IWRITE come from <sys/stat.h> where the C library offers them.
@@ -51,6 +53,12 @@ struct FileStat {
   std::int64_t changed_ns = 0;
   /// Equal when both name the same file, whatever their length now.
   bool operator==(const FileStat& other) const { return st_dev == other.st_dev && st_ino == other.st_ino; }
+};
+
+/// A file that a break removes, when its name still is that file.
+struct BreakFile {
+  std::string path;
+  FileStat file;
 };
 
 /// Where the keyboard of bioskey is, as standard output sees it.
@@ -148,6 +156,11 @@ class DosFiles {
   /// forgets it. Returns 0 when it was removed, or -1 with errno set
   /// (ENOENT when none is named, ESTALE when its name leads elsewhere now).
   virtual int RemoveBreakFile() = 0;
+
+  /// Names the files that SIGINT, SIGTERM and SIGHUP remove as well, each
+  /// when its name still is that file; an empty list: none. Returns 0, or
+  /// -1 when a name cannot be held.
+  virtual int RemoveAllOnBreak(const std::vector<BreakFile>& files) = 0;
 };
 
 /// The console service below the BIOS keyboard call and the console
@@ -341,6 +354,14 @@ int removeonbreak(const char* path, const FileStat* file);
 /// Returns 0 when it was removed, or -1 with errno set (ENOENT when none
 /// is named).
 int removebreakfile();
+
+/// From now on, until the next call, SIGINT, SIGTERM and SIGHUP also remove
+/// each of files (after the file of removeonbreak), when its name still is
+/// that file itself: the files a run keeps under temporary names until its
+/// end, or that took their names before the run ends. An empty list: none.
+/// Safe from the signal's side as removeonbreak. Returns 0, or -1 when a
+/// name is too long to be held (none is removed then).
+int removeallonbreak(const std::vector<BreakFile>& files);
 
 /// While alive, SIGINT, SIGTERM and SIGHUP wait: one that comes meanwhile
 /// ends the run only when this goes, after the file made meanwhile was

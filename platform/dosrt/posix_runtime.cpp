@@ -312,6 +312,8 @@ class PosixFiles : public DosFiles {
     return dosrt::RemoveBreakFile();
   }
 
+  int RemoveAllOnBreak(const std::vector<BreakFile>& files) override { return SetBreakFiles(files); }
+
   void KeepClosedHandles(bool keep) { kept_.SetKeeping(keep); }
 
   void CloseKeptHandles() { kept_.CloseAll(); }

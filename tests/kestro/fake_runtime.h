@@ -200,6 +200,8 @@ class FakeRuntime : public dosrt::DosFiles, public dosrt::DosConsole {
     return real_.RemoveBreakFile();
   }
 
+  int RemoveAllOnBreak(const std::vector<dosrt::BreakFile>& files) override { return real_.RemoveAllOnBreak(files); }
+
  private:
   int Track(int handle, const std::string& piece_name) {
     if (handle > 0) {
