@@ -510,7 +510,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   // The recovery set takes its names before the check file, which vouches
   // for a whole set: when either cannot, neither stays.
   if (recovery) {
-    if (const std::optional<RunEnd> failed = recovery->Commit(this)) return *failed;
+    if (const std::optional<RunEnd> failed = recovery->Commit()) return *failed;
   }
   if (total > 0) {
     if (const std::optional<RunEnd> failed = checkFile.Commit()) return *failed;

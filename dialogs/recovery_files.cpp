@@ -168,24 +168,18 @@ std::optional<CString> RecoveryFilesOut::EncoderWords() const {
   return wsprintfA(Texts::Tr("Error writing file %s"), CString(files_->name(0)));
 }
 
-std::optional<RunEnd> RecoveryFilesOut::Place(const CWnd* owner, const CString& from, const CString& to) {
+std::optional<RunEnd> RecoveryFilesOut::Place(const CString& from, const CString& to) {
   if (RenameFile(from, to)) return std::nullopt;
   if (errno != EEXIST) return RunEnd::Failed(CannotCreate(to));
-  // Made by someone else during the run: replaced only as a piece would be.
-  FileStatus there;
-  if (!LookUpFile(to, &there) || there.kind != FileKind::kRegular) return RunEnd::Failed(CannotCreate(to));
-  CloseKeptHandles();
-  if (ShowMessageBox(owner, wsprintfA(Texts::Tr("File %s alread exists, overwrite it ?"), to), Texts::Tr("Warning"),
-                     MB_YESNOCANCEL) != IDYES) {
-    return RunEnd::Failed();
-  }
-  if ((!RemoveFile(to, there.identity) && errno != ENOENT) || !RenameFile(from, to)) {
-    return RunEnd::Failed(CannotCreate(to));
-  }
-  return std::nullopt;
+  // Another divide into these pieces, or a hand, put it there during this
+  // run: it is not this set's, and stays.
+  return RunEnd::Failed(wsprintfA(Texts::Tr("The recovery file %s appeared during this divide: another divide into "
+                                            "these pieces may be running. It is kept, and this divide leaves no "
+                                            "recovery file."),
+                                  to));
 }
 
-std::optional<RunEnd> RecoveryFilesOut::Commit(const CWnd* owner) {
+std::optional<RunEnd> RecoveryFilesOut::Commit() {
   if (!encoder_->Finish()) return RunEnd::Failed(*EncoderWords());
   const std::string critical = recovery::CriticalPackets(*plan_, encoder_->all_digests());
   std::size_t failed = 0;
@@ -201,7 +195,7 @@ std::optional<RunEnd> RecoveryFilesOut::Commit(const CWnd* owner) {
     if (!files_->IsFile(f, temporary.str())) {
       return RunEnd::Failed(wsprintfA(Texts::Tr("Error writing file %s"), temporary));
     }
-    if (std::optional<RunEnd> failedPlace = Place(owner, temporary, CString(files_->name(f)))) return failedPlace;
+    if (std::optional<RunEnd> failedPlace = Place(temporary, CString(files_->name(f)))) return failedPlace;
   }
   return std::nullopt;
 }

@@ -56,9 +56,9 @@ class RecoveryFilesOut {
   std::optional<CString> Failure() const;
   /// After the last piece: the volumes completed and the index written,
   /// then each given its own name, the volumes first, never over another
-  /// file (one that came meanwhile is asked about as a piece is). Returns
-  /// how the run ends when one of them cannot, else nullopt.
-  std::optional<RunEnd> Commit(const CWnd* owner);
+  /// file: one that came there during the run is kept, and the run fails.
+  /// Returns how the run ends when one of them cannot, else nullopt.
+  std::optional<RunEnd> Commit();
   /// The check file took its name after them: the set stays.
   void Keep();
 
@@ -68,8 +68,8 @@ class RecoveryFilesOut {
   static constexpr std::int64_t kReadBackFrom = 16 * 1024 * 1024;
 
   std::optional<CString> EncoderWords() const;
-  /// Gives the file from its name to, asking about a file there.
-  std::optional<RunEnd> Place(const CWnd* owner, const CString& from, const CString& to);
+  /// Gives the file from its name to, never over a file there.
+  std::optional<RunEnd> Place(const CString& from, const CString& to);
 
   CString pieceBase_;
   CString source_;

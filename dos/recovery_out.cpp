@@ -240,19 +240,16 @@ void RecoveryOut::TellEncoder() const {
 
 bool RecoveryOut::Place(const std::string& from, const std::string& to) {
   if (dosrt::rename(from.c_str(), to.c_str()) == 0) return true;
-  if (errno == EEXIST) {
-    // Made by someone else during the run: replaced only as a piece would be.
-    dosrt::FileStat asked;
-    if (dosrt::stat(to.c_str(), &asked) == 0 && S_ISREG(asked.st_mode)) {
-      if (!may_replace_(to)) return false;
-      dosrt::FileStat now;
-      if ((dosrt::stat(to.c_str(), &now) != 0 || (now == asked && dosrt::unlink(to.c_str()) == 0)) &&
-          dosrt::rename(from.c_str(), to.c_str()) == 0) {
-        return true;
-      }
-    }
+  if (errno != EEXIST) {
+    std::printf("\nError creating file %s...", to.c_str());
+    return false;
   }
-  std::printf("\nError creating file %s...", to.c_str());
+  // Another divide into these pieces, or a hand, put it there during this
+  // run: it is not this set's, and stays.
+  std::printf(
+      "\nThe recovery file %s appeared during this divide: another divide into these pieces may be running. It is "
+      "kept, and this divide leaves no recovery file.\n",
+      to.c_str());
   return false;
 }
 

@@ -54,9 +54,9 @@ class RecoveryOut {
   bool EndPiece(std::int64_t number);
 
   /// After the last piece: the volumes completed and the index made, then
-  /// each given its own name, the volumes first, never over another file
-  /// (one that came meanwhile is asked about as a piece is). Returns false
-  /// after telling why.
+  /// each given its own name, the volumes first, never over another file:
+  /// one that came there during the run is kept, and the run fails.
+  /// Returns false after telling why.
   bool Commit();
   /// The check file took its name after them: the set stays.
   void Keep();

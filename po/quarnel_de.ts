@@ -809,5 +809,9 @@ Statusleiste ein/aus</translation>
         <source>Recovery pieces</source>
         <translation>Reparaturstücke</translation>
     </message>
+    <message>
+        <source>The recovery file %s appeared during this divide: another divide into these pieces may be running. It is kept, and this divide leaves no recovery file.</source>
+        <translation>Die Reparaturdatei %s ist während dieses Teilens entstanden: Womöglich teilt gerade ein anderer Lauf in dieselben Stücke. Sie bleibt erhalten, und dieses Teilen hinterlässt keine Reparaturdatei.</translation>
+    </message>
 </context>
 </TS>

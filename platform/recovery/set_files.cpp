@@ -80,10 +80,23 @@ bool SetFiles::Complete(std::string_view critical, std::size_t* failed, unsigned
   for (std::size_t f = 0; f < regions_.size(); ++f) {
     *failed = f;
     const bool closed = regions_[f]->Close();
+    const int error = errno;
     regions_[f].reset();
+    // Let go, it is told from a file given its inode later by how it is now,
+    // also when its close failed, so that it goes as the run's own.
     struct stat there {};
-    if (!closed || ::lstat(temporaries_[f].c_str(), &there) != 0) return false;
-    written_[f] = WrittenOf(there);
+    const bool looked = ::lstat(temporaries_[f].c_str(), &there) == 0;
+    if (looked) written_[f] = WrittenOf(there);
+    if (!closed || !looked) {
+      errno = closed ? errno : error;
+      return false;
+    }
+    // Cut short by another program within its last page, where no signal
+    // tells: the bytes past the cut went nowhere.
+    if (there.st_size != (f + 1 < regions_.size() ? VolumeLength(plan_) : CriticalLength(plan_))) {
+      errno = EIO;
+      return false;
+    }
   }
   return true;
 }

@@ -52,7 +52,7 @@ class SetFiles {
   /// Once the encoder finished: each volume completed with critical (the
   /// critical packets), up to threads at a time, the index made of them,
   /// and every file let go. False (errno) when the system reports a
-  /// failure for *failed.
+  /// failure for *failed, or (EIO) when another program cut it short.
   bool Complete(std::string_view critical, std::size_t* failed, unsigned threads = 0);
 
   /// The files: the volumes by exponent, then the index (count() - 1).

@@ -356,4 +356,44 @@ INSTANTIATE_TEST_SUITE_P(
                     BreakRow{"DivideKillInAPiece", false, SIGKILL, "result_3", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
+/// Two divides with recovery pieces into the same pieces at once, each a
+/// program of its own: the first stands still in piece 3 while the second
+/// runs to its end.
+class RecoveryRaceTest : public testing::TestWithParam<bool> {
+ protected:
+  TempFolder dir_;
+};
+
+TEST_P(RecoveryRaceTest, TheSetThatCameFirstStaysAndTheOtherLeavesNone) {
+  const bool kestroFirst = GetParam();
+  constexpr std::size_t kMiB = 1024 * 1024;
+  dir_.Write("first.bin", Pattern(4 * kMiB, 5));
+  dir_.Write("second.bin", Pattern(2 * kMiB + kMiB / 2, 6));
+  const std::vector<std::string> firstArgs =
+      kestroFirst ? std::vector<std::string>{"-r", "1", dir_.Path("first.bin"), dir_.Path("result"), "1024"}
+                  : std::vector<std::string>{"divide", dir_.Path("first.bin"), dir_.Path("result"), "1024", "1"};
+  WatchedChild first(kestroFirst ? KESTRO_PATH : QUARNEL_BENCH_PATH, firstArgs, true);
+  if (!first.traced()) GTEST_SKIP() << "no trace of a program here, which standing it still needs";
+  ASSERT_TRUE(first.RunUntilWriteInto("/result_3"));
+  const ChildRun second =
+      RunChild(QUARNEL_BENCH_PATH, {"divide", dir_.Path("second.bin"), dir_.Path("result"), "1024", "1"});
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  const std::string index = dir_.Read("result.par2");
+  const std::string volume = dir_.Read("result.vol000+001.par2");
+  first.Release();
+  const ChildRun firstRun = first.Finish();
+  EXPECT_EQ(firstRun.status, 1) << "only one succeeds";
+  const std::string told = "The recovery file " + dir_.Path("result.vol000+001.par2") +
+                           " appeared during this divide: another divide into these pieces may be running. It is "
+                           "kept, and this divide leaves no recovery file.";
+  EXPECT_NE(firstRun.out.find(told), std::string::npos) << firstRun.out;
+  EXPECT_EQ(dir_.Read("result.par2"), index) << "the set that came first stays";
+  EXPECT_EQ(dir_.Read("result.vol000+001.par2"), volume);
+  for (const std::string& name : NamesIn(dir_.path()))
+    EXPECT_EQ(name.find(".par2.tmp"), std::string::npos) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Races, RecoveryRaceTest, testing::Values(false, true),
+                         [](const auto& row) { return std::string(row.param ? "KestroFirst" : "DivideFirst"); });
+
 }  // namespace
