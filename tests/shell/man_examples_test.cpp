@@ -97,11 +97,13 @@ std::string Rendered(const std::string& page) {
 
 /// What a page says to do in the dialog that a quarnel example opens: the
 /// name that replaces the proposed "result", the size to type (none when
-/// empty), and the words that say so, which the page must hold.
+/// empty), the words that say so, which the page must hold, and the
+/// recovery pieces to type (none when empty).
 struct DialogSteps {
   std::string name;
   std::string size;
   std::vector<std::string> words;
+  std::string recovery = {};
 };
 
 class ManExamplesTest : public ::testing::Test {
@@ -138,6 +140,7 @@ class ManExamplesTest : public ::testing::Test {
         driver.Type(IDC_TARGET, proposed.substr(0, proposed.size() - 6) + steps.name);
       }
       if (!steps.size.empty()) driver.Type(IDC_PIECE_SIZE, steps.size);
+      if (!steps.recovery.empty()) driver.Type(IDC_RECOVERY_PIECES, steps.recovery);
       driver.Click(IDOK);
       driver.Click(IDCANCEL);  // Close
     });
@@ -201,9 +204,12 @@ TEST_F(ManExamplesTest, QuarnelPage) {
           {{"quarnel -divide backup.tar",
             {"backup", "1423", {"replace result by backup,", "Then type 1423 as the size", "and press OK"}}},
            {"quarnel -unite backup_1", {"backup.tar", "", {"replace result by backup.tar and press OK"}}},
-           {"quarnel -divide caf*.bin", {"", "", {"Name such a file on the command line"}}}},
+           {"quarnel -divide caf*.bin", {"", "", {"Name such a file on the command line"}}},
+           {"quarnel -divide big.iso",
+            {"big", "30", {"Replace result by big, type 30 as the size and 1 as the recovery pieces"}, "1"}}},
           {"quarnel -divide caf*.bin", "quarnel -divide backup.tar", "quarnel -unite backup_1",
-           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar"});
+           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -divide big.iso",
+           "par2 verify big.par2", "par2 repair big.par2"});
   // Pieces for the floppies, each fitting one, that give the file back.
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
@@ -214,10 +220,16 @@ TEST_F(ManExamplesTest, QuarnelPage) {
   std::vector<std::string> texts;
   for (const ShownBox& box : boxes_.shown())
     texts.push_back(box.text);
-  ASSERT_EQ(texts.size(), 4u) << "Successful twice, the question before replacing backup.tar, the end of uniting";
+  ASSERT_EQ(texts.size(), 5u)
+      << "Successful twice, the question before replacing backup.tar, the end of uniting, Successful";
   EXPECT_EQ(texts[0], "Successful");
   EXPECT_EQ(texts[1], "Successful");
   EXPECT_EQ(texts[3], UnitedChecked(dir_.Path("home/backup.xxh128")));
+  EXPECT_EQ(texts[4], "Successful");
+  // Ten pieces for ten sticks, and the set of one recovery piece beside them.
+  EXPECT_EQ(PieceSizes("home/big").size(), 10u);
+  EXPECT_TRUE(dir_.Exists("home/big.par2"));
+  EXPECT_TRUE(dir_.Exists("home/big.vol000+001.par2"));
   // The file whose name is not UTF-8, divided from the command line.
   EXPECT_EQ(dir_.Read("home/result_1"), "named in Latin-1");
 }
@@ -230,7 +242,9 @@ TEST_F(ManExamplesTest, KestroPage) {
           {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
           {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303",
            "kestro big.iso /mnt/stick/big 700M", "tar c photos | kestro - /mnt/stick/photos 4G",
-           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1"});
+           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1",
+           "kestro -r 2 backup.tar /media/stick/safe 300", "cd /media/stick && par2 verify safe.par2",
+           "cd /media/stick && par2 repair safe.par2"});
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
   for (std::int64_t size : sizes)
@@ -243,6 +257,10 @@ TEST_F(ManExamplesTest, KestroPage) {
   EXPECT_TRUE(dir_.Exists("mnt/stick/photos.xxh128"));
   EXPECT_EQ(Shell("tar xOf " + dir_.Path("mnt/stick/photos_1") + " photos/a.jpg > a.jpg", dir_.Path("mnt")), 0);
   EXPECT_TRUE(dir_.Read("mnt/a.jpg") == photo) << "the photo, out of the piece";
+  // Ten pieces of 300 KB and two recovery pieces beside them.
+  EXPECT_EQ(PieceSizes("media/stick/safe").size(), 10u);
+  EXPECT_TRUE(dir_.Exists("media/stick/safe.par2"));
+  EXPECT_TRUE(dir_.Exists("media/stick/safe.vol001+001.par2"));
   EXPECT_EQ(dir_.Read("home/backup.tar"), original_);
   ASSERT_FALSE(boxes_.shown().empty());
   EXPECT_EQ(boxes_.shown().back().text, UnitedChecked(dir_.Path("home/backup.xxh128")));
