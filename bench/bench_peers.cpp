@@ -3,6 +3,7 @@
 //
 //   bench_peers [--bin DIR] [--quick] [--repeats N] [--folders LIST]
 //               [--cases LIST] [--small BYTES] [--big BYTES] [--many BYTES]
+//               [--rec-small BYTES]
 //               [--warm-mib MIB] [--only LIST] [--base DIR]
 //               [--full] [--verbose]
 //
@@ -18,6 +19,9 @@
 //   many    --many bytes (256 MiB) in 1 KB pieces
 //   count16 2^16 pieces of 1 KB, a sparse file
 //   count20 2^20 pieces of 1 KB, a sparse file
+//   rec10   --rec-small bytes (1 GiB) in 10 pieces with 1 recovery piece (tmpfs only)
+//   rec1200 --big bytes in 1200 KB pieces with recovery pieces for 10% of
+//           the pieces (tmpfs only)
 // (default all). --only: a comma list of the pairs to run (default all):
 //   divide       quarnel-bench divide against split -b
 //   kestro       kestro against split -b
@@ -28,11 +32,26 @@
 //   unite-check  quarnel-bench unite of pieces with their check file
 //                against xxh128sum -c, then cat (big, many, count16 and
 //                count20 only)
-// The last three are the peers that make the same two results as ours:
-// the pieces (or the file) and the pieces' check; each side B of two
-// programs is timed as one run of both, the second started when the first
-// has ended well, as `split ... && xxh128sum p_* > p.xxh128` would.
-// --quick: 64 MiB, 256 MiB and 16 MiB, 4 runs, 1 GiB warm-up.
+//   divide-rec   quarnel-bench divide with recovery pieces against
+//                quarnel-bench divide without (rec10 and rec1200 only)
+//   divide-par2  quarnel-bench divide with recovery pieces against split -b,
+//                then par2 create of the same slices: -s the piece size, -c
+//                the recovery pieces (rec10 and rec1200 only)
+//   kestro-par2  kestro -r against the same (rec10 and rec1200 only)
+//   unite-repair quarnel-bench unite of the pieces and recovery set of
+//                quarnel-bench divide, piece 3 lost, answering Yes to its
+//                rebuilding, against par2 repair, then cat (rec10 and
+//                rec1200 only)
+// divide-sum, kestro-sum and unite-check are the peers that make the same
+// two results as ours: the pieces (or the file) and the pieces' check; each
+// side B of two programs is timed as one run of both, the second started
+// when the first has ended well, as `split ... && xxh128sum p_* > p.xxh128`
+// would; so are the par2 peers of the recovery pairs. The recovery cases
+// run the recovery pairs alone, on tmpfs alone, and the first set of each
+// pair is checked by par2 verify outside the timing; their budgets are
+// told met or missed without changing the exit status.
+// --quick: 64 MiB, 256 MiB and 16 MiB (--rec-small 256 MiB), 4 runs, 1 GiB
+// warm-up.
 // With count16 or count20 among the cases, each work folder on tmpfs also
 // times the way to the first piece at those counts (and with --full at
 // 2^24 pieces, 16 GiB sparse): from OK (quarnel-bench) or from the start
@@ -110,8 +129,9 @@ struct Options {
   std::int64_t big = 2048 * kMiB + kMiB;
   std::int64_t many = 256 * kMiB;
   std::int64_t warmMiB = 2048;
+  std::int64_t recSmall = 1024 * kMiB;
   std::vector<std::string> folders{"/dev/shm", "/var/tmp"};
-  std::vector<std::string> cases{"tiny", "small", "big", "big100", "many", "count16", "count20"};
+  std::vector<std::string> cases{"tiny", "small", "big", "big100", "many", "count16", "count20", "rec10", "rec1200"};
   bool full = false;              ///< also the way to the first piece at 2^24 pieces
   std::vector<std::string> only;  ///< the pairs to run, by their words; empty: all
   std::string base;               ///< the other build's folder, or none
@@ -398,7 +418,7 @@ std::vector<std::string> NumberedPieces(const std::string& folder, const std::st
 }
 
 /// Compares numbered pieces with split's pieces in name order (the file
-/// notPiece of split's folder left out). A last empty
+/// notPiece of split's folder and par2's files there left out). A last empty
 /// numbered piece is allowed (kestro makes one when the file is a multiple
 /// of the piece size); split makes none. Returns false on a difference
 /// (printed).
@@ -406,7 +426,7 @@ bool ComparePieces(const std::vector<std::string>& ours, const std::string& spli
                    const std::string& notPiece = "") {
   std::vector<std::string> theirs;
   for (const std::string& name : SortedFiles(splitFolder)) {
-    if (name != notPiece) theirs.push_back(splitFolder + "/" + name);
+    if (name != notPiece && !name.ends_with(".par2")) theirs.push_back(splitFolder + "/" + name);
   }
   std::size_t count = ours.size();
   if (count == theirs.size() + 1 && FileSize(ours.back()) == 0) --count;
@@ -550,6 +570,7 @@ Options Parse(int argc, char** argv) {
       options.small = 64 * kMiB;
       options.big = 256 * kMiB;
       options.many = 16 * kMiB;
+      options.recSmall = 256 * kMiB;
       options.warmMiB = 1024;
     }
   }
@@ -566,6 +587,8 @@ Options Parse(int argc, char** argv) {
       options.big = ParseBytes(value(i));
     else if (arg == "--many")
       options.many = ParseBytes(value(i));
+    else if (arg == "--rec-small")
+      options.recSmall = ParseBytes(value(i));
     else if (arg == "--warm-mib")
       options.warmMiB = std::atoll(value(i).c_str());
     else if (arg == "--folders")
@@ -583,8 +606,8 @@ Options Parse(int argc, char** argv) {
     else
       Die("unknown argument " + arg);
   }
-  if (options.repeats < 1 || options.small < 1 || options.big < 1 || options.many < 1 || options.warmMiB < 0 ||
-      options.folders.empty()) {
+  if (options.repeats < 1 || options.small < 1 || options.big < 1 || options.many < 1 || options.recSmall < 1 ||
+      options.warmMiB < 0 || options.folders.empty()) {
     Die("bad numbers or an empty list");
   }
   if (options.bin.empty()) options.bin = fs::read_symlink("/proc/self/exe").parent_path().string();
@@ -642,7 +665,8 @@ struct Case {
   std::string name;
   std::int64_t bytes = 0;
   std::int64_t pieceKb = 0;
-  bool sparse = false;  ///< a file of holes only
+  bool sparse = false;        ///< a file of holes only
+  std::int64_t recovery = 0;  ///< recovery pieces: a case of the recovery pairs alone
 };
 
 Case MakeCase(const std::string& name, const Options& options) {
@@ -653,6 +677,11 @@ Case MakeCase(const std::string& name, const Options& options) {
   if (name == "many") return {name, options.many, 1};
   if (name == "count16") return {name, (std::int64_t{1} << 16) * 1024, 1, true};
   if (name == "count20") return {name, (std::int64_t{1} << 20) * 1024, 1, true};
+  if (name == "rec10") return {name, options.recSmall, (options.recSmall / 10 + 1023) / 1024, false, 1};
+  if (name == "rec1200") {
+    const std::int64_t pieces = (options.big + 1200 * 1024 - 1) / (1200 * 1024);
+    return {name, options.big, 1200, false, std::max<std::int64_t>(1, (pieces + 5) / 10)};
+  }
   Die("unknown case " + name);
 }
 
@@ -668,6 +697,11 @@ const char* const kUnite = "quarnel-bench unite / cat";
 const char* const kDivideSum = "quarnel-bench divide / split -b && xxh128sum";
 const char* const kKestroSum = "kestro / split -b && xxh128sum";
 const char* const kUniteCheck = "quarnel-bench unite (check file) / xxh128sum -c && cat";
+/// The recovery pairs.
+const char* const kDivideRec = "quarnel-bench divide with recovery / without";
+const char* const kDividePar2 = "quarnel-bench divide with recovery / split -b && par2 create";
+const char* const kKestroPar2 = "kestro -r / split -b && par2 create";
+const char* const kUniteRepair = "quarnel-bench unite (rebuilding) / par2 repair && cat";
 
 /// argv followed by names, or where the names would pass the most that
 /// Linux takes of arguments, a run of xargs that gives argv the names
@@ -791,7 +825,6 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   // The peer of the dividers that makes the check file too: split, then
   // xxh128sum of its pieces in their order into p.xxh128, the two runs'
   // costs added as one run of `split ... && xxh128sum p_* > p.xxh128`.
-  // (A recovery step, par2 create over the same pieces, goes after the sum.)
   const auto runSplitAndSum = [&](const std::string& folder) -> std::optional<Cost> {
     const std::optional<Cost> split = runSplit(folder);
     if (!split) return std::nullopt;
@@ -880,6 +913,132 @@ bool RunCase(const Case& c, const std::string& work, const std::string& fsName, 
   const Command kestro = [&](const std::string& program, const std::string& folder) {
     return std::vector<std::string>{program, src, folder + "/p", pieceKb};
   };
+  if (c.recovery > 0) {
+    // The recovery pairs alone, of the recovery cases alone.
+    const std::string recovery = std::to_string(c.recovery);
+    const std::string sliceBytes = std::to_string((piece + 3) / 4 * 4);
+    const Command divideRec = [&](const std::string& program, const std::string& folder) {
+      return std::vector<std::string>{program, "divide", src, folder + "/p", pieceKb, recovery};
+    };
+    const Command kestroRec = [&](const std::string& program, const std::string& folder) {
+      return std::vector<std::string>{program, "-r", recovery, src, folder + "/p", pieceKb};
+    };
+    // par2 verify on the first set of each pair, outside the timing.
+    const auto verified = [&](const std::string& folder) {
+      if (Run({"par2", "verify", "-q", "p.par2"}, "", log, folder)) return true;
+      std::fprintf(stderr, "bench_peers: par2 verify refused the set in %s\n", folder.c_str());
+      return false;
+    };
+    // split, then par2 create of the same slices over its pieces, as one
+    // run of `split ... && par2 create -s SLICE -c K q.par2 p_*`.
+    const auto runSplitAndPar2 = [&](const std::string& folder) -> std::optional<Cost> {
+      const std::optional<Cost> split = runSplit(folder);
+      if (!split) return std::nullopt;
+      std::vector<std::string> create{"par2", "create", "-q", "-s" + sliceBytes, "-c" + recovery, "q.par2"};
+      const std::vector<std::string> names = SortedFiles(folder);
+      create.insert(create.end(), names.begin(), names.end());
+      const std::optional<Cost> par2 = Run(create, "", log, folder);
+      if (!par2) return std::nullopt;
+      return split->Then(*par2);
+    };
+    const auto againstPar2 = [&](const char* pair, const std::string& name, const std::string& program,
+                                 const Command& command) {
+      bool first = true;
+      timePair(
+          {pair, fsName, c.name, c.bytes, c.pieceKb, {name, {}}, {"split && par2 create", {}}},
+          [&] { return Run(command(program, dirA), "", log); }, [&] { return runSplitAndPar2(dirB); },
+          [&] {
+            const bool checked = !first || verified(dirA);
+            first = false;
+            return checked && ComparePieces(NumberedPieces(dirA, "p_"), dirB, "p.xxh128");
+          });
+    };
+    if (fsName != "tmpfs" || programs.base) {
+      std::printf("%s: on tmpfs alone, not against a base; skipped\n", c.name.c_str());
+    } else {
+      if (want("divide-rec")) {
+        bool first = true;
+        timePair(
+            {kDivideRec,
+             fsName,
+             c.name,
+             c.bytes,
+             c.pieceKb,
+             {"quarnel-bench divide -r " + recovery, {}},
+             {"quarnel-bench divide", {}}},
+            [&] { return Run(divideRec(programs.quarnel, dirA), "", log); },
+            [&] { return Run(divide(programs.quarnel, dirB), "", log); },
+            [&] {
+              const bool checked = !first || verified(dirA);
+              first = false;
+              return checked && SamePieces(dirA, dirB) && SameHashes(dirA + "/p.xxh128", dirB + "/p.xxh128");
+            });
+      }
+      if (want("divide-par2") && ok)
+        againstPar2(kDividePar2, "quarnel-bench divide -r " + recovery, programs.quarnel, divideRec);
+      if (want("kestro-par2") && ok) againstPar2(kKestroPar2, "kestro -r " + recovery, programs.kestro, kestroRec);
+      if (want("unite-repair") && ok) {
+        // The set of a divide with its third piece lost; ours rebuilds it
+        // beside the output and unites, par2 repair rebuilds it among the
+        // pieces (where it goes again after each run, outside the timing),
+        // then cat joins them.
+        MakeFolder(pieces);
+        if (!Run(divideRec(programs.quarnel, pieces), "", log)) Die("the divide of the pieces to rebuild failed");
+        Remove(src);
+        const std::string lost = pieces + "/p_3";
+        const std::string kept = work + "/p_3";
+        if (::rename(lost.c_str(), kept.c_str()) != 0) Die(Errno("rename " + lost));
+        const std::vector<std::string> numbered = [&] {
+          std::vector<std::string> names;
+          for (std::int64_t n = 1; n <= (c.bytes + piece - 1) / piece; ++n)
+            names.push_back("p_" + std::to_string(n));
+          return names;
+        }();
+        // The check file, the index and the volumes beside the pieces.
+        const std::size_t setFiles = 2 + static_cast<std::size_t>(c.recovery);
+        std::vector<std::string> cat{"cat"};
+        cat.insert(cat.end(), numbered.begin(), numbered.end());
+        const auto runRepairAndCat = [&]() -> std::optional<Cost> {
+          const std::optional<Cost> repair = Run({"par2", "repair", "-q", "p.par2"}, "", log, pieces);
+          if (!repair) return std::nullopt;
+          const std::optional<Cost> joined = Run(cat, dirB + "/out", log, pieces);
+          if (!joined) return std::nullopt;
+          // Outside the timing: the piece rebuilt is the one lost, and goes
+          // again before ours runs.
+          const bool rebuilt = SameBytes(lost, kept) && SortedFiles(pieces).size() == numbered.size() + setFiles;
+          Remove(lost);
+          if (!rebuilt) {
+            std::fprintf(stderr, "bench_peers: par2 repair did not give %s back alone\n", lost.c_str());
+            return std::nullopt;
+          }
+          return repair->Then(*joined);
+        };
+        timePair(
+            {kUniteRepair,
+             fsName,
+             c.name,
+             c.bytes,
+             c.pieceKb,
+             {"quarnel-bench unite (rebuilding)", {}},
+             {"par2 repair && cat", {}}},
+            [&] {
+              return Run({programs.quarnel, "unite", pieces + "/p_1", dirA + "/out"}, "", log);
+            },
+            runRepairAndCat,
+            [&] {
+              // Ours leaves the pieces' folder as it was: one piece short.
+              const bool same = FileSize(dirA + "/out") == c.bytes && SameBytes(dirA + "/out", dirB + "/out") &&
+                                SortedFiles(pieces).size() == numbered.size() - 1 + setFiles;
+              if (!same) std::fprintf(stderr, "bench_peers: the united files differ\n");
+              return same;
+            });
+        Remove(pieces);
+        Remove(kept);
+      }
+    }
+    Remove(src);
+    return ok;
+  }
   if (want("divide")) {
     againstSplit(kDivide, "quarnel-bench divide", programs.quarnel, programs.base ? programs.base->first : "", divide);
   }
@@ -1330,6 +1489,56 @@ bool PrintRatioBudgets(const std::vector<PairResult>& results) {
   return met;
 }
 
+/// A budget of a recovery pair: its CPU or wall ratio A/B over all its
+/// runs, in case.
+struct RecoveryBudget {
+  const char* pair;
+  const char* caseName;
+  bool wall;  ///< the wall ratio, else the CPU ratio
+  double most;
+};
+
+/// Prints every recovery budget that the runs measured, the ratio of the
+/// medians of all runs and of each order, and whether it was met. Told,
+/// not the status.
+bool PrintRecoveryBudgets(const std::vector<PairResult>& results) {
+  static const RecoveryBudget budgets[] = {
+      {kDivideRec, "rec10", true, 1.5},     {kDividePar2, "rec10", false, 1.0},  {kKestroPar2, "rec10", false, 1.0},
+      {kDividePar2, "rec1200", false, 0.5}, {kDividePar2, "rec1200", true, 0.5}, {kKestroPar2, "rec1200", false, 0.5},
+      {kKestroPar2, "rec1200", true, 0.5},  {kUniteRepair, "rec10", true, 0.5},
+  };
+  bool met = true;
+  bool any = false;
+  for (const RecoveryBudget& budget : budgets) {
+    for (const PairResult& r : results) {
+      if (r.pair != budget.pair || r.caseName != budget.caseName || r.a.runs.empty()) continue;
+      if (!any) {
+        std::printf(
+            "\nBudgets of the recovery pairs (medians of all runs; then of each first of its pair / each after "
+            "the other):\n\n| pair | file | pieces | ratio | budget | all runs | by order | |\n"
+            "|---|---|---|---|--:|--:|--:|---|\n");
+        any = true;
+      }
+      const auto ratio = [&](std::optional<bool> first) {
+        const double b = budget.wall ? r.b.MedianOf(&Cost::wall, first) : r.b.MedianOf(&Cost::cpu, first);
+        const double a = budget.wall ? r.a.MedianOf(&Cost::wall, first) : r.a.MedianOf(&Cost::cpu, first);
+        return b > 0 ? a / b : 0;
+      };
+      const double all = ratio(std::nullopt);
+      char orders[64] = "";
+      if (r.a.RunsOf(true) > 0 && r.a.RunsOf(false) > 0)
+        std::snprintf(orders, sizeof orders, "%.2f / %.2f", ratio(true), ratio(false));
+      const bool held = all <= budget.most;
+      std::printf("| %s | %s | %s | %s | ≤ %.2f | %.2f | %s | %s |\n", r.pair.c_str(), SizeText(r.bytes).c_str(),
+                  PieceText(r.pieceKb).c_str(), budget.wall ? "wall" : "CPU", budget.most, all, orders,
+                  held ? "met" : "MISSED");
+      if (!held) met = false;
+    }
+  }
+  if (any) std::printf("\nBudgets of the recovery pairs: %s\n", met ? "all met" : "MISSED (see above)");
+  return met;
+}
+
 /// Prints the per-byte cost: each program's median CPU per byte of the small
 /// and the big file (both in 1200 KB pieces), and the same net of its
 /// start-up (the median at one byte) where that was run.
@@ -1422,9 +1631,11 @@ int main(int argc, char** argv) {
   const bool perPieceMet = PrintPerPieceTable(results);
   // Told, not the status: make bench goes on to the benchmarks after this one.
   const bool ratiosMet = programs.base || PrintRatioBudgets(results);
+  const bool recoveryMet = PrintRecoveryBudgets(results);
   std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
   std::printf("\n%s\n", ok ? "Every output matched its peer's byte for byte." : "FAILED: see above.");
   if (!firstMet || !perPieceMet) std::printf("A budget was missed: see above.\n");
   if (!ratiosMet) std::printf("A budget of the CPU ratios was missed: see above.\n");
+  if (!recoveryMet) std::printf("A budget of the recovery pairs was missed: see above.\n");
   return ok && firstMet && perPieceMet ? 0 : 1;
 }
