@@ -1,6 +1,7 @@
 // The divide dialog's recovery pieces: the row below the size, what the
-// number buys of the pieces the size makes, and the refusals at OK of what
-// cannot be made, each before anything is written.
+// number buys of the pieces the size makes, the refusals at OK of what
+// cannot be made, each before anything is written, and the files at the
+// recovery set's names, asked about before piece 1.
 #include <gtest/gtest.h>
 #include <QLabel>
 
@@ -11,6 +12,7 @@
 
 #include "dialog_test.h"
 #include "res/resource.h"
+#include "support/recovery_sets.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +157,58 @@ TEST_F(RecoveryDivideTest, OkRefusesWhatCannotBeMadeBeforeAnythingIsWritten) {
     EXPECT_EQ(boxes_.shown(), (std::vector<ShownBox>{{dir_.Expand(c.refusal), "Error", MB_OK, &dialog}}));
     EXPECT_EQ(NamesIn(dir_.path()), before);
     EXPECT_EQ(dir_.Read("old"), "old");
+  }
+}
+
+TEST_F(RecoveryDivideTest, AFileAtANameOfTheSetIsAskedAboutBeforePiece1AndANoLeavesIt) {
+  dir_.Write("source", Pattern(3000, 4));
+  const struct {
+    const char* name;
+    const char* there;  ///< the file at a name of the set
+    int answer;
+  } cases[] = {
+      {"TheIndexReplaced", "p.par2", IDYES},
+      {"AVolumeReplaced", "p.vol001+001.par2", IDYES},
+      {"TheIndexKept", "p.par2", IDNO},
+      {"AVolumeKept", "p.vol001+001.par2", IDNO},
+      {"TheIndexKeptOnCancel", "p.par2", IDCANCEL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& name : NamesIn(dir_.path())) {
+      if (name != "source") fs::remove(dir_.path() / name);
+    }
+    dir_.Write(c.there, "old");
+    boxes_.clear();
+    boxes_.Answer(c.answer);
+    std::set<std::string> atTheQuestion;
+    boxes_.OnEachBox([&](const ShownBox& box) {
+      if (box.caption == "Warning") atTheQuestion = NamesIn(dir_.path());
+    });
+    CDivideDlg dialog;
+    RunToOk(dialog, dir_.Path("source"),
+            [&](DialogDriver& d) {
+              d.Type(IDC_TARGET, dir_.Path("p"));
+              d.Type(IDC_PIECE_SIZE, "1");
+              d.Type(IDC_RECOVERY_PIECES, "2");
+            },
+            {});
+    boxes_.OnEachBox({});
+    const std::string question = "File " + dir_.Path(c.there) + " alread exists, overwrite it ?";
+    for (const std::string& name : atTheQuestion) {
+      EXPECT_TRUE(name == "source" || name == c.there || name.ends_with(".tmp")) << name << " before the answer";
+    }
+    const std::set<std::string> set{"p.par2", "p.vol000+001.par2", "p.vol001+001.par2"};
+    if (c.answer == IDYES) {
+      EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{question, "Successful"}));
+      EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"source", "p_1", "p_2", "p_3", "p.xxh128", "p.par2",
+                                                             "p.vol000+001.par2", "p.vol001+001.par2"}));
+      EXPECT_EQ(RunPar2(dir_.path().string(), {"verify", "p.par2"}).status, 0) << "the set replaced it";
+    } else {
+      EXPECT_EQ(boxes_.texts(), (std::vector<std::string>{question, "Error occured..."}));
+      EXPECT_EQ(NamesIn(dir_.path()), (std::set<std::string>{"source", c.there})) << "nothing written, nothing left";
+      EXPECT_TRUE(dir_.Read(c.there) == "old") << "left as it was";
+    }
   }
 }
 
