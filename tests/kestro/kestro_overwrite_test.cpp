@@ -445,6 +445,54 @@ INSTANTIATE_TEST_SUITE_P(
                     PipedCase{"NoToTheSecond", {"y", "n"}, 1, {"p.xxh128.tmp", "p_1", "p_2"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
+/// A file at a name of the recovery set of -r 2, asked about before piece 1.
+struct RecoveryFileCase {
+  const char* name;
+  const char* there;
+  const char* answer;
+};
+
+void PrintTo(const RecoveryFileCase& c, std::ostream* os) { *os << c.name; }
+
+class RecoveryFileTest : public testing::TestWithParam<RecoveryFileCase> {
+ protected:
+  TempFolder dir_;
+};
+
+TEST_P(RecoveryFileTest, AnsweredFromTheTerminalBeforePiece1) {
+  const RecoveryFileCase& c = GetParam();
+  WriteFile(dir_.Path("source"), Pattern(2500, 21));
+  WriteFile(dir_.Path(c.there), "old");
+  PtyKestro kestro({"-r", "2", dir_.Path("source"), dir_.Path("PART"), "1"});
+  ASSERT_TRUE(kestro.WaitForOutput(Question(dir_.Path(c.there)))) << kestro.output();
+  ASSERT_TRUE(kestro.WaitForKeyWait());
+  for (const std::string& name : ListDir(dir_.path())) {
+    EXPECT_TRUE(name == "source" || name == c.there || name.ends_with(".tmp")) << name << " before the answer";
+  }
+  kestro.Type(c.answer);
+  const bool yes = std::string(c.answer) == "y" || std::string(c.answer) == "Y";
+  EXPECT_EQ(kestro.Finish(), yes ? 0 : 1);
+  if (yes) {
+    EXPECT_EQ(ListDir(dir_.path()),
+              (std::vector<std::string>{"PART.par2", "PART.vol000+001.par2", "PART.vol001+001.par2", "PART.xxh128",
+                                        "PART_1", "PART_2", "PART_3", "source"}));
+    EXPECT_EQ(ReadFile(dir_.Path(c.there)).rfind("PAR2", 0), 0u) << "the set's file replaced it";
+  } else {
+    EXPECT_EQ(ListDir(dir_.path()), (std::vector<std::string>{c.there, "source"})) << "nothing written or left";
+    EXPECT_TRUE(ReadFile(dir_.Path(c.there)) == "old") << "left as it was";
+  }
+}
+
+const RecoveryFileCase kRecoveryFileCases[] = {
+    {"TheIndexReplaced", "PART.par2", "y"},
+    {"AVolumeReplaced", "PART.vol001+001.par2", "Y"},
+    {"TheIndexKept", "PART.par2", "n"},
+    {"AVolumeKept", "PART.vol000+001.par2", "N"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kestro, RecoveryFileTest, testing::ValuesIn(kRecoveryFileCases),
+                         [](const auto& test) { return test.param.name; });
+
 /// One existing piece and a question that is never answered by a key.
 class UnansweredTest : public testing::Test {
  protected:
