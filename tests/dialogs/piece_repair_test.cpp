@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -279,6 +280,80 @@ INSTANTIATE_TEST_SUITE_P(
                     {2, 3},
                     "2 pieces are missing or damaged: p_2, p_3, and no recovery piece is left to rebuild them"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+/// The words of a list of pieces: "p_1, p_3".
+std::string Listed(const std::vector<std::int64_t>& numbers) {
+  std::string words;
+  for (const std::int64_t n : numbers)
+    words += (words.empty() ? "p_" : ", p_") + std::to_string(n);
+  return words;
+}
+
+TEST(RebuildEveryChoice, EveryChoiceOfLostPiecesAndOfVolumesKeptForKUpTo3) {
+  const std::vector<std::string> parts = Pieces();
+  const std::vector<pieces::Digest> digests = DigestsOf(parts);
+  for (int k = 1; k <= 3; ++k) {
+    for (unsigned lostMask = 1; lostMask < 1U << parts.size(); ++lostMask) {
+      const int lostCount = std::popcount(lostMask);
+      if (lostCount > k + 1) continue;
+      for (unsigned keptMask = 0; keptMask < 1U << k; ++keptMask) {
+        SCOPED_TRACE(testing::Message() << "K " << k << ", lost " << lostMask << ", volumes kept " << keptMask);
+        TempFolder dir;
+        fs::create_directory(dir.path() / "out");
+        const std::string base = dir.Path("p_");
+        SetOptions options;
+        options.recovery = k;
+        ASSERT_TRUE(WriteSet(base, parts, options));
+        for (int e = 0; e < k; ++e) {
+          if (!(keptMask >> e & 1)) Apply(dir, {Damage::kVolume, e, true});
+        }
+        // The odd pieces damaged, the even ones missing.
+        std::vector<std::int64_t> lost, missing;
+        for (std::size_t p = 0; p < parts.size(); ++p) {
+          if (!(lostMask >> p & 1)) continue;
+          const int n = static_cast<int>(p + 1);
+          lost.push_back(n);
+          if (n % 2 == 0) missing.push_back(n);
+          Apply(dir, {Damage::kPiece, n, n % 2 == 0});
+        }
+        const int kept = std::popcount(keptMask);
+        const bool rebuilt = lostCount <= kept;
+        ScriptedMessageBoxes boxes;
+        if (rebuilt) boxes.Answer(IDYES);
+        const RebuildRequest request{.pieceBase = CString(base),
+                                     .output = CString(dir.Path("out/result")),
+                                     .count = static_cast<std::int64_t>(digests.size()),
+                                     .digest = DigestOf(digests),
+                                     .lost = missing};
+        const Rebuild rebuild = RebuildLostPieces(request, RecoverySetFiles(CString(base)));
+        EXPECT_EQ(rebuild.lost, lost);
+        const std::string said = (lostCount == 1 ? "1 piece is" : std::to_string(lostCount) + " pieces are") +
+                                 " missing or damaged: " + Listed(lost);
+        if (rebuilt) {
+          ASSERT_EQ(rebuild.outcome, Rebuild::Outcome::kRebuilt);
+          EXPECT_EQ(boxes.texts(),
+                    std::vector<std::string>{said + (lostCount == 1 ? ". Rebuild it" : ". Rebuild them") +
+                                             " from the recovery pieces?"});
+          for (const std::int64_t n : lost) {
+            const CString* file = rebuild.rebuilt.FileOf(n);
+            ASSERT_NE(file, nullptr) << n;
+            EXPECT_TRUE(ReadFile(file->str()) == parts[static_cast<std::size_t>(n - 1)]) << "piece " << n;
+          }
+        } else {
+          ASSERT_EQ(rebuild.outcome, Rebuild::Outcome::kFailed);
+          ASSERT_TRUE(rebuild.end);
+          EXPECT_EQ(rebuild.end->boxes.front().text.str(),
+                    said + (kept == 0 ? std::string(", and no recovery piece is left to rebuild ") +
+                                            (lostCount == 1 ? "it" : "them")
+                                      : ", and the recovery pieces left can rebuild " + std::to_string(kept) +
+                                            " of them at most"));
+          EXPECT_TRUE(boxes.texts().empty()) << "nothing asked";
+          EXPECT_TRUE(NamesIn(dir.path() / "out").empty()) << "nothing written";
+        }
+      }
+    }
+  }
+}
 
 class RebuildFolderTest : public ::testing::Test {
  protected:
