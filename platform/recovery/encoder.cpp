@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "recovery/field.h"
+#include "recovery/pool_thread.h"
 
 namespace recovery {
 
@@ -138,7 +139,7 @@ struct Encoder::Pool {
       if (plan.piece(i).length > plan.slice_size()) Fail(EncodeError::kLength);
     }
     for (unsigned t = 0; t < thread_count; ++t)
-      threads.emplace_back([this, t] { Run(t); });
+      threads.push_back(StartPoolThread([this, t] { Run(t); }));
   }
 
   ~Pool() {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "recovery/packets.h"
+#include "recovery/pool_thread.h"
 
 namespace recovery {
 
@@ -52,10 +53,10 @@ void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const Set
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
   for (unsigned t = 1; t < threads; ++t) {
-    pool.emplace_back([&] {
+    pool.push_back(StartPoolThread([&] {
       for (std::size_t e; (e = next++) < volumes.size();)
         complete(e);
-    });
+    }));
   }
   for (std::size_t e; (e = next++) < volumes.size();)
     complete(e);

@@ -1,14 +1,23 @@
 // The encoder: the same volumes whatever its threads, chunks, blocks and
-// order, and every misuse or change of the source refused.
+// order, every misuse or change of the source refused, and threads that
+// leave the program's breaks to the program.
 #include "recovery/encoder.h"
+
+#include <pthread.h>
+#include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "recovery/pool_thread.h"
 #include "recovery/volumes.h"
 #include "support/recovery_sets.h"
 #include "support/temp_folder.h"
@@ -149,6 +158,57 @@ TEST(Encoder, RefusesEveryPieceOtherThanItsPlanAndEveryMisuse) {
     EXPECT_FALSE(encoder.Finish());
     EXPECT_EQ(encoder.error(), c.error);
   }
+}
+
+/// The threads of this process, by their ids.
+std::set<std::string> Threads() {
+  std::set<std::string> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(entry.path().filename().string());
+  return ids;
+}
+
+/// The signals that thread id blocks, as /proc tells them.
+std::uint64_t BlockedBy(const std::string& id) {
+  std::ifstream status("/proc/self/task/" + id + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigBlk:", 0) == 0) return std::strtoull(line.c_str() + 7, nullptr, 16);
+  }
+  ADD_FAILURE() << "no SigBlk for thread " << id;
+  return 0;
+}
+
+constexpr std::uint64_t Bit(int signal) { return std::uint64_t{1} << (signal - 1); }
+constexpr std::uint64_t kBreaks = Bit(SIGINT) | Bit(SIGTERM) | Bit(SIGHUP);
+
+TEST(PoolThread, TakesNoBreakAndLeavesTheCallersSignalsAsTheyWere) {
+  sigset_t before, after, inside;
+  pthread_sigmask(SIG_BLOCK, nullptr, &before);
+  recovery::StartPoolThread([&inside] { pthread_sigmask(SIG_BLOCK, nullptr, &inside); }).join();
+  pthread_sigmask(SIG_BLOCK, nullptr, &after);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_TRUE(sigismember(&inside, signal)) << signal;
+    EXPECT_EQ(sigismember(&after, signal), sigismember(&before, signal)) << signal;
+  }
+  // A fault of the pool's own (a mapped file cut short) still reaches its handler.
+  EXPECT_FALSE(sigismember(&inside, SIGBUS));
+  EXPECT_FALSE(sigismember(&inside, SIGSEGV));
+}
+
+TEST(Encoder, ItsThreadsLeaveTheBreaksSentToTheProcessToTheProgram) {
+  const std::set<std::string> before = Threads();
+  const std::vector<std::string> pieces = Pieces();
+  const std::optional<MemorySet> set = MakeSet(pieces);
+  ASSERT_TRUE(set);
+  std::vector<std::byte> slice(static_cast<std::size_t>(set->plan.slice_size()));
+  recovery::Encoder encoder(set->plan, {slice}, {.threads = 4});
+  int pool = 0;
+  for (const std::string& id : Threads()) {
+    if (before.count(id)) continue;
+    ++pool;
+    EXPECT_EQ(BlockedBy(id) & kBreaks, kBreaks) << "thread " << id;
+  }
+  EXPECT_EQ(pool, 4);
 }
 
 TEST(Encoder, RefusesSlicesThatWouldNotHoldThePieces) {
