@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -138,8 +139,20 @@ struct Encoder::Pool {
     for (std::size_t i = 0; i < plan.piece_count(); ++i) {
       if (plan.piece(i).length > plan.slice_size()) Fail(EncodeError::kLength);
     }
-    for (unsigned t = 0; t < thread_count; ++t)
-      threads.push_back(StartPoolThread([this, t] { Run(t); }));
+    threads.reserve(thread_count);
+    {
+      // The threads wait for the lock until their number is known.
+      const std::lock_guard lock(mutex);
+      for (unsigned t = 0; t < thread_count; ++t) {
+        std::thread thread = StartPoolThread([this, t] { Run(t); });
+        if (!thread.joinable()) break;
+        threads.push_back(std::move(thread));
+      }
+      // No room for more: the pool works with those it has.
+      thread_count = static_cast<unsigned>(threads.size());
+      field_threads = std::min(field_threads, std::max(thread_count, 1U));
+    }
+    if (threads.empty()) throw std::bad_alloc();
   }
 
   ~Pool() {

@@ -19,7 +19,9 @@ namespace recovery {
 
 /// How an Encoder works.
 struct EncoderOptions {
-  unsigned threads = 0;               ///< threads of the pool; 0: the machine's cores (at most 16)
+  /// threads of the pool; 0: the machine's cores (at most 16); as many of
+  /// them as the system can start, and std::bad_alloc when it can start none
+  unsigned threads = 0;
   std::size_t chunk_bytes = 1 << 20;  ///< bytes handed to the pool at a time (a multiple of 64)
   std::size_t chunks = 0;             ///< chunks in memory at most; 0: 16
   /// Take each piece's MD5 from the piece read back once it is written (the

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
 #include <utility>
 
 namespace recovery {
@@ -19,7 +20,11 @@ std::thread StartPoolThread(std::function<void()> run) {
     const sigset_t& signals;
     ~Restore() { pthread_sigmask(SIG_SETMASK, &signals, nullptr); }
   } restore{before};
-  return std::thread(std::move(run));
+  try {
+    return std::thread(std::move(run));
+  } catch (const std::system_error&) {
+    return {};
+  }
 }
 
 }  // namespace recovery

@@ -52,11 +52,15 @@ void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const Set
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, volumes.size()));
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> pool;
+  pool.reserve(threads);
   for (unsigned t = 1; t < threads; ++t) {
-    pool.push_back(StartPoolThread([&] {
+    std::thread thread = StartPoolThread([&] {
       for (std::size_t e; (e = next++) < volumes.size();)
         complete(e);
-    }));
+    });
+    // No room for more: this thread does the rest.
+    if (!thread.joinable()) break;
+    pool.push_back(std::move(thread));
   }
   for (std::size_t e; (e = next++) < volumes.size();)
     complete(e);

@@ -1,7 +1,8 @@
 // Both programs under a memory limit, as `ulimit -v` sets one: a run that
 // finds no memory left ends with "Error allocating memory..." (a box in
 // quarnel, status 1 in kestro), never by an abort, and leaves whole pieces
-// only, marked as a divide that did not finish once one was made.
+// only, marked as a divide that did not finish once one was made; with
+// recovery pieces, whatever room the threads of their arithmetic find.
 #include <stdlib.h>
 
 #include <cstdint>
@@ -183,5 +184,69 @@ TEST_P(KestroLimitTest, EachLimitTooLowEndsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(MemoryLimit, KestroLimitTest, testing::ValuesIn(kKestroLimitRows),
                          [](const testing::TestParamInfo<KestroLimitRow>& row) { return std::string(row.param.name); });
+
+/// A divide with recovery pieces, by kestro or by quarnel-bench.
+struct RecoveryLimitRow {
+  const char* name;
+  bool kestro;
+};
+
+void PrintTo(const RecoveryLimitRow& row, std::ostream* os) { *os << row.name; }
+
+class RecoveryLimitTest : public testing::TestWithParam<RecoveryLimitRow> {
+ protected:
+  TempFolder dir_;
+};
+
+// The threads of the recovery pieces' arithmetic take their stacks from the
+// room too: from no room to room for them all, each run makes the whole
+// set, or ends with the message and leaves no file of the set.
+TEST_P(RecoveryLimitTest, EachRoomMakesTheWholeSetOrEndsWithTheMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer maps more than any limit leaves";
+#endif
+  const RecoveryLimitRow& row = GetParam();
+  dir_.Write("src.bin", Pattern(300000, 9));
+  const std::vector<std::string> whole = {
+      "p.par2", "p.vol000+001.par2", "p.vol001+001.par2", "p.xxh128", "p_1", "p_2", "p_3", "src.bin"};
+  int made = 0;
+  int messages = 0;
+  for (std::int64_t megabytes = 8; megabytes <= 256; megabytes += 8) {
+    SCOPED_TRACE("room of " + std::to_string(megabytes) + " MiB");
+    ChildRun run;
+    if (row.kestro) {
+      run = RunChild(KESTRO_PATH, {"-r", "2", dir_.Path("src.bin"), dir_.Path("p"), "100"},
+                     ChildOptions{.address_space_limit = megabytes * 1024 * 1024});
+      if (run.status == 127) continue;  // Too little for the program to be loaded at all.
+    } else {
+      setenv("QUARNEL_BENCH_ROOM", std::to_string(megabytes * 1024 * 1024).c_str(), 1);
+      run = RunChild(QUARNEL_BENCH_PATH, {"divide", dir_.Path("src.bin"), dir_.Path("p"), "100", "2"});
+      unsetenv("QUARNEL_BENCH_ROOM");
+    }
+    ASSERT_TRUE(run.status == 0 || run.status == 1) << "ended by a signal: " << run.status << "\n" << run.err;
+    if (run.status == 0) {
+      ++made;
+      EXPECT_EQ(ListDir(dir_.path()), whole);
+    } else {
+      ++messages;
+      EXPECT_EQ(run.out, row.kestro ? "\nError allocating memory..."
+                                    : "[Error] Error allocating memory...\n[Error] Error occured...\n")
+          << run.err;
+      for (const std::string& name : ListDir(dir_.path()))
+        EXPECT_EQ(name.find(".par2"), std::string::npos) << name;
+    }
+    for (const std::string& name : ListDir(dir_.path())) {
+      if (name != "src.bin") fs::remove(dir_.path() / name);
+    }
+  }
+  EXPECT_GT(made, 0) << "no room was enough";
+  EXPECT_GT(messages, 0) << "no room was too little";
+}
+
+INSTANTIATE_TEST_SUITE_P(MemoryLimit, RecoveryLimitTest,
+                         testing::Values(RecoveryLimitRow{"Kestro", true}, RecoveryLimitRow{"Divide", false}),
+                         [](const testing::TestParamInfo<RecoveryLimitRow>& row) {
+                           return std::string(row.param.name);
+                         });
 
 }  // namespace
