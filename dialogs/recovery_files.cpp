@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "engine/piece_names.h"
@@ -42,6 +43,7 @@ bool ReadHeads(HFILE file, const CString& pieceBase, std::int64_t total, std::in
     if (_llseek(file, offset, FILE_BEGIN) != offset) return false;
     for (std::int64_t got = 0; got < want;) {
       const std::int64_t read = _lread(file, head.data() + got, want - got);
+      if (read < 0 && errno == ENOMEM) throw std::bad_alloc();  // The file layer had none to read with.
       if (read <= 0) return false;
       got += read;
     }

@@ -61,6 +61,11 @@ const RoomRow kRoomRows[] = {
      [](const TempFolder& d) { d.Write("src.bin", Pattern(kSourceLength, 3)); },
      {"divide", "$D/src.bin", "$D/result", kOneByte},
      0},
+    // The heads of the pieces, read for the recovery pieces before piece 1.
+    {"DivideWithRecoveryPiecesWithNoRoom",
+     [](const TempFolder& d) { d.Write("src.bin", Pattern(kSourceLength, 3)); },
+     {"divide", "$D/src.bin", "$D/result", "1", "2"},
+     0},
     // What the run keeps of each piece grows until the room is gone.
     {"DivideIntoOneBytePieces",
      [](const TempFolder& d) { d.Write("src.bin", Pattern(kSourceLength, 3)); },
