@@ -450,8 +450,7 @@ RunEnd CDivideDlg::RunDivide(const CString& source, const CString& pieceBase, st
   }
   pieces::PieceHash hash;
   SpeedLine speed(*GetDlgItem(IDC_SPEED), total);
-  const CopyWatch watch =
-      HashingWatch(hash, speed.Watch(recovery ? recovery->Watch(m_stop.Watch()) : m_stop.Watch()));
+  const CopyWatch watch = HashingWatch(hash, speed.Watch(recovery ? recovery->Watch(m_stop.Watch()) : m_stop.Watch()));
   ScopedHandleKeeping keeping;  // The source is opened again for every piece.
   for (std::int64_t n = 1; remaining > 0; ++n) {
     if (m_stop.AskIfAsked()) return StoppedDivide(pieceBase, n - 1, std::nullopt);

@@ -70,8 +70,8 @@ class CUniteDlg : public CDialog {
   /// readable and not the output, when the output exists (existing) and
   /// would be emptied first, or when the folder cannot be listed. A stop
   /// ends it, as it ends CountPieces. With missing given (a recovery set
-  /// lies beside them), every piece is looked up, and one that is not there
-  /// or cannot be read is added to it instead.
+  /// lies beside them), a piece found not there or unreadable is added to it
+  /// instead.
   Counted CountListedPieces(const CString& pieceBase, const CString& output, const winfile::FileStatus& existing,
                             const pieces::ListedDigests& listed, std::vector<std::int64_t>* missing = nullptr);
   /// Turns to the recovery set of setFiles for the pieces lost (and,

@@ -238,13 +238,13 @@ TEST_F(ManExamplesTest, KestroPage) {
   const std::string photo = Pattern(70'000, 11);
   fs::create_directories(dir_.Path("home/photos"));
   dir_.Write("home/photos/a.jpg", photo);
-  RunPage("kestro.1",
-          {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
-          {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303",
-           "kestro big.iso /mnt/stick/big 700M", "tar c photos | kestro - /mnt/stick/photos 4G",
-           "xxh128sum -c backup.xxh128", "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1",
-           "kestro -r 2 backup.tar /media/stick/safe 300", "cd /media/stick && par2 verify safe.par2",
-           "cd /media/stick && par2 repair safe.par2"});
+  RunPage(
+      "kestro.1",
+      {{"quarnel -unite backup_1", {"backup.tar", "", {"replacing the proposed output result by backup.tar"}}}},
+      {"kestro backup.tar backup 1423", "kestro dvd.iso /media/stick/dvd 4194303", "kestro big.iso /mnt/stick/big 700M",
+       "tar c photos | kestro - /mnt/stick/photos 4G", "xxh128sum -c backup.xxh128",
+       "cat $(ls -v backup_*) > backup.tar", "quarnel -unite backup_1", "kestro -r 2 backup.tar /media/stick/safe 300",
+       "cd /media/stick && par2 verify safe.par2", "cd /media/stick && par2 repair safe.par2"});
   const std::vector<std::int64_t> sizes = PieceSizes("home/backup");
   EXPECT_EQ(sizes, (std::vector<std::int64_t>{kFloppyPiece, kFloppyPiece, 3'000'000 - 2 * kFloppyPiece}));
   for (std::int64_t size : sizes)
