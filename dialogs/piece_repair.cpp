@@ -166,6 +166,40 @@ class WatchedFile : public recovery::ByteSource {
   const CString** failed_;
 };
 
+/// A file of the set read until goOn says to stop, which tells when a read
+/// of it fails or was stopped.
+class StoppableFile : public recovery::ByteSource {
+ public:
+  StoppableFile(std::unique_ptr<recovery::ByteSource> file, const std::function<bool()>& goOn, bool* stopped)
+      : file_(std::move(file)), goOn_(goOn), stopped_(stopped) {}
+
+  bool failed() const { return failed_; }
+
+  std::int64_t ReadAt(std::int64_t offset, std::span<std::byte> into) override {
+    if (*stopped_ || (goOn_ && !goOn_())) {
+      *stopped_ = true;
+      return 0;
+    }
+    const std::int64_t got = file_->ReadAt(offset, into);
+    if (got < static_cast<std::int64_t>(into.size()) && offset + got < file_->Size()) failed_ = true;
+    return got;
+  }
+  std::int64_t Size() override { return file_->Size(); }
+
+ private:
+  std::unique_ptr<recovery::ByteSource> file_;
+  const std::function<bool()>& goOn_;
+  bool* stopped_;
+  bool failed_ = false;
+};
+
+/// A file that would not open: nothing to read.
+class NoBytes : public recovery::ByteSource {
+ public:
+  std::int64_t ReadAt(std::int64_t, std::span<std::byte>) override { return 0; }
+  std::int64_t Size() override { return 0; }
+};
+
 /// Makes the file that piece name is rebuilt into, of length bytes, beside
 /// output: the first free of OUTPUT_FOLDER/NAME.tmp, .tmp1, … .tmp99.
 /// nullptr after filling *why.
@@ -431,6 +465,80 @@ Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CStri
   }
   rebuild.outcome = Rebuild::Outcome::kRebuilt;
   return rebuild;
+}
+
+RecoveryFilesSeen SeeRecoveryFiles(const CString& pieceBase, std::int64_t count,
+                                   const std::function<pieces::Digest(std::int64_t)>& digest,
+                                   const std::vector<SeenFile>& setFiles, const std::function<bool()>& goOn) {
+  RecoveryFilesSeen seen;
+  const auto changed = [&seen]() {
+    for (const SeenFile& file : seen.ofThePieces) {
+      FileStatus now;
+      if (!LookUpFile(file.path, &now) || now.kind != FileKind::kRegular || now.identity != file.identity ||
+          now.version != file.version) {
+        seen.result = RecoveryFilesSeen::Result::kChanged;
+        seen.culprit = file.path;
+        return true;
+      }
+    }
+    return false;
+  };
+  // Each as the unite found it, or none is taken.
+  seen.ofThePieces = setFiles;
+  if (changed()) return seen;
+  seen.ofThePieces.clear();
+
+  // The length and head of every piece, which the set must describe.
+  std::map<std::int64_t, Found> found;
+  for (std::int64_t n = 1; n <= count; ++n) {
+    Found piece;
+    switch (LookAtPiece(BuildPieceName(pieceBase, n), digest(n), false, goOn, &piece)) {
+      case Look::kFound:
+        found[n] = piece;
+        break;
+      case Look::kLost:  // The removal finds it changed.
+        break;
+      case Look::kStopped:
+        seen.result = RecoveryFilesSeen::Result::kStopped;
+        return seen;
+    }
+  }
+
+  // Every file read whole, one open at a time.
+  bool stopped = false;
+  std::vector<std::unique_ptr<recovery::ByteSource>> owned;
+  std::vector<const StoppableFile*> opened;  // nullptr for one that would not open
+  std::vector<recovery::ByteSource*> files;
+  for (const SeenFile& each : setFiles) {
+    if (std::unique_ptr<recovery::ByteSource> file = OpenThroughFileLayer(each.path)) {
+      auto stoppable = std::make_unique<StoppableFile>(std::move(file), goOn, &stopped);
+      opened.push_back(stoppable.get());
+      owned.push_back(std::move(stoppable));
+    } else {
+      opened.push_back(nullptr);
+      owned.push_back(std::make_unique<NoBytes>());
+    }
+    files.push_back(owned.back().get());
+  }
+  std::vector<recovery::ScannedFile> scanned;
+  const std::vector<recovery::FoundSet> sets = recovery::ScanFiles(files, &scanned);
+  if (stopped) {
+    seen.result = RecoveryFilesSeen::Result::kStopped;
+    return seen;
+  }
+  const Match match = SetOfThePieces(sets, pieceBase, count, found, digest);
+  for (std::size_t f = 0; f < setFiles.size(); ++f) {
+    const bool ours = match.set && opened[f] && !opened[f]->failed() && scanned[f].whole && scanned[f].sets.size() == 1 &&
+                      scanned[f].sets.front() == match.set->set_id;
+    if (ours) {
+      seen.ofThePieces.push_back(setFiles[f]);
+    } else {
+      seen.others.push_back(setFiles[f].path);
+    }
+  }
+  // Not changed while it was read: what was read is what goes.
+  changed();
+  return seen;
 }
 
 CString RebuiltWords(const CString& pieceBase, const std::vector<std::int64_t>& numbers) {

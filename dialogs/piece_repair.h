@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dialogs/dialog_files.h"
+#include "dialogs/set_removal.h"
 #include "framework/cwnd.h"
 #include "pieces/check_file.h"
 #include "text/cstring.h"
@@ -87,6 +88,31 @@ std::vector<CString> RecoverySetFiles(const CString& pieceBase, const std::funct
 /// pieces?" and, after Yes, rebuilds them. With none lost it asks nothing
 /// and rebuilds nothing (kRebuilt). No file is open while it asks.
 Rebuild RebuildLostPieces(const RebuildRequest& request, const std::vector<CString>& setFiles);
+
+/// What a look at the recovery files beside a united set found.
+struct RecoveryFilesSeen {
+  enum class Result {
+    kSeen,     ///< ofThePieces and others tell every file
+    kChanged,  ///< culprit is no longer the file and version the unite found
+    kStopped,  ///< goOn said to stop
+  };
+  Result result = Result::kSeen;
+  CString culprit = {};
+  /// The files of the recovery set that describes exactly the pieces, each
+  /// whole (every byte of it in packets of that set alone), as read.
+  std::vector<SeenFile> ofThePieces = {};
+  /// The others: of another set, damaged, or not read to their end.
+  std::vector<CString> others = {};
+};
+
+/// Sorts setFiles, the recovery files beside the count pieces of pieceBase
+/// as the unite found them, into those of the set of these pieces (their
+/// lines: digest) and the others: reads the head of every piece and every
+/// file whole, one open at a time; goOn (when given) is asked at each read.
+/// A file that is not as found, before or after it is read, is kChanged.
+RecoveryFilesSeen SeeRecoveryFiles(const CString& pieceBase, std::int64_t count,
+                                   const std::function<pieces::Digest(std::int64_t)>& digest,
+                                   const std::vector<SeenFile>& setFiles, const std::function<bool()>& goOn = {});
 
 /// The pieces rebuilt, for the final box: "Rebuilt from the recovery
 /// pieces: p_3, p_7."

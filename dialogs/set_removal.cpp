@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/piece_names.h"
@@ -19,6 +21,13 @@ constexpr std::int64_t kReadBackBlock = 256 * 1024;
 /// Whether status is the regular file and version of seen.
 bool IsAsSeen(const FileStatus& status, const SeenFile& seen) {
   return status.kind == FileKind::kRegular && status.identity == seen.identity && status.version == seen.version;
+}
+
+/// Whether status is the regular file of seen, not written since: its
+/// links may have changed, as the removal of another name of it changes them.
+bool HoldsTheBytesSeen(const FileStatus& status, const SeenFile& seen) {
+  return status.kind == FileKind::kRegular && status.identity == seen.identity &&
+         status.version.modified == seen.version.modified;
 }
 
 /// Mixes value into hash (the finaliser of splitmix64).
@@ -114,9 +123,12 @@ OutputCheck CheckUnitedOutput(const SeenFile& output, const CString& pieceBase, 
 }
 
 Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const SeenPieces& pieces,
-                      const SeenFile& checkFile) {
+                      const SeenFile& checkFile, const std::vector<SeenFile>& recoveryFiles) {
   Removal removal;
-  const pieces::SetFiles files(pieceBase.view(), pieces.count());
+  std::vector<std::string> recoveryNames;
+  for (const SeenFile& file : recoveryFiles)
+    recoveryNames.push_back(file.path.str());
+  const pieces::SetFiles files(pieceBase.view(), pieces.count(), std::move(recoveryNames));
   // The output first: the pieces go only beside the file that was checked.
   FileStatus now;
   if (!LookUpFile(output.path, &now) || !IsAsSeen(now, output)) {
@@ -132,9 +144,11 @@ Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const Se
       case pieces::SetFile::Kind::kPiece:
         return strict ? pieces.Same(file.number, *there) : pieces.SameBytes(file.number, *there);
       case pieces::SetFile::Kind::kCheck:
-        return strict ? IsAsSeen(*there, checkFile)
-                      : there->kind == FileKind::kRegular && there->identity == checkFile.identity &&
-                            there->version.modified == checkFile.version.modified;
+        return strict ? IsAsSeen(*there, checkFile) : HoldsTheBytesSeen(*there, checkFile);
+      case pieces::SetFile::Kind::kRecovery: {
+        const SeenFile& recovery = recoveryFiles[static_cast<std::size_t>(file.number)];
+        return strict ? IsAsSeen(*there, recovery) : HoldsTheBytesSeen(*there, recovery);
+      }
     }
     return false;
   };

@@ -81,11 +81,12 @@ struct Removal {
 };
 
 /// Removes the files of the set of the pieces of pieceBase (pieces::SetFiles,
-/// in its order) when the output and each of them is still the regular
-/// file and version seen: when any is not (renamed over, changed, linked
-/// to another name, gone), none goes. Each is looked at again just before
-/// it goes, then only for its bytes (SameBytes), so that two pieces that
-/// are one file both go. The first removal that fails ends it there.
+/// in its order: the pieces, the check file, then recoveryFiles, the files
+/// of its recovery set) when the output and each of them is still the
+/// regular file and version seen: when any is not (renamed over, changed,
+/// linked to another name, gone), none goes. Each is looked at again just
+/// before it goes, then only for its bytes (SameBytes), so that two pieces
+/// that are one file both go. The first removal that fails ends it there.
 /// Throws std::bad_alloc when no memory is left to name a file.
 Removal RemoveSeenSet(const SeenFile& output, const CString& pieceBase, const SeenPieces& pieces,
-                      const SeenFile& checkFile);
+                      const SeenFile& checkFile, const std::vector<SeenFile>& recoveryFiles = {});

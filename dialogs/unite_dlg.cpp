@@ -133,6 +133,18 @@ std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus
 /// Whether one of the pieces that the listing found is numbered above
 /// number: an entry of that very name, or one that the file system takes
 /// for it.
+/// The regular files among setFiles, as they are now.
+std::vector<SeenFile> LookAtRecoveryFiles(const std::vector<CString>& setFiles) {
+  std::vector<SeenFile> seen;
+  for (const CString& path : setFiles) {
+    FileStatus status;
+    if (LookUpFile(path, &status) && status.kind == FileKind::kRegular) {
+      seen.push_back({path, status.identity, status.version});
+    }
+  }
+  return seen;
+}
+
 bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, std::int64_t number) {
   if (listed.ExactAbove(number)) return true;
   const std::vector<std::int64_t>& folded = listed.folded();
@@ -191,6 +203,8 @@ void CUniteDlg::Unite() {
   // listed pieces missing or damaged; the pieces missing then.
   std::vector<CString> setFiles;
   std::vector<std::int64_t> missing;
+  // Those files as the unite found them, when the set is to go.
+  std::vector<SeenFile> recoveryFiles;
   {
     // Until the count is known, the bar shows that the program is busy, and
     // the stop is asked as during the run.
@@ -212,6 +226,7 @@ void CUniteDlg::Unite() {
                     *mark));
     } else if (!m_stop.stopped()) {
       if (listed) setFiles = RecoverySetFiles(pieceBase, [this] { return !m_stop.AskIfAsked(); });
+      if (removeSet) recoveryFiles = LookAtRecoveryFiles(setFiles);
       counted =
           listed ? CountListedPieces(pieceBase, output, existing, *check.listed, setFiles.empty() ? nullptr : &missing)
                  : CountPieces(pieceBase, chosen, output, existing);
@@ -269,7 +284,7 @@ void CUniteDlg::Unite() {
     std::int64_t damaged = 0;
     end =
         RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed, listed ? &check : nullptr,
-                 removeSet, rebuild ? &rebuild->rebuilt : nullptr, setFiles.empty() ? nullptr : &damaged);
+                 removeSet, rebuild ? &rebuild->rebuilt : nullptr, setFiles.empty() ? nullptr : &damaged, recoveryFiles);
     if (damaged == 0) break;
     // A piece that does not match its line: the recovery pieces rebuild it
     // and every other one lost, and the uniting begins again.
@@ -419,7 +434,8 @@ std::optional<FileStatus> CUniteDlg::EmptyConfirmedOutput(const CString& output,
 
 RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
                            const std::optional<FileStatus>& confirmed, const CheckFileIn* check, bool removeSet,
-                           const RebuiltPieces* rebuilt, std::int64_t* damaged) {
+                           const RebuiltPieces* rebuilt, std::int64_t* damaged,
+                           const std::vector<SeenFile>& recoveryFiles) {
   const ProgressScale scale(count);
   m_wndProgress.SetRange32(1, scale.High());
   m_wndProgress.SetPos(0);
@@ -525,19 +541,70 @@ RunEnd CUniteDlg::RunUnite(const CString& pieceBase, const CString& output, std:
     return FailedAllocating(output, written());
   }
   // United whole: from here on the output stays, whatever happens to the set.
+  // The pieces rebuilt are not those of the set: it stays as it was found,
+  // for its owner to repair.
+  if (rebuilt && !rebuilt->numbers().empty()) {
+    return RunEnd{true,
+                  {{told + "\n" +
+                        Texts::Tr("Nothing was removed: pieces were rebuilt from the recovery pieces, so the set stays "
+                                  "as it was found."),
+                    Texts::Tr("Warning")}}};
+  }
   return RemoveUnitedSet(pieceBase, {output, checks.target, checks.targetVersion.value_or(FileVersion{})}, *seen,
-                         *check, offset, told, speed);
+                         *check, recoveryFiles, offset, told, speed);
 }
 
+namespace {
+
+/// The files, by their paths: "a, b, c".
+CString JoinedNames(const std::vector<CString>& paths) {
+  std::string names;
+  for (const CString& path : paths) {
+    if (!names.empty()) names += ", ";
+    names += path.view();
+  }
+  return CString(std::move(names));
+}
+
+/// The recovery files that went, in their order: each one, or of three
+/// and more volumes the first and the last ("p.par2, p.vol000+001.par2 to
+/// p.vol009+001.par2"); a volume that stayed between them is named as kept.
+CString RecoveryNames(const CString& pieceBase, const std::vector<SeenFile>& files) {
+  std::vector<CString> paths;
+  for (const SeenFile& file : files)
+    paths.push_back(file.path);
+  const auto volume = std::find_if(paths.begin(), paths.end(), [&](const CString& path) {
+    return pieces::IsRecoveryVolumeOf(pieces::FileNameOf(path.view()), pieceBase.view());
+  });
+  const auto volumes = paths.end() - volume;
+  if (volumes < 3) return JoinedNames(paths);
+  CString names = JoinedNames(std::vector<CString>(paths.begin(), volume + 1));
+  return wsprintfA(Texts::Tr("%s to %s"), names, paths.back());
+}
+
+/// Why removal stopped at its culprit, once files of the set went.
+CString NotRemovedWords(const Removal& removal) {
+  return removal.why == Removal::Why::kChanged
+             ? wsprintfA(Texts::Tr("Not removed: %s, which changed after it was united, nor the files of the set "
+                                   "after it; remove them yourself."),
+                         removal.culprit)
+             : wsprintfA(Texts::Tr("Not removed: %s, which could not be removed, nor the files of the set after it; "
+                                   "remove them yourself."),
+                         removal.culprit);
+}
+
+}  // namespace
+
 RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& output, const SeenPieces& pieces,
-                                  const CheckFileIn& check, std::int64_t bytes, const CString& finished,
-                                  SpeedLine& speed) {
+                                  const CheckFileIn& check, const std::vector<SeenFile>& recoveryFiles,
+                                  std::int64_t bytes, const CString& finished, SpeedLine& speed) {
   const char* const nothing = Texts::Tr("Nothing was removed: %s changed after it was united.");
   const auto ended = [&](const CString& text, const char* caption) {
     return RunEnd{true, {{finished + "\n" + text.view(), caption}}};
   };
   const auto keptAll = [&](const CString& why) { return ended(why, Texts::Tr("Warning")); };
   OutputCheck checked;
+  RecoveryFilesSeen recovery;
   try {
     // The read-back has no steps to count: the bar is busy, the line tells
     // how fast it reads.
@@ -545,6 +612,13 @@ RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& outp
     speed.Restart(bytes);
     const CopyWatch watch = speed.Watch(m_stop.Watch());
     checked = CheckUnitedOutput(output, pieceBase, pieces, *check.listed, &watch);
+    // Then which of the recovery files hold the set of these pieces.
+    if (checked.result == OutputCheck::Result::kWhole && !recoveryFiles.empty()) {
+      const pieces::ListedDigests& listed = *check.listed;
+      recovery = SeeRecoveryFiles(
+          pieceBase, pieces.count(), [&listed](std::int64_t n) { return listed[n]; }, recoveryFiles,
+          [this] { return !m_stop.AskIfAsked(); });
+    }
   } catch (const std::bad_alloc&) {
     return keptAll(
         wsprintfA(Texts::Tr("Nothing was removed: there was not memory enough to read %s back."), output.path));
@@ -552,8 +626,9 @@ RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& outp
   const CString stopped = wsprintfA(Texts::Tr("Nothing was removed: the check of %s was stopped."), output.path);
   switch (checked.result) {
     case OutputCheck::Result::kWhole:
+      if (recovery.result == RecoveryFilesSeen::Result::kChanged) return keptAll(wsprintfA(nothing, recovery.culprit));
       // A stop asked while the last block was read is heard before anything goes.
-      if (m_stop.AskIfAsked()) return keptAll(stopped);
+      if (recovery.result == RecoveryFilesSeen::Result::kStopped || m_stop.AskIfAsked()) return keptAll(stopped);
       break;
     case OutputCheck::Result::kNotDurable:
       return keptAll(
@@ -574,22 +649,45 @@ RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& outp
   }
   Removal removal;
   try {
-    removal = RemoveSeenSet(output, pieceBase, pieces, {check.name, check.identity, check.version});
+    removal =
+        RemoveSeenSet(output, pieceBase, pieces, {check.name, check.identity, check.version}, recovery.ofThePieces);
   } catch (const std::bad_alloc&) {
     // Not even a name could be made: what went cannot be told.
     return ended(Texts::Tr("Error allocating memory..."), Texts::Tr("Error"));
   }
   const CString first = BuildPieceName(pieceBase, 1);
-  if (removal.why == Removal::Why::kNone) {
+  // The pieces and the check file went: said as a whole set's removal, then
+  // the recovery files that went after them, and those that stay.
+  const std::int64_t pieceFiles = pieces.count() + 1;
+  CString gone;
+  if (removal.removed >= pieceFiles) {
     const CString last = BuildPieceName(pieceBase, pieces.count());
-    return ended(pieces.count() == 1
-                     ? wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s and the "
-                                           "check file %s."),
-                                 output.path, first, check.name)
-                     : wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s to %s and the "
-                                           "check file %s."),
-                                 output.path, first, last, check.name),
-                 Texts::Tr("Information"));
+    gone = pieces.count() == 1
+               ? wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s and the "
+                                     "check file %s."),
+                           output.path, first, check.name)
+               : wsprintfA(Texts::Tr("Read back from the disk, %s matched every line. Removed: %s to %s and the "
+                                     "check file %s."),
+                           output.path, first, last, check.name);
+    const std::vector<SeenFile> went(recovery.ofThePieces.begin(),
+                                     recovery.ofThePieces.begin() + (removal.removed - pieceFiles));
+    if (!went.empty()) {
+      gone += "\n";
+      gone += wsprintfA(Texts::Tr("Also removed, of the recovery set: %s."), RecoveryNames(pieceBase, went)).view();
+    }
+    if (!recovery.others.empty()) {
+      gone += "\n";
+      gone += wsprintfA(Texts::Tr("Kept, as no whole file of the recovery set of these pieces: %s."),
+                        JoinedNames(recovery.others))
+                  .view();
+    }
+  }
+  if (removal.why == Removal::Why::kNone) return ended(gone, Texts::Tr("Information"));
+  if (removal.removed >= pieceFiles) {
+    // Past the pieces and the check file, one recovery file would not go.
+    gone += "\n";
+    gone += NotRemovedWords(removal).view();
+    return ended(gone, Texts::Tr("Error"));
   }
   if (removal.removed == 0) {
     return keptAll(removal.why == Removal::Why::kChanged
@@ -601,14 +699,7 @@ RunEnd CUniteDlg::RemoveUnitedSet(const CString& pieceBase, const SeenFile& outp
   CString text = removal.removed == 1 ? wsprintfA(Texts::Tr("Removed: %s."), first)
                                       : wsprintfA(Texts::Tr("Removed: %s to %s."), first, last);
   text += "\n";
-  text += (removal.why == Removal::Why::kChanged
-               ? wsprintfA(Texts::Tr("Not removed: %s, which changed after it was united, nor the files of the set "
-                                     "after it; remove them yourself."),
-                           removal.culprit)
-               : wsprintfA(Texts::Tr("Not removed: %s, which could not be removed, nor the files of the set after it; "
-                                     "remove them yourself."),
-                           removal.culprit))
-              .view();
+  text += NotRemovedWords(removal).view();
   return ended(text, Texts::Tr("Error"));
 }
 

@@ -93,7 +93,9 @@ class CUniteDlg : public CDialog {
   /// confirmed: the output that is there, which the user allowed to be
   /// replaced and which the run empties first; or none for a new output.
   /// With removeSet and check, a run that went through then removes the
-  /// set (RemoveUnitedSet).
+  /// set (RemoveUnitedSet), with those of recoveryFiles (as the unite found
+  /// them) that hold its recovery set; when pieces were rebuilt, it removes
+  /// nothing and says so.
   /// Handles closed by one piece may stay open for the next while it runs;
   /// none is open when it returns.
   /// With rebuilt, a piece rebuilt from the recovery pieces is copied from
@@ -102,17 +104,21 @@ class CUniteDlg : public CDialog {
   /// too, for the caller to turn to the recovery pieces.
   RunEnd RunUnite(const CString& pieceBase, const CString& output, std::int64_t count, std::int64_t bytes,
                   const std::optional<winfile::FileStatus>& confirmed, const CheckFileIn* check = nullptr,
-                  bool removeSet = false, const RebuiltPieces* rebuilt = nullptr, std::int64_t* damaged = nullptr);
+                  bool removeSet = false, const RebuiltPieces* rebuilt = nullptr, std::int64_t* damaged = nullptr,
+                  const std::vector<SeenFile>& recoveryFiles = {});
   /// After a uniting that went through (finished: its words): makes output
   /// durable, reads it back and checks it against the lines of check, then
-  /// removes the pieces (as seen by the unite) and the check file, only
-  /// while each is still the file and version the unite read; the box
-  /// says what went, or why nothing did. The bar shows that the program is
+  /// removes the pieces (as seen by the unite), the check file and the
+  /// files of recoveryFiles that hold the recovery set of these pieces
+  /// whole (SeeRecoveryFiles), only while each is still the file and
+  /// version the unite read; the box says what went, what of recoveryFiles
+  /// stays, or why nothing went. The bar shows that the program is
   /// busy meanwhile, and speed tells the read-back's speed (bytes: the
   /// output's length). A stop meanwhile removes nothing, the output
   /// included.
   RunEnd RemoveUnitedSet(const CString& pieceBase, const SeenFile& output, const SeenPieces& pieces,
-                         const CheckFileIn& check, std::int64_t bytes, const CString& finished, SpeedLine& speed);
+                         const CheckFileIn& check, const std::vector<SeenFile>& recoveryFiles, std::int64_t bytes,
+                         const CString& finished, SpeedLine& speed);
   /// The end of a run whose write into the output failed: the output, the
   /// file written, is removed, as it holds only a part of the pieces.
   RunEnd FailedWriting(const CString& output, const winfile::FileIdentity& written);

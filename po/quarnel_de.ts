@@ -798,6 +798,22 @@ Statusleiste ein/aus</translation>
         <translation>Aus den Reparaturstücken wiederhergestellt: %s.</translation>
     </message>
     <message>
+        <source>Nothing was removed: pieces were rebuilt from the recovery pieces, so the set stays as it was found.</source>
+        <translation>Nichts wurde entfernt: Stücke wurden aus den Reparaturstücken wiederhergestellt, darum bleibt der Satz, wie er vorgefunden wurde.</translation>
+    </message>
+    <message>
+        <source>Also removed, of the recovery set: %s.</source>
+        <translation>Ebenfalls entfernt, aus dem Reparatursatz: %s.</translation>
+    </message>
+    <message>
+        <source>Kept, as no whole file of the recovery set of these pieces: %s.</source>
+        <translation>Behalten, da keine vollständige Datei des Reparatursatzes dieser Stücke: %s.</translation>
+    </message>
+    <message>
+        <source>%s to %s</source>
+        <translation>%s bis %s</translation>
+    </message>
+    <message>
         <source>No temporary name is left for the recovery file %s: %s to %s are there already, left by divides that did not finish; remove them</source>
         <translation>Für die Reparaturdatei %s ist kein vorläufiger Name mehr frei: %s bis %s gibt es schon, übrig von Teilungen, die nicht beendet wurden; entfernen Sie sie</translation>
     </message>

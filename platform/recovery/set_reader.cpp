@@ -115,16 +115,22 @@ bool TakePacket(Window* file, std::size_t index, std::int64_t at, const Header& 
   return true;
 }
 
-void ScanFile(ByteSource* source, std::size_t index, std::vector<FoundSet>* sets) {
+void ScanFile(ByteSource* source, std::size_t index, std::vector<FoundSet>* sets, ScannedFile* scanned) {
   Window file(source, source->Size());
   const std::string_view magic = Magic();
   std::int64_t at = 0;
+  // Whole while each packet begins where the one before ended.
+  bool whole = true;
   while (at + kHeaderSize <= file.size()) {
     const std::span<const std::byte> held = file.From(at, static_cast<std::size_t>(kHeaderSize));
-    if (held.size() < static_cast<std::size_t>(kHeaderSize)) return;
+    if (held.size() < static_cast<std::size_t>(kHeaderSize)) {
+      whole = false;
+      break;
+    }
     const std::string_view text(reinterpret_cast<const char*>(held.data()), held.size());
     const std::size_t found = text.find(magic);
     if (found == std::string_view::npos) {
+      whole = false;
       at += static_cast<std::int64_t>(held.size() - magic.size() + 1);
       continue;
     }
@@ -132,11 +138,17 @@ void ScanFile(ByteSource* source, std::size_t index, std::vector<FoundSet>* sets
     std::byte head[kHeaderSize];
     const std::optional<Header> header = file.Read(start, head, sizeof head) ? ParseHeader(head) : std::nullopt;
     if (header && TakePacket(&file, index, start, *header, sets)) {
+      if (start != at) whole = false;
+      if (std::find(scanned->sets.begin(), scanned->sets.end(), header->set_id) == scanned->sets.end()) {
+        scanned->sets.push_back(header->set_id);
+      }
       at = start + header->length;
     } else {
+      whole = false;
       at = start + 1;
     }
   }
+  scanned->whole = whole && at == file.size();
 }
 
 }  // namespace
@@ -174,10 +186,12 @@ std::vector<std::uint32_t> FoundSet::usable_exponents() const {
   return exponents;
 }
 
-std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files) {
+std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files, std::vector<ScannedFile>* each) {
   std::vector<FoundSet> sets;
+  std::vector<ScannedFile> scanned(files.size());
   for (std::size_t i = 0; i < files.size(); ++i)
-    ScanFile(files[i], i, &sets);
+    ScanFile(files[i], i, &sets, &scanned[i]);
+  if (each) *each = std::move(scanned);
   return sets;
 }
 

@@ -41,8 +41,18 @@ struct FoundSet {
   std::vector<std::uint32_t> usable_exponents() const;
 };
 
+/// What the scan found in one file.
+struct ScannedFile {
+  /// Every byte of it lies in packets that were whole, from its first to
+  /// its last, and it could be read to its end.
+  bool whole = false;
+  /// The sets of those packets, each once.
+  std::vector<Md5Digest> sets;
+};
+
 /// The sets whose packets files hold, by ID. A file that cannot be read
-/// is passed over from where it fails.
-std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files);
+/// is passed over from where it fails. With each, what was found in every
+/// file, in their order.
+std::vector<FoundSet> ScanFiles(std::span<ByteSource* const> files, std::vector<ScannedFile>* each = nullptr);
 
 }  // namespace recovery

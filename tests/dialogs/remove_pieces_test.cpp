@@ -10,6 +10,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "framework/termination.h"
 #include "support/check_lines.h"
 #include "support/fault_winfile.h"
+#include "support/recovery_sets.h"
 #include "support/unite_texts.h"
 
 namespace fs = std::filesystem;
@@ -43,8 +45,27 @@ struct RemoveCase {
   std::string told;
   const char* caption;
   std::vector<std::string> left;  ///< the folder afterwards
+  std::int64_t recovery = 0;       ///< recovery volumes beside the pieces, with their index
+  bool rebuilds = false;           ///< a piece is rebuilt from them: nothing is read back
 };
 void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
+
+/// Piece 2 lost, and Yes to its rebuilding.
+void LosePiece2(FaultWinFile&, const TempFolder& d) { fs::remove(d.Path("p_2")); }
+
+/// A byte of the recovery slice of volume 1 flipped.
+void DamageVolume1(FaultWinFile&, const TempFolder& d) {
+  std::string bytes = d.Read("p.vol001+001.par2");
+  bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x40);
+  d.Write("p.vol001+001.par2", bytes);
+}
+
+/// A volume of another set of pieces named as these, at a name of this set.
+void PutAForeignVolume(FaultWinFile&, const TempFolder& d) {
+  const std::optional<MemorySet> other = MakeSet({Pattern(3000, 7), Pattern(2000, 8)}, {}, "p_");
+  ASSERT_TRUE(other);
+  d.Write("p.vol005+001.par2", other->volumes[0]);
+}
 
 const std::vector<std::string> kSet = {"p.xxh128", "p_1", "p_2", "p_3", "result"};
 
@@ -55,13 +76,18 @@ class RemovePiecesTest : public DialogTest, public ::testing::WithParamInterface
       const std::string bytes = Pattern(kPieceSize - static_cast<std::size_t>(n), static_cast<unsigned>(n));
       dir_.Write("p_" + std::to_string(n), bytes);
       all_ += bytes;
+      pieces_.push_back(bytes);
     }
   }
   std::string all_;
+  std::vector<std::string> pieces_;
 };
 
 TEST_P(RemovePiecesTest, RemovesTheSetOnlyWhenTheOutputIsReadBackWholeAndTheFilesAreAsRead) {
   const RemoveCase& c = GetParam();
+  if (c.recovery > 0) {
+    ASSERT_TRUE(WriteSet(dir_.Path("p_"), pieces_, {.recovery = c.recovery}));
+  }
   if (c.checkFile) dir_.Write("p.xxh128", CheckLinesOf(dir_.Path("p_"), 3));
   FaultWinFile fake;
   const winfile::ScopedFileInterface installed(&fake);
@@ -91,7 +117,7 @@ TEST_P(RemovePiecesTest, RemovesTheSetOnlyWhenTheOutputIsReadBackWholeAndTheFile
     EXPECT_TRUE(dir_.Read("result") == all_) << "the output as united";
   }
   // The output is made durable and read back only when the set is to go.
-  const bool removing = c.checkFile && c.tick;
+  const bool removing = c.checkFile && c.tick && !c.rebuilds;
   EXPECT_EQ(fake.CountOf(FileCall::Op::kDurable), removing ? 1 : 0);
 }
 
@@ -193,7 +219,91 @@ INSTANTIATE_TEST_SUITE_P(
                    {IDYES},  // Stop uniting?
                    "\nNothing was removed: the check of $D/result was stopped.",
                    "Warning",
-                   kSet}),
+                   kSet},
+        // With a recovery set beside the pieces: it goes after them, each
+        // file only while it is the one found, whole and of these pieces.
+        RemoveCase{"removed with its recovery set",
+                   true,
+                   true,
+                   {},
+                   {},
+                   {},
+                   "\nRead back from the disk, $D/result matched every line. Removed: $D/p_1 to $D/p_3 and the check "
+                   "file $D/p.xxh128.\nAlso removed, of the recovery set: $D/p.par2, $D/p.vol000+001.par2 to "
+                   "$D/p.vol002+001.par2.",
+                   "Information",
+                   {"result"},
+                   3},
+        RemoveCase{"a recovery volume replaced after the unite",
+                   true,
+                   true,
+                   {},
+                   [](const FileCall& call, const TempFolder& d, CDialog&) {
+                     if (call.op != FileCall::Op::kDurable) return;
+                     d.Write("copy", d.Read("p.vol000+001.par2"));
+                     fs::rename(d.Path("copy"), d.Path("p.vol000+001.par2"));
+                   },
+                   {},
+                   "\nNothing was removed: $D/p.vol000+001.par2 changed after it was united.",
+                   "Warning",
+                   {"p.par2", "p.vol000+001.par2", "p.vol001+001.par2", "p.xxh128", "p_1", "p_2", "p_3", "result"},
+                   2},
+        // Past the pieces and the check file, the first volume is replaced.
+        RemoveCase{"a recovery volume replaced during the removal",
+                   true,
+                   true,
+                   {},
+                   [](const FileCall& call, const TempFolder& d, CDialog&) {
+                     if (call.op != FileCall::Op::kRemove || call.path != d.Path("p.xxh128")) return;
+                     d.Write("copy", d.Read("p.vol000+001.par2"));
+                     fs::rename(d.Path("copy"), d.Path("p.vol000+001.par2"));
+                   },
+                   {},
+                   "\nRead back from the disk, $D/result matched every line. Removed: $D/p_1 to $D/p_3 and the check "
+                   "file $D/p.xxh128.\nAlso removed, of the recovery set: $D/p.par2.\nNot removed: "
+                   "$D/p.vol000+001.par2, which changed after it was united, nor the files of the set after it; remove "
+                   "them yourself.",
+                   "Error",
+                   {"p.vol000+001.par2", "p.vol001+001.par2", "result"},
+                   2},
+        RemoveCase{"a damaged recovery volume stays",
+                   true,
+                   true,
+                   DamageVolume1,
+                   {},
+                   {},
+                   "\nRead back from the disk, $D/result matched every line. Removed: $D/p_1 to $D/p_3 and the check "
+                   "file $D/p.xxh128.\nAlso removed, of the recovery set: $D/p.par2, $D/p.vol000+001.par2.\nKept, "
+                   "as no whole file of the recovery set of these pieces: $D/p.vol001+001.par2.",
+                   "Information",
+                   {"p.vol001+001.par2", "result"},
+                   2},
+        RemoveCase{"a foreign recovery volume stays",
+                   true,
+                   true,
+                   PutAForeignVolume,
+                   {},
+                   {},
+                   "\nRead back from the disk, $D/result matched every line. Removed: $D/p_1 to $D/p_3 and the check "
+                   "file $D/p.xxh128.\nAlso removed, of the recovery set: $D/p.par2, $D/p.vol000+001.par2.\nKept, "
+                   "as no whole file of the recovery set of these pieces: $D/p.vol005+001.par2.",
+                   "Information",
+                   {"p.vol005+001.par2", "result"},
+                   1},
+        // The output was checked whole, but piece 2 is not the file it
+        // came from: the set stays as it was found.
+        RemoveCase{"a piece rebuilt",
+                   true,
+                   true,
+                   LosePiece2,
+                   {},
+                   {IDYES},  // Rebuild it from the recovery pieces?
+                   "\nRebuilt from the recovery pieces: p_2.\nNothing was removed: pieces were rebuilt from the "
+                   "recovery pieces, so the set stays as it was found.",
+                   "Warning",
+                   {"p.par2", "p.vol000+001.par2", "p.xxh128", "p_1", "p_3", "result"},
+                   1,
+                   true}),
     [](const ::testing::TestParamInfo<RemoveCase>& row) {
       std::string name = row.param.name;
       for (char& ch : name)

@@ -345,6 +345,85 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// With the files of a recovery set beside the pieces: they go after the
+// check file, each only while it is the file seen, as the others.
+class SetRemovalWithRecoveryTest : public SetRemovalTest {
+ protected:
+  void SetUp() override {
+    SetRemovalTest::SetUp();
+    for (const char* name : {"p.par2", "p.vol000+001.par2"}) {
+      dir_.Write(name, Pattern(2000, 9));
+      recovery_.push_back(Seen(name));
+    }
+  }
+  std::vector<SeenFile> recovery_;
+};
+
+TEST_P(SetRemovalWithRecoveryTest, RemovesTheRecoveryFilesLastOnlyWhileEachIsAsSeen) {
+  const RemovalCase& c = GetParam();
+  FaultWinFile fake;
+  const winfile::ScopedFileInterface installed(&fake);
+  if (c.before) c.before(fake, dir_);
+  if (c.after) fake.AfterEachCall([&](const FileCall& call) { c.after(call, dir_); });
+  ASSERT_EQ(Check().result, OutputCheck::Result::kWhole);
+  if (c.between) c.between(dir_);
+  const Removal removal = RemoveSeenSet(output_, CString(dir_.Path("p_")), pieces_, checkFile_, recovery_);
+  EXPECT_EQ(removal.why, c.why);
+  EXPECT_EQ(removal.culprit, c.culprit ? CString(dir_.Path(c.culprit)) : CString());
+  EXPECT_EQ(removal.removed, c.removed);
+  EXPECT_EQ(ListDir(dir_.path()), c.left);
+}
+
+const std::vector<std::string> kWholeSetWithRecovery = {"p.par2", "p.vol000+001.par2", "p.xxh128", "p_1",
+                                                        "p_2",    "p_3",               "result"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, SetRemovalWithRecoveryTest,
+    ::testing::Values(
+        RemovalCase{
+            "whole", {}, {}, {}, OutputCheck::Result::kWhole, 0, Removal::Why::kNone, nullptr, 6, {"result"}},
+        RemovalCase{"a recovery file rewritten before the removal",
+                    {},
+                    {},
+                    [](const TempFolder& d) { RewriteInPlace(d.Path("p.vol000+001.par2")); },
+                    OutputCheck::Result::kWhole,
+                    0,
+                    Removal::Why::kChanged,
+                    "p.vol000+001.par2",
+                    0,
+                    kWholeSetWithRecovery},
+        RemovalCase{"a recovery file replaced during the removal",
+                    {},
+                    [](const FileCall& call, const TempFolder& d) {
+                      if (call.op == FileCall::Op::kRemove && call.path == d.Path("p.xxh128")) {
+                        d.Write("copy", d.Read("p.vol000+001.par2"));
+                        fs::rename(d.Path("copy"), d.Path("p.vol000+001.par2"));
+                      }
+                    },
+                    {},
+                    OutputCheck::Result::kWhole,
+                    0,
+                    Removal::Why::kChanged,
+                    "p.vol000+001.par2",
+                    5,
+                    {"p.vol000+001.par2", "result"}},
+        RemovalCase{"a recovery file's removal refused",
+                    [](FaultWinFile& f, const TempFolder& d) { f.RefuseOpening(d.Path("p.vol000+001.par2")); },
+                    {},
+                    {},
+                    OutputCheck::Result::kWhole,
+                    0,
+                    Removal::Why::kFailed,
+                    "p.vol000+001.par2",
+                    5,
+                    {"p.vol000+001.par2", "result"}}),
+    [](const ::testing::TestParamInfo<RemovalCase>& row) {
+      std::string name = row.param.name;
+      for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      return name;
+    });
+
 TEST_F(SetRemovalTest, AStopWhileTheOutputIsReadBackRemovesNothing) {
   FaultWinFile fake;
   const winfile::ScopedFileInterface installed(&fake);
