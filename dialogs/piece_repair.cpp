@@ -528,8 +528,8 @@ RecoveryFilesSeen SeeRecoveryFiles(const CString& pieceBase, std::int64_t count,
   }
   const Match match = SetOfThePieces(sets, pieceBase, count, found, digest);
   for (std::size_t f = 0; f < setFiles.size(); ++f) {
-    const bool ours = match.set && opened[f] && !opened[f]->failed() && scanned[f].whole && scanned[f].sets.size() == 1 &&
-                      scanned[f].sets.front() == match.set->set_id;
+    const bool ours = match.set && opened[f] && !opened[f]->failed() && scanned[f].whole &&
+                      scanned[f].sets.size() == 1 && scanned[f].sets.front() == match.set->set_id;
     if (ours) {
       seen.ofThePieces.push_back(setFiles[f]);
     } else {

@@ -282,9 +282,9 @@ void CUniteDlg::Unite() {
   RunEnd end;
   for (;;) {
     std::int64_t damaged = 0;
-    end =
-        RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed, listed ? &check : nullptr,
-                 removeSet, rebuild ? &rebuild->rebuilt : nullptr, setFiles.empty() ? nullptr : &damaged, recoveryFiles);
+    end = RunUnite(pieceBase, output, count, counted.measured ? counted.bytes : -1, confirmed,
+                   listed ? &check : nullptr, removeSet, rebuild ? &rebuild->rebuilt : nullptr,
+                   setFiles.empty() ? nullptr : &damaged, recoveryFiles);
     if (damaged == 0) break;
     // A piece that does not match its line: the recovery pieces rebuild it
     // and every other one lost, and the uniting begins again.

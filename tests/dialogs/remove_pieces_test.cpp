@@ -45,8 +45,8 @@ struct RemoveCase {
   std::string told;
   const char* caption;
   std::vector<std::string> left;  ///< the folder afterwards
-  std::int64_t recovery = 0;       ///< recovery volumes beside the pieces, with their index
-  bool rebuilds = false;           ///< a piece is rebuilt from them: nothing is read back
+  std::int64_t recovery = 0;      ///< recovery volumes beside the pieces, with their index
+  bool rebuilds = false;          ///< a piece is rebuilt from them: nothing is read back
 };
 void PrintTo(const RemoveCase& c, std::ostream* os) { *os << c.name; }
 

@@ -374,14 +374,13 @@ TEST_P(SetRemovalWithRecoveryTest, RemovesTheRecoveryFilesLastOnlyWhileEachIsAsS
   EXPECT_EQ(ListDir(dir_.path()), c.left);
 }
 
-const std::vector<std::string> kWholeSetWithRecovery = {"p.par2", "p.vol000+001.par2", "p.xxh128", "p_1",
-                                                        "p_2",    "p_3",               "result"};
+const std::vector<std::string> kWholeSetWithRecovery = {"p.par2", "p.vol000+001.par2", "p.xxh128", "p_1", "p_2", "p_3",
+                                                        "result"};
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, SetRemovalWithRecoveryTest,
     ::testing::Values(
-        RemovalCase{
-            "whole", {}, {}, {}, OutputCheck::Result::kWhole, 0, Removal::Why::kNone, nullptr, 6, {"result"}},
+        RemovalCase{"whole", {}, {}, {}, OutputCheck::Result::kWhole, 0, Removal::Why::kNone, nullptr, 6, {"result"}},
         RemovalCase{"a recovery file rewritten before the removal",
                     {},
                     {},
