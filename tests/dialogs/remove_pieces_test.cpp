@@ -60,6 +60,13 @@ void DamageVolume1(FaultWinFile&, const TempFolder& d) {
   d.Write("p.vol001+001.par2", bytes);
 }
 
+/// A recovery set of the pieces made by par2, named as par2 names its volumes.
+void CreateWithPar2(FaultWinFile&, const TempFolder& d) {
+  const Par2Run run =
+      RunPar2(d.path(), {"create", "-q", "-t1", "-T1", "-s102400", "-c2", "-n2", "p.par2", "p_1", "p_2", "p_3"});
+  ASSERT_EQ(run.status, 0) << run.out;
+}
+
 /// A volume of another set of pieces named as these, at a name of this set.
 void PutAForeignVolume(FaultWinFile&, const TempFolder& d) {
   const std::optional<MemorySet> other = MakeSet({Pattern(3000, 7), Pattern(2000, 8)}, {}, "p_");
@@ -266,6 +273,17 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error",
                    {"p.vol000+001.par2", "p.vol001+001.par2", "result"},
                    2},
+        RemoveCase{"a recovery set that par2 made goes too",
+                   true,
+                   true,
+                   CreateWithPar2,
+                   {},
+                   {},
+                   "\nRead back from the disk, $D/result matched every line. Removed: $D/p_1 to $D/p_3 and the check "
+                   "file $D/p.xxh128.\nAlso removed, of the recovery set: $D/p.par2, $D/p.vol0+1.par2, "
+                   "$D/p.vol1+1.par2.",
+                   "Information",
+                   {"result"}},
         RemoveCase{"a damaged recovery volume stays",
                    true,
                    true,
