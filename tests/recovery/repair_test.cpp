@@ -243,4 +243,45 @@ TEST(Repair, TheScanTakesTheSlicesAndPacketsThatAreWholeWhereverTheyLie) {
   }
 }
 
+// What a removal of the set goes by: which files hold nothing but whole
+// packets, and of which sets.
+TEST(Repair, TheScanTellsOfEachFileWhetherItIsWholePacketsAndOfWhichSets) {
+  const std::vector<std::string> pieces = Cut(Pattern(3 * 5000 + 11, 9), 5000);
+  SetOptions options;
+  options.recovery = 2;
+  const std::optional<MemorySet> set = MakeSet(pieces, options);
+  const std::optional<MemorySet> other = MakeSet(Cut(Pattern(3 * 5000 + 11, 10), 5000), options);
+  ASSERT_TRUE(set && other);
+  std::string damaged = set->volumes[1];
+  damaged[500] ^= 1;  // in its slice
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::int64_t failAt;
+    bool whole;
+    std::size_t sets;
+  } cases[] = {
+      {"the index", set->index, -1, true, 1},
+      {"a volume", set->volumes[0], -1, true, 1},
+      {"bytes before a volume", "junk" + set->volumes[0], -1, false, 1},
+      {"a byte after a volume", set->volumes[0] + "x", -1, false, 1},
+      {"bytes after a volume", set->volumes[0] + std::string(100, 'j'), -1, false, 1},
+      {"a volume damaged in its slice", damaged, -1, false, 1},
+      {"a volume cut in its slice", set->volumes[0].substr(0, 3000), -1, false, 0},
+      {"a volume that cannot be read to its end", set->volumes[0], 3000, false, 0},
+      {"volumes of two sets", other->volumes[0] + set->volumes[1], -1, true, 2},
+      {"no packet", std::string(5000, 'j'), -1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemorySource file(c.bytes, c.failAt);
+    recovery::ByteSource* const files[] = {&file};
+    std::vector<recovery::ScannedFile> scanned;
+    recovery::ScanFiles(files, &scanned);
+    ASSERT_EQ(scanned.size(), 1U);
+    EXPECT_EQ(scanned[0].whole, c.whole);
+    EXPECT_EQ(scanned[0].sets.size(), c.sets);
+  }
+}
+
 }  // namespace
