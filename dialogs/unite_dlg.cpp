@@ -130,9 +130,6 @@ std::optional<RunEnd> RefusedAsTheOutput(const CString& output, const FileStatus
         Texts::Tr("Error")}}};
 }
 
-/// Whether one of the pieces that the listing found is numbered above
-/// number: an entry of that very name, or one that the file system takes
-/// for it.
 /// The regular files among setFiles, as they are now.
 std::vector<SeenFile> LookAtRecoveryFiles(const std::vector<CString>& setFiles) {
   std::vector<SeenFile> seen;
@@ -145,6 +142,9 @@ std::vector<SeenFile> LookAtRecoveryFiles(const std::vector<CString>& setFiles) 
   return seen;
 }
 
+/// Whether one of the pieces that the listing found is numbered above
+/// number: an entry of that very name, or one that the file system takes
+/// for it.
 bool PieceAbove(const CString& pieceBase, const pieces::ListedPieces& listed, std::int64_t number) {
   if (listed.ExactAbove(number)) return true;
   const std::vector<std::int64_t>& folded = listed.folded();
