@@ -273,6 +273,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "Error",
                    {"p.vol000+001.par2", "p.vol001+001.par2", "result"},
                    2},
+        // Close while the recovery files are read, and Yes to the stop.
+        RemoveCase{"stopped while the recovery files are read",
+                   true,
+                   true,
+                   {},
+                   [](const FileCall& call, const TempFolder& d, CDialog& dialog) {
+                     if (call.op != FileCall::Op::kRead || call.path != d.Path("p.vol000+001.par2")) return;
+                     QTest::mouseClick(CheckedDriver(dialog).Control(IDCANCEL), Qt::LeftButton);
+                   },
+                   {IDYES},  // Stop uniting?
+                   "\nNothing was removed: the check of $D/result was stopped.",
+                   "Warning",
+                   {"p.par2", "p.vol000+001.par2", "p.xxh128", "p_1", "p_2", "p_3", "result"},
+                   1},
         RemoveCase{"a recovery set that par2 made goes too",
                    true,
                    true,
