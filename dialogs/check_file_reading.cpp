@@ -12,6 +12,7 @@
 #include "pieces/staged_file.h"
 #include "text/format.h"
 #include "text/texts.h"
+#include "winfile/read_handle.h"
 
 using namespace winfile;
 
@@ -22,22 +23,6 @@ constexpr std::int64_t kReadSize = 64 * 1024;
 /// The longest line a check file may have: the hash, two spaces and a
 /// name as long as a path may be. Beyond it, a file is no check file.
 constexpr std::size_t kLongestLine = 32 + 2 + 4096;
-
-/// Closes a handle that was only read, whichever way the reading ends: its
-/// close loses nothing when it fails.
-class ReadHandle {
- public:
-  explicit ReadHandle(HFILE file) : file_(file) {}
-  ~ReadHandle() {
-    if (file_ > 0) _lclose(file_);
-  }
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  HFILE get() const { return file_; }
-
- private:
-  HFILE file_;
-};
 
 CString NumberText(std::int64_t number) { return CString(std::to_string(number)); }
 

@@ -10,6 +10,7 @@
 #include "engine/piece_names.h"
 #include "pieces/check_file.h"
 #include "pieces/set_files.h"
+#include "winfile/read_handle.h"
 
 using namespace winfile;
 
@@ -44,22 +45,6 @@ std::uint64_t Fingerprint(const FileIdentity& identity, const FileVersion& versi
   print = Mix(print, static_cast<std::uint64_t>(version.modified));
   return Mix(print, static_cast<std::uint64_t>(version.changed));
 }
-
-/// The open output, closed when this goes; a handle only read loses
-/// nothing when its close fails.
-class ReadHandle {
- public:
-  explicit ReadHandle(HFILE file) : file_(file) {}
-  ~ReadHandle() {
-    if (file_ > 0) _lclose(file_);
-  }
-  ReadHandle(const ReadHandle&) = delete;
-  ReadHandle& operator=(const ReadHandle&) = delete;
-  HFILE get() const { return file_; }
-
- private:
-  HFILE file_;
-};
 
 }  // namespace
 
