@@ -241,7 +241,7 @@ int Encode(const Case& c, const std::string& dir, const std::vector<std::string>
     }
     if (!encoder.Finish()) return 4;
     const std::string critical = recovery::CriticalPackets(plan, encoder.all_digests());
-    recovery::CompleteVolumes(volumes, plan, critical);
+    recovery::CompleteVolumes(volumes, plan, critical, encoder.packet_digests());
     for (auto& region : regions) {
       if (!region->Close()) return 5;
     }

@@ -185,7 +185,7 @@ std::optional<RunEnd> RecoveryFilesOut::Commit() {
   if (!encoder_->Finish()) return RunEnd::Failed(*EncoderWords());
   const std::string critical = recovery::CriticalPackets(*plan_, encoder_->all_digests());
   std::size_t failed = 0;
-  if (!files_->Complete(critical, &failed)) {
+  if (!files_->Complete(critical, encoder_->packet_digests(), &failed)) {
     return RunEnd::Failed(errno == ENOSPC || errno == EFBIG
                               ? CString(Texts::Tr("Disk may be full"))
                               : wsprintfA(Texts::Tr("Error writing file %s"), CString(files_->temporary(failed))));

@@ -260,7 +260,7 @@ bool RecoveryOut::Commit() {
   }
   const std::string critical = recovery::CriticalPackets(*plan_, encoder_->all_digests());
   std::size_t failed = 0;
-  if (!files_->Complete(critical, &failed)) {
+  if (!files_->Complete(critical, encoder_->packet_digests(), &failed)) {
     std::printf("Error writing file %s", files_->temporary(failed).c_str());
     return false;
   }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "recovery/field.h"
+#include "recovery/packets.h"
 #include "recovery/pool_thread.h"
 
 namespace recovery {
@@ -25,6 +26,8 @@ constexpr std::size_t kDefaultChunks = 16;
 constexpr std::size_t kLeastStripe = 64 * 1024;
 /// The bytes read back at a time: a thread is never away from its chunks longer.
 constexpr std::size_t kStep = 1 << 20;
+/// No packet to hash.
+constexpr std::size_t kNoPacket = static_cast<std::size_t>(-1);
 
 /// Where in its 64-byte line an address lies against the field's alignment.
 std::size_t ShiftOf(const void* at) { return reinterpret_cast<std::uintptr_t>(at) % field::kAlignment; }
@@ -50,9 +53,21 @@ struct Chunk {
   std::int64_t offset = 0;  ///< of its first byte in the piece
   std::size_t length = 0;
   bool last = false;  ///< the piece's last chunk
+  /// Of the last piece added: once its arithmetic is in, the slices are
+  /// final up to its end, and the packets' MD5s go on to there.
+  bool final = false;
   std::shared_ptr<const std::vector<Word>> factors;
   std::unique_ptr<ByteSource> written;  ///< the last chunk's, with read-back
   int pending = 0;                      ///< threads that still have to do their part
+};
+
+/// The MD5 of a recovery slice's packet, taken as the slice is final, a
+/// step of kStep bytes at a time, by one thread at a time.
+struct PacketHash {
+  Md5 md5;                  ///< by the thread that takes the step
+  std::int64_t hashed = 0;  ///< bytes of the slice in md5; under mutex
+  std::int64_t ready = 0;   ///< bytes of the slice final; under mutex
+  bool queued = false;      ///< in Pool::packet_steps or being hashed; under mutex
 };
 
 /// The read-back of a written piece, a step of kStep bytes at a time.
@@ -85,6 +100,10 @@ struct Encoder::Pool {
   bool read_back = false;
   std::deque<std::unique_ptr<ReadBack>> steps;  ///< read-backs to go on with, for any thread
   std::size_t reading = 0;                      ///< read-backs not done
+  std::vector<PacketHash> packets;              ///< by exponent
+  std::deque<std::size_t> packet_steps;         ///< exponents whose packets have bytes to hash, for any thread
+  std::size_t packets_left = 0;                 ///< packets whose MD5 is not taken
+  std::vector<Md5Digest> packet_digests;
   bool quitting = false;
   std::atomic<bool> stopped{false};
   std::atomic<bool> failed{false};         ///< error is set
@@ -100,6 +119,8 @@ struct Encoder::Pool {
   // The copy's side.
   std::vector<char> added;  ///< per piece: begun
   std::size_t ended = 0;    ///< pieces with bytes that were ended
+  std::int64_t begun = 0;   ///< pieces with bytes that were begun
+  bool final = false;       ///< the piece begun is the last with bytes
   bool open = false;
   std::size_t piece = 0;
   std::int64_t offset = 0;
@@ -125,6 +146,11 @@ struct Encoder::Pool {
     hashing.resize(plan.piece_count());
     digests.resize(plan.piece_count());
     added.assign(plan.piece_count(), 0);
+    packets = std::vector<PacketHash>(slices.size());
+    for (std::size_t e = 0; e < slices.size(); ++e)
+      packets[e].md5 = RecvSlicDigestStart(plan.set_id(), static_cast<std::uint32_t>(e));
+    packets_left = plan.slice_count() > 0 ? slices.size() : 0;
+    packet_digests.resize(slices.size());
     queues = std::vector<Queue>(thread_count);
     // Small slices leave too little work to share: the threads' wake-ups
     // would cost more.
@@ -229,12 +255,14 @@ struct Encoder::Pool {
   void Run(unsigned t) {
     ShiftedBuffer scratch;  // for slices that lie otherwise than the chunks
     std::vector<std::byte> step_buffer;
+    std::size_t packet = kNoPacket;
     for (;;) {
       Chunk* chunk = nullptr;
       std::unique_ptr<ReadBack> step;
       {
         std::unique_lock lock(mutex);
-        queues[t].work.wait(lock, [&] { return quitting || !queues[t].chunks.empty() || !steps.empty(); });
+        queues[t].work.wait(
+            lock, [&] { return quitting || !queues[t].chunks.empty() || !steps.empty() || !packet_steps.empty(); });
         if (!queues[t].chunks.empty()) {
           // Its own chunks first: every chunk waits for all its threads.
           chunk = queues[t].chunks.front();
@@ -242,6 +270,9 @@ struct Encoder::Pool {
         } else if (!steps.empty()) {
           step = std::move(steps.front());
           steps.pop_front();
+        } else if (!packet_steps.empty()) {
+          packet = packet_steps.front();
+          packet_steps.pop_front();
         } else {
           return;
         }
@@ -249,6 +280,10 @@ struct Encoder::Pool {
       if (step) {
         if (step_buffer.empty()) step_buffer.resize(kStep);
         Step(std::move(step), &step_buffer);
+        continue;
+      }
+      if (packet != kNoPacket) {
+        HashPacket(std::exchange(packet, kNoPacket));
         continue;
       }
       if (!stopped) {
@@ -260,6 +295,7 @@ struct Encoder::Pool {
         const std::lock_guard lock(mutex);
         free_now = --chunk->pending == 0;
         if (free_now) {
+          if (chunk->final) PacketsReady(*chunk);
           chunk->factors.reset();
           chunk->written.reset();
           free_chunks.push_back(chunk);
@@ -268,6 +304,55 @@ struct Encoder::Pool {
       }
       if (free_now) freed.notify_all();
     }
+  }
+
+  /// A chunk of the last piece is in: every chunk before it is too (each
+  /// thread takes its chunks in turn), so the slices are final up to its
+  /// end, and to theirs after the piece's last chunk. Under mutex.
+  void PacketsReady(const Chunk& chunk) {
+    const std::int64_t ready = chunk.last ? plan.slice_size() : chunk.offset + static_cast<std::int64_t>(chunk.length);
+    for (std::size_t e = 0; e < packets.size(); ++e) {
+      packets[e].ready = ready;
+      if (!packets[e].queued && packets[e].hashed < ready) {
+        packets[e].queued = true;
+        packet_steps.push_back(e);
+      }
+    }
+    for (auto& queue : queues)
+      queue.work.notify_one();
+  }
+
+  /// The next kStep bytes of the packet of exponent e that are final; at
+  /// the slice's end, its MD5.
+  void HashPacket(std::size_t e) {
+    PacketHash& packet = packets[e];
+    std::int64_t from;
+    std::int64_t to;
+    {
+      const std::lock_guard lock(mutex);
+      from = packet.hashed;
+      to = std::min(packet.ready, from + static_cast<std::int64_t>(kStep));
+    }
+    if (!stopped) packet.md5.Add(slices[e].data() + from, static_cast<std::size_t>(to - from));
+    bool done = false;
+    {
+      const std::lock_guard lock(mutex);
+      if (stopped) {
+        packet.queued = false;
+        return;
+      }
+      packet.hashed = to;
+      if (to == plan.slice_size()) {
+        packet_digests[e] = packet.md5.Result();
+        packet.queued = false;
+        done = --packets_left == 0;
+      } else if (to < packet.ready) {
+        packet_steps.push_back(e);
+      } else {
+        packet.queued = false;
+      }
+    }
+    if (done) freed.notify_all();
   }
 
   /// Hands a read-back to the threads.
@@ -348,16 +433,19 @@ struct Encoder::Pool {
   }
 
   /// The checksums of chunk's piece, by the one thread that takes them;
-  /// with read-back, the CRC32 alone, and at the piece's end its read-back.
+  /// with read-back, the CRC32 alone, and at the piece's end its read-back;
+  /// but the last piece added is hashed as it comes, since nothing comes
+  /// after it that a read-back would let go on.
   void Hash(Chunk& chunk) {
     Hashing& state = hashing[chunk.piece];
-    if (!read_back) state.md5.Add(chunk.buffer.data, chunk.length);
+    const bool reads_back = read_back && !chunk.final;
+    if (!reads_back) state.md5.Add(chunk.buffer.data, chunk.length);
     state.crc = Crc32Add(state.crc, chunk.buffer.data, chunk.length);
     if (!chunk.last) return;
     PieceDigests& done = digests[chunk.piece];
     const std::int64_t padding = plan.slice_size() - chunk.offset - static_cast<std::int64_t>(chunk.length);
     done.crc = Crc32AddZeros(state.crc, static_cast<std::uint64_t>(padding));
-    if (read_back) {
+    if (reads_back) {
       auto step = std::make_unique<ReadBack>();
       step->piece = chunk.piece;
       step->source = std::move(chunk.written);
@@ -387,6 +475,8 @@ bool Encoder::BeginPiece(std::size_t piece) {
   p.piece = piece;
   p.offset = 0;
   p.head = HeadHash();
+  if (p.plan.piece(piece).length > 0) ++p.begun;
+  p.final = p.plan.piece(piece).length > 0 && p.begun == p.plan.slice_count();
   // The factors of the piece's bytes in each recovery slice: its constant
   // to the power of the slice's exponent.
   auto factors = std::make_shared<std::vector<Word>>(p.slices.size());
@@ -415,6 +505,7 @@ bool Encoder::Add(const void* bytes, std::size_t count) {
       p.current = p.Take();
       if (!p.current) return false;
       p.current->piece = p.piece;
+      p.current->final = p.final;
       p.current->offset = p.offset;
       p.current->length = 0;
     }
@@ -450,7 +541,7 @@ bool Encoder::EndPiece(std::unique_ptr<ByteSource> written) {
     return false;
   }
   if (p.current) {
-    if (p.read_back) {
+    if (p.read_back && !p.final) {
       p.current->written = std::move(written);
       const std::lock_guard lock(p.mutex);
       ++p.reading;
@@ -466,8 +557,16 @@ bool Encoder::Finish() {
   std::unique_lock lock(p.mutex);
   if (p.open) p.Fail(EncodeError::kOrder);
   if (p.ended != static_cast<std::size_t>(p.plan.slice_count())) p.Fail(EncodeError::kMissing);
-  p.freed.wait(lock, [&] { return (p.busy == 0 && p.reading == 0) || p.stopped; });
-  return p.error == EncodeError::kNone;
+  p.freed.wait(lock, [&] {
+    return (p.busy == 0 && p.reading == 0 && (p.packets_left == 0 || p.error != EncodeError::kNone)) || p.stopped;
+  });
+  if (p.error != EncodeError::kNone) return false;
+  // No piece with bytes: the slices stayed zero, and no chunk took their MD5s.
+  if (p.plan.slice_count() == 0) {
+    for (std::size_t e = 0; e < p.slices.size(); ++e)
+      p.packet_digests[e] = RecvSlicDigest(p.plan.set_id(), static_cast<std::uint32_t>(e), p.slices[e]);
+  }
+  return true;
 }
 
 void Encoder::Stop() { pool_->Stop(); }
@@ -480,6 +579,8 @@ EncodeError Encoder::error() const {
 const PieceDigests& Encoder::digests(std::size_t piece) const { return pool_->digests[piece]; }
 
 const std::vector<PieceDigests>& Encoder::all_digests() const { return pool_->digests; }
+
+const std::vector<Md5Digest>& Encoder::packet_digests() const { return pool_->packet_digests; }
 
 unsigned Encoder::threads() const { return pool_->thread_count; }
 

@@ -2,7 +2,8 @@
 // a pool of threads adds each chunk of a piece, times its powers of the
 // piece's constant, into the recovery slices (each thread over stripes of
 // its own), and takes the MD5 and CRC32 of each slice, while the caller goes
-// on copying.
+// on copying; with the last piece, the MD5 of each recovery slice's packet
+// as the slice becomes final.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,8 @@ struct EncoderOptions {
   /// source given to EndPiece), by whichever thread is free, so that the
   /// MD5s of several pieces are taken at once while the copy goes on and
   /// the chunks are free as soon as the field arithmetic is done. The CRC32
-  /// of the bytes read back must be that of the bytes added.
+  /// of the bytes read back must be that of the bytes added. The last piece
+  /// added is hashed from its chunks all the same: no copy waits for it.
   bool read_back = false;
 };
 
@@ -77,7 +79,7 @@ class Encoder {
   /// error. With read_back, written (the piece as written, all its bytes in
   /// it) is read back for its MD5: a piece with bytes needs it.
   bool EndPiece(std::unique_ptr<ByteSource> written = nullptr);
-  /// Waits until every chunk has been added in. False after an error, or
+  /// Waits until every chunk has been added in and every MD5 taken. False after an error, or
   /// when a piece with bytes was never added; then the slices are no use.
   bool Finish();
   /// Stops: what is still queued is dropped, every call from now fails
@@ -89,6 +91,9 @@ class Encoder {
   const PieceDigests& digests(std::size_t piece) const;
   /// The same for every piece, in piece order.
   const std::vector<PieceDigests>& all_digests() const;
+  /// After a Finish that succeeded: the MD5 of each recovery slice's packet
+  /// (RecvSlicDigest), by exponent, taken while the last piece was added.
+  const std::vector<Md5Digest>& packet_digests() const;
   unsigned threads() const;
 
  private:

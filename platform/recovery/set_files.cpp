@@ -66,10 +66,24 @@ std::vector<std::span<std::byte>> SetFiles::slices() {
 }
 
 bool SetFiles::Complete(std::string_view critical, std::size_t* failed, unsigned threads) {
+  return CompleteAll(critical, nullptr, failed, threads);
+}
+
+bool SetFiles::Complete(std::string_view critical, const std::vector<Md5Digest>& packet_digests, std::size_t* failed,
+                        unsigned threads) {
+  return CompleteAll(critical, &packet_digests, failed, threads);
+}
+
+bool SetFiles::CompleteAll(std::string_view critical, const std::vector<Md5Digest>* packet_digests, std::size_t* failed,
+                           unsigned threads) {
   std::vector<std::span<std::byte>> volumes;
   for (std::size_t e = 0; e + 1 < regions_.size(); ++e)
     volumes.push_back(regions_[e]->bytes());
-  CompleteVolumes(volumes, plan_, critical, threads);
+  if (packet_digests) {
+    CompleteVolumes(volumes, plan_, critical, *packet_digests, threads);
+  } else {
+    CompleteVolumes(volumes, plan_, critical, threads);
+  }
   const std::span<std::byte> index = regions_.back()->bytes();
   if (index.size() != critical.size()) {
     *failed = regions_.size() - 1;

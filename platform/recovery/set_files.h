@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "recovery/digest.h"
 #include "recovery/regions.h"
 #include "recovery/set_plan.h"
 
@@ -54,6 +55,10 @@ class SetFiles {
   /// and every file let go. False (errno) when the system reports a
   /// failure for *failed, or (EIO) when another program cut it short.
   bool Complete(std::string_view critical, std::size_t* failed, unsigned threads = 0);
+  /// The same with the MD5 of each volume's packet known (by exponent, from
+  /// Encoder::packet_digests): the slices are not read again.
+  bool Complete(std::string_view critical, const std::vector<Md5Digest>& packet_digests, std::size_t* failed,
+                unsigned threads = 0);
 
   /// The files: the volumes by exponent, then the index (count() - 1).
   std::size_t count() const { return names_.size(); }
@@ -75,6 +80,9 @@ class SetFiles {
   void Keep() { kept_ = true; }
 
  private:
+  bool CompleteAll(std::string_view critical, const std::vector<Md5Digest>* packet_digests, std::size_t* failed,
+                   unsigned threads);
+
   const SetPlan& plan_;
   std::vector<std::string> names_;
   std::vector<std::string> temporaries_;

@@ -38,13 +38,18 @@ std::span<std::byte> VolumeSlice(std::span<std::byte> volume, const SetPlan& pla
   return volume.subspan(static_cast<std::size_t>(kRecvSlicHead), static_cast<std::size_t>(plan.slice_size()));
 }
 
-void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
-                     unsigned threads) {
+namespace {
+
+/// Completes the volumes, each packet's MD5 from packet_digests, or when
+/// that is null, taken from its slice.
+void Complete(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
+              const std::vector<Md5Digest>* packet_digests, unsigned threads) {
   const auto complete = [&](std::size_t e) {
     const std::span<std::byte> volume = volumes[e];
     const auto exponent = static_cast<std::uint32_t>(e);
-    const std::string head = RecvSlicHead(plan.set_id(), exponent, plan.slice_size(),
-                                          RecvSlicDigest(plan.set_id(), exponent, VolumeSlice(volume, plan)));
+    const std::string head = RecvSlicHead(
+        plan.set_id(), exponent, plan.slice_size(),
+        packet_digests ? (*packet_digests)[e] : RecvSlicDigest(plan.set_id(), exponent, VolumeSlice(volume, plan)));
     std::memcpy(volume.data(), head.data(), head.size());
     std::memcpy(volume.data() + kRecvSlicHead + plan.slice_size(), critical.data(), critical.size());
   };
@@ -66,6 +71,18 @@ void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const Set
     complete(e);
   for (auto& thread : pool)
     thread.join();
+}
+
+}  // namespace
+
+void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
+                     unsigned threads) {
+  Complete(volumes, plan, critical, nullptr, threads);
+}
+
+void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
+                     const std::vector<Md5Digest>& packet_digests, unsigned threads) {
+  Complete(volumes, plan, critical, &packet_digests, threads);
 }
 
 }  // namespace recovery

@@ -35,5 +35,9 @@ std::span<std::byte> VolumeSlice(std::span<std::byte> volume, const SetPlan& pla
 /// MD5, and the critical packets after it; up to threads at a time.
 void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
                      unsigned threads = 0);
+/// The same with the MD5 of each slice's packet known (by exponent, from
+/// Encoder::packet_digests): no byte of the slices is read.
+void CompleteVolumes(const std::vector<std::span<std::byte>>& volumes, const SetPlan& plan, std::string_view critical,
+                     const std::vector<Md5Digest>& packet_digests, unsigned threads = 0);
 
 }  // namespace recovery

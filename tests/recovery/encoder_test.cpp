@@ -33,6 +33,7 @@ TEST(Encoder, MakesTheSameVolumesWhateverItsThreadsChunksBlocksAndOrder) {
   SetOptions reference;
   reference.recovery = 5;
   reference.encoder.threads = 1;
+  reference.packet_digests_after = true;
   const std::optional<MemorySet> expected = MakeSet(Pieces(), reference);
   ASSERT_TRUE(expected);
   const struct {
@@ -66,6 +67,7 @@ TEST(Encoder, MakesTheSameVolumesWhateverItsThreadsChunksBlocksAndOrder) {
     options.block = c.block;
     options.reverse = c.reverse;
     options.shift = c.shift;
+    options.packet_digests_after = false;
     const std::optional<MemorySet> made = MakeSet(Pieces(), options);
     ASSERT_TRUE(made);
     EXPECT_TRUE(made->index == expected->index);

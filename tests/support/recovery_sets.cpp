@@ -89,7 +89,11 @@ std::optional<MemorySet> MakeSet(const std::vector<std::string>& pieces, const S
   recovery::Encoder encoder(set.plan, slices, options.encoder);
   if (!Encode(&encoder, pieces, options, {})) return std::nullopt;
   set.index = recovery::CriticalPackets(set.plan, encoder.all_digests());
-  recovery::CompleteVolumes(volumes, set.plan, set.index);
+  if (options.packet_digests_after) {
+    recovery::CompleteVolumes(volumes, set.plan, set.index);
+  } else {
+    recovery::CompleteVolumes(volumes, set.plan, set.index, encoder.packet_digests());
+  }
   for (const auto& volume : volumes)
     set.volumes.emplace_back(reinterpret_cast<const char*>(volume.data()), volume.size());
   return set;
@@ -118,7 +122,11 @@ std::optional<recovery::SetPlan> WriteSet(const std::string& piece_base, const s
               [&](std::size_t i) { WriteFile(piece_base + std::to_string(i + 1), pieces[i]); }))
     return std::nullopt;
   const std::string critical = recovery::CriticalPackets(plan, encoder.all_digests());
-  recovery::CompleteVolumes(volumes, plan, critical);
+  if (options.packet_digests_after) {
+    recovery::CompleteVolumes(volumes, plan, critical);
+  } else {
+    recovery::CompleteVolumes(volumes, plan, critical, encoder.packet_digests());
+  }
   for (auto& region : regions)
     EXPECT_TRUE(region->Close()) << std::strerror(errno);
   WriteFile(recovery::IndexName(piece_base), critical);

@@ -20,6 +20,9 @@ struct SetOptions {
   recovery::EncoderOptions encoder = {};  ///< threads, chunks
   bool reverse = false;                   ///< add the pieces last first
   std::size_t shift = 0;                  ///< MakeSet: volume e starts e times this far past a 64-byte line
+  /// each volume's packet MD5 taken from the volume once the encoder is
+  /// done, not from the encoder
+  bool packet_digests_after = false;
 };
 
 /// A set made in memory: the heap stands for the mapped volumes.
