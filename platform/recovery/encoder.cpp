@@ -59,6 +59,7 @@ struct Chunk {
   std::shared_ptr<const std::vector<Word>> factors;
   std::unique_ptr<ByteSource> written;  ///< the last chunk's, with read-back
   int pending = 0;                      ///< threads that still have to do their part
+  int adding = 0;                       ///< threads of the field arithmetic among them
 };
 
 /// The MD5 of a recovery slice's packet, taken as the slice is final, a
@@ -177,6 +178,9 @@ struct Encoder::Pool {
       // No room for more: the pool works with those it has.
       thread_count = static_cast<unsigned>(threads.size());
       field_threads = std::min(field_threads, std::max(thread_count, 1U));
+      // The MD5s of the pieces read back take threads of their own, which
+      // no chunk waits for.
+      if (read_back && thread_count > 1) field_threads = std::min(field_threads, thread_count / 2);
     }
     if (threads.empty()) throw std::bad_alloc();
   }
@@ -219,8 +223,16 @@ struct Encoder::Pool {
     return chunk;
   }
 
-  /// The thread that takes the checksums of the piece of.
-  unsigned HashThread(std::size_t of) const { return static_cast<unsigned>(of % thread_count); }
+  /// The thread that takes the checksums of the piece of: one past the
+  /// field arithmetic where there is one.
+  unsigned HashThread(std::size_t of) const {
+    if (field_threads == thread_count) return static_cast<unsigned>(of % thread_count);
+    return field_threads + static_cast<unsigned>(of % (thread_count - field_threads));
+  }
+
+  /// Whether thread t takes read-backs and packets' MD5s: those past the
+  /// field arithmetic where there are, so that no chunk waits for them.
+  bool TakesSteps(unsigned t) const { return t >= field_threads || field_threads == thread_count; }
 
   /// Hands current to the threads of the field arithmetic and to the one
   /// of its piece's checksums.
@@ -233,6 +245,7 @@ struct Encoder::Pool {
     {
       const std::lock_guard lock(mutex);
       chunk->pending = static_cast<int>(field_threads + (hasher >= field_threads ? 1 : 0));
+      chunk->adding = static_cast<int>(field_threads);
       ++busy;
       for (unsigned t = 0; t < field_threads; ++t)
         queues[t].chunks.push_back(chunk);
@@ -261,16 +274,18 @@ struct Encoder::Pool {
       std::unique_ptr<ReadBack> step;
       {
         std::unique_lock lock(mutex);
-        queues[t].work.wait(
-            lock, [&] { return quitting || !queues[t].chunks.empty() || !steps.empty() || !packet_steps.empty(); });
+        const bool steps_too = TakesSteps(t);
+        queues[t].work.wait(lock, [&] {
+          return quitting || !queues[t].chunks.empty() || (steps_too && (!steps.empty() || !packet_steps.empty()));
+        });
         if (!queues[t].chunks.empty()) {
           // Its own chunks first: every chunk waits for all its threads.
           chunk = queues[t].chunks.front();
           queues[t].chunks.pop_front();
-        } else if (!steps.empty()) {
+        } else if (steps_too && !steps.empty()) {
           step = std::move(steps.front());
           steps.pop_front();
-        } else if (!packet_steps.empty()) {
+        } else if (steps_too && !packet_steps.empty()) {
           packet = packet_steps.front();
           packet_steps.pop_front();
         } else {
@@ -293,9 +308,10 @@ struct Encoder::Pool {
       bool free_now;
       {
         const std::lock_guard lock(mutex);
+        // The packets' MD5s need the arithmetic alone, not the piece's MD5.
+        if (t < field_threads && --chunk->adding == 0 && chunk->final) PacketsReady(*chunk);
         free_now = --chunk->pending == 0;
         if (free_now) {
-          if (chunk->final) PacketsReady(*chunk);
           chunk->factors.reset();
           chunk->written.reset();
           free_chunks.push_back(chunk);
@@ -306,9 +322,9 @@ struct Encoder::Pool {
     }
   }
 
-  /// A chunk of the last piece is in: every chunk before it is too (each
-  /// thread takes its chunks in turn), so the slices are final up to its
-  /// end, and to theirs after the piece's last chunk. Under mutex.
+  /// A chunk of the last piece is added in: every chunk before it is too
+  /// (each thread takes its chunks in turn), so the slices are final up to
+  /// its end, and to theirs after the piece's last chunk. Under mutex.
   void PacketsReady(const Chunk& chunk) {
     const std::int64_t ready = chunk.last ? plan.slice_size() : chunk.offset + static_cast<std::int64_t>(chunk.length);
     for (std::size_t e = 0; e < packets.size(); ++e) {
