@@ -21,6 +21,7 @@
 #include "recovery/digest.h"
 #include "support/recovery_sets.h"
 #include "support/scripted_boxes.h"
+#include "support/set_damage.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;
@@ -29,37 +30,6 @@ namespace {
 
 /// The pieces of every case: four of 1000 bytes, and a short last one.
 std::vector<std::string> Pieces() { return Cut(Pattern(4333, 5), 1000); }
-
-/// What a case does to the set before Unite turns to it.
-struct Damage {
-  enum What { kPiece, kIndex, kVolume } what;
-  int number;   ///< the piece's number, or the volume's exponent
-  bool remove;  ///< removed, else a byte flipped: in the middle, or in a volume's slice
-};
-
-std::string NameOf(const Damage& d) {
-  switch (d.what) {
-    case Damage::kPiece:
-      return "p_" + std::to_string(d.number);
-    case Damage::kIndex:
-      return pieces::RecoveryIndexName("p_");
-    case Damage::kVolume:
-      return pieces::RecoveryVolumeName("p_", d.number);
-  }
-  return {};
-}
-
-void Apply(const TempFolder& folder, const Damage& d) {
-  if (d.remove) {
-    ASSERT_TRUE(fs::remove(folder.Path(NameOf(d)))) << NameOf(d);
-    return;
-  }
-  std::string bytes = folder.Read(NameOf(d));
-  // A volume's recovery slice comes first, after its packet's head.
-  const std::size_t at = d.what == Damage::kVolume ? 100 : bytes.size() / 2;
-  bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-  folder.Write(NameOf(d), bytes);
-}
 
 std::vector<pieces::Digest> DigestsOf(const std::vector<std::string>& parts) {
   std::vector<pieces::Digest> digests;

@@ -18,6 +18,7 @@
 #include "support/child_run.h"
 #include "support/hooked_files.h"
 #include "support/recovery_sets.h"
+#include "support/set_damage.h"
 #include "support/unite_texts.h"
 #include "support/watched_child.h"
 
@@ -38,25 +39,6 @@ std::set<std::string> NamesIn(const fs::path& folder) {
   for (const fs::directory_entry& entry : fs::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   return names;
-}
-
-/// Something done to a set before it is repaired.
-struct Damage {
-  enum What { kPiece, kIndex, kVolume } what;
-  int number;   ///< the piece's number, or the volume's exponent
-  bool remove;  ///< removed, else a byte flipped: in the middle, or in a volume's slice
-};
-
-std::string NameOf(const Damage& d) {
-  switch (d.what) {
-    case Damage::kPiece:
-      return "p_" + std::to_string(d.number);
-    case Damage::kIndex:
-      return "p.par2";
-    case Damage::kVolume:
-      return pieces::RecoveryVolumeName("p_", d.number);
-  }
-  return {};
 }
 
 class RecoveryOracleTest : public DialogTest {
@@ -81,17 +63,7 @@ class RecoveryOracleTest : public DialogTest {
     boxes_.clear();
   }
 
-  void Apply(const Damage& d) {
-    if (d.remove) {
-      ASSERT_TRUE(fs::remove(dir_.Path(NameOf(d)))) << NameOf(d);
-      return;
-    }
-    std::string bytes = dir_.Read(NameOf(d));
-    ASSERT_FALSE(bytes.empty()) << NameOf(d);
-    const std::size_t at = d.what == Damage::kVolume ? 100 : bytes.size() / 2;
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-    dir_.Write(NameOf(d), bytes);
-  }
+  void Apply(const Damage& d) { ::Apply(dir_, d); }
 
   /// par2 repair in a copy of the folder; the pieces joined after it.
   /// Returns par2's status; *joined the pieces 1, 2, … it left, joined.
