@@ -103,6 +103,23 @@ int RunUnprivileged(const std::function<int()>& body) {
   return WaitStatus(child);
 }
 
+int ReadReadyStreams(pollfd (&fds)[2], std::string* const (&sinks)[2]) {
+  int ended = 0;
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buffer[4096];
+    const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+    if (got > 0) {
+      sinks[i]->append(buffer, static_cast<std::size_t>(got));
+    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+      close(fds[i].fd);
+      fds[i].fd = -1;
+      ++ended;
+    }
+  }
+  return ended;
+}
+
 namespace {
 
 /// Starts a child whose standard output and error go to pipes: in a new
@@ -154,25 +171,14 @@ ChildRun Spawn(const ChildOptions& options, const std::function<void()>& start) 
   }
 
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&run.out, &run.err};
+  std::string* const sinks[2] = {&run.out, &run.err};
   int streams = 2;
   while (streams > 0) {
     if (poll(fds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        close(fds[i].fd);
-        fds[i].fd = -1;
-        --streams;
-      }
-    }
+    streams -= ReadReadyStreams(fds, sinks);
   }
   for (const pollfd& fd : fds) {
     if (fd.fd >= 0) close(fd.fd);  // Only after a failed poll.

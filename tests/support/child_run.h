@@ -2,6 +2,7 @@
 // optionally without the powers of root or with a file-size limit.
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -58,6 +59,11 @@ int RunUnprivileged(const std::function<int()>& body);
 /// Waits for the child pid. Returns its exit status, or 128 + the signal
 /// that ended it; -1 (failing the test) when it cannot be waited for.
 int WaitStatus(pid_t pid);
+
+/// After a poll of the two streams fds, appends what each has ready to its
+/// sink; a stream at its end, or failing, is closed and its fd set to -1.
+/// Returns how many streams ended.
+int ReadReadyStreams(pollfd (&fds)[2], std::string* const (&sinks)[2]);
 
 /// The environment a program of ours is started with: this process's, with
 /// QT_QPA_PLATFORM set to offscreen.

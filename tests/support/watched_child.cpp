@@ -97,20 +97,12 @@ WatchedChild::~WatchedChild() {
 
 bool WatchedChild::ReadSome(int timeout_ms) {
   pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
-  std::string* sinks[2] = {&outText_, &errText_};
+  std::string* const sinks[2] = {&outText_, &errText_};
   if (out_ < 0 && err_ < 0) return false;
   if (poll(fds, 2, timeout_ms) <= 0) return true;
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-    char buffer[4096];
-    const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-    if (got > 0) {
-      sinks[i]->append(buffer, static_cast<std::size_t>(got));
-    } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
-      close(fds[i].fd);
-      (i == 0 ? out_ : err_) = -1;
-    }
-  }
+  ReadReadyStreams(fds, sinks);
+  out_ = fds[0].fd;
+  err_ = fds[1].fd;
   return out_ >= 0 || err_ >= 0;
 }
 
